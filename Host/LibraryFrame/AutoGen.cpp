@@ -1,0 +1,72 @@
+/** @file
+  Host stand-in for the AutoGen.c of the TessaloranSmiServices module: the GUID
+  globals, and the lists of library constructors, module entry points and
+  library destructors that the entry point glue walks.
+
+  Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
+  SPDX-License-Identifier: BSD-2-Clause-Patent
+**/
+
+#include "LibraryFrame.h"
+
+extern "C" {
+GUID   gEfiCallerIdGuid   = TESSALORAN_SMI_SERVICES_FILE_GUID;
+CHAR8  mCallerBaseName[]  = "OrvaneTessaloranSmiServices";
+CHAR8  *gEfiCallerBaseName = mCallerBaseName;
+
+EFI_GUID  gSecurityStatusVariableGuid      = SECURITY_STATUS_VARIABLE_GUID;
+EFI_GUID  gFpConfigVariableGuid            = FP_CONFIG_VARIABLE_GUID;
+EFI_GUID  gSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPATCH_PROTOCOL_GUID;
+EFI_GUID  gEfiSmmVariableProtocolGuid      = EFI_SMM_VARIABLE_PROTOCOL_GUID;
+EFI_GUID  gEfiSmmBase2ProtocolGuid         = EFI_SMM_BASE2_PROTOCOL_GUID;
+EFI_GUID  gEfiSmmAccess2ProtocolGuid       = EFI_SMM_ACCESS2_PROTOCOL_GUID;
+
+//
+// In dependency order: the services tables first, then the SMM memory
+// allocation library, which needs both gBS and gSmst.
+//
+EFI_STATUS
+EFIAPI
+ProcessLibraryConstructorList (
+  IN EFI_HANDLE        ImageHandle,
+  IN EFI_SYSTEM_TABLE  *SystemTable
+  )
+{
+  EFI_STATUS  Status;
+
+  Status = UefiBootServicesTableLibConstructor (ImageHandle, SystemTable);
+  if (!EFI_ERROR (Status)) {
+    Status = UefiRuntimeServicesTableLibConstructor (ImageHandle, SystemTable);
+  }
+
+  if (!EFI_ERROR (Status)) {
+    Status = SmmServicesTableLibConstructor (ImageHandle, SystemTable);
+  }
+
+  if (!EFI_ERROR (Status)) {
+    Status = SmmMemoryAllocationLibConstructor (ImageHandle, SystemTable);
+  }
+
+  return Status;
+}
+
+EFI_STATUS
+EFIAPI
+ProcessModuleEntryPointList (
+  IN EFI_HANDLE        ImageHandle,
+  IN EFI_SYSTEM_TABLE  *SystemTable
+  )
+{
+  return SmiServicesEntryPoint (ImageHandle, SystemTable);
+}
+
+VOID
+EFIAPI
+ProcessLibraryDestructorList (
+  IN EFI_HANDLE        ImageHandle,
+  IN EFI_SYSTEM_TABLE  *SystemTable
+  )
+{
+  SmmMemoryAllocationLibDestructor (ImageHandle, SystemTable);
+}
+}

@@ -1,0 +1,36 @@
+/** @file
+  GUID values that an EDK II build takes from the package declarations
+  (TessaloranPkg.dec, MdePkg, MdeModulePkg). The host build's stand-in for
+  AutoGen and the simulated platform share them from here.
+
+  Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
+  SPDX-License-Identifier: BSD-2-Clause-Patent
+**/
+
+#ifndef PACKAGE_GUIDS_H_
+#define PACKAGE_GUIDS_H_
+
+#include <Protocol/SmmAccess2.h>
+#include <Protocol/SmmBase2.h>
+#include <Protocol/SmmVariable.h>
+#include <Protocol/SmiFunctionDispatch.h>
+
+#define SECURITY_STATUS_VARIABLE_GUID \
+  { \
+    0x6ffda036, 0xd369, 0x48d9, { 0x99, 0xa7, 0x4b, 0xd7, 0xc3, 0x10, 0x2d, 0x2c } \
+  }
+
+#define FP_CONFIG_VARIABLE_GUID \
+  { \
+    0x89efe6de, 0x9cf2, 0x4b7f, { 0x8f, 0x0b, 0xae, 0xbb, 0xa5, 0xa2, 0x5b, 0x26 } \
+  }
+
+///
+/// FILE_GUID of TessaloranSmiServices.inf.
+///
+#define TESSALORAN_SMI_SERVICES_FILE_GUID \
+  { \
+    0x04a5bde9, 0x45b2, 0x45b7, { 0x9f, 0xc3, 0x6f, 0x56, 0x02, 0xa9, 0x14, 0x3e } \
+  }
+
+#endif

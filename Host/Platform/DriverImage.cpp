@@ -1,0 +1,118 @@
+#include "DriverImage.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace tessaloran {
+namespace {
+
+struct SectionExtent {
+  uintptr_t offset = 0;  // from the load base
+  size_t size = 0;
+  bool zeroFilled = false;
+};
+
+// The image's .data and .bss, from its section headers: the module's
+// writable globals live there and nowhere else.
+std::vector<SectionExtent> WritableGlobalSections(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto fail = [&](const char* why) {
+    return std::runtime_error(file.string() + ": " + why);
+  };
+  if (bytes.size() < sizeof(Elf64_Ehdr)) throw fail("not an ELF image");
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) {
+    throw fail("not a 64-bit ELF image");
+  }
+  if (header.e_shoff + size_t{header.e_shnum} * sizeof(Elf64_Shdr) > bytes.size() || header.e_shstrndx >= header.e_shnum) {
+    throw fail("truncated section headers");
+  }
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  const Elf64_Shdr& names = sections[header.e_shstrndx];
+
+  std::vector<SectionExtent> result;
+  for (const Elf64_Shdr& section : sections) {
+    if (section.sh_name >= names.sh_size) continue;
+    std::string name(bytes.data() + names.sh_offset + section.sh_name);
+    if ((name == ".data" || name == ".bss") && section.sh_size > 0) {
+      result.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultDriverImagePath() {
+  if (const char* path = std::getenv("TESSALORAN_IMAGE"); path != nullptr && *path != 0) return path;
+  return TESSALORAN_DEFAULT_IMAGE;
+}
+
+DriverImage::DriverImage(const std::filesystem::path& imageFile) {
+  // The dynamic loader shares one copy of a library per path, so each image
+  // gets a file of its own.
+  std::string pattern = (std::filesystem::temp_directory_path() / "tessaloran-image-XXXXXX").string();
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) throw std::runtime_error("cannot create a private copy of " + imageFile.string());
+  close(fd);
+  privateCopy_ = pattern;
+  std::error_code error;
+  std::filesystem::copy_file(imageFile, privateCopy_, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) {
+    std::filesystem::remove(privateCopy_);
+    throw std::runtime_error("cannot read driver image " + imageFile.string() + ": " + error.message());
+  }
+
+  handle_ = dlopen(privateCopy_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    std::string why = dlerror();
+    std::filesystem::remove(privateCopy_);
+    throw std::runtime_error("cannot load driver image " + imageFile.string() + ": " + why);
+  }
+  entryPoint_ = reinterpret_cast<ImageEntryPoint>(Symbol("_ModuleEntryPoint"));
+
+  link_map* map = nullptr;
+  dlinfo(handle_, RTLD_DI_LINKMAP, &map);
+  for (const SectionExtent& extent : WritableGlobalSections(privateCopy_)) {
+    Section section;
+    section.address = reinterpret_cast<uint8_t*>(map->l_addr + extent.offset);
+    section.size = extent.size;
+    if (!extent.zeroFilled) section.pristine.assign(section.address, section.address + section.size);
+    sections_.push_back(std::move(section));
+  }
+  // The mapping outlives the file; removing it now leaves nothing behind if
+  // the process dies.
+  std::filesystem::remove(privateCopy_, error);
+}
+
+DriverImage::~DriverImage() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+void DriverImage::Reload() {
+  for (Section& section : sections_) {
+    if (section.pristine.empty()) {
+      std::memset(section.address, 0, section.size);
+    } else {
+      std::memcpy(section.address, section.pristine.data(), section.size);
+    }
+  }
+}
+
+void* DriverImage::Symbol(const char* name) const {
+  void* address = dlsym(handle_, name);
+  if (address == nullptr) throw std::runtime_error(std::string("driver image has no symbol ") + name);
+  return address;
+}
+
+}  // namespace tessaloran

@@ -1,0 +1,92 @@
+// The SMM core of the simulated platform: the SMM services table with its
+// protocol database and pool, the boot-time tables a loading driver sees
+// (system table, boot services, runtime services, the SMM base and SMM access
+// protocols), and the start of a driver image.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "EdkInterfaces.h"
+
+namespace tessaloran {
+
+class DriverImage;
+
+struct PoolCounters {
+  unsigned smmAllocations = 0;  // SmmAllocatePool calls that succeeded
+  unsigned smmFrees = 0;        // SmmFreePool calls that freed a live buffer
+  unsigned badSmmFrees = 0;     // SmmFreePool calls on anything else
+  unsigned bootFrees = 0;       // boot services FreePool calls
+  size_t smmBytesLive = 0;      // SMM pool bytes allocated and not freed
+};
+
+class SmmCore {
+ public:
+  SmmCore();
+  ~SmmCore();
+  SmmCore(const SmmCore&) = delete;
+  SmmCore& operator=(const SmmCore&) = delete;
+
+  // A platform reset: the SMM protocol database and SMRAM start empty.
+  void Reset();
+
+  // SMM protocol database, as SmmLocateProtocol searches it.
+  void InstallSmmProtocol(const EFI_GUID& guid, void* interface);
+  void UninstallSmmProtocol(const EFI_GUID& guid);
+
+  // Boot-time protocols the library frame locates; both are present unless
+  // a test takes one away.
+  void SetBootProtocolPresent(const EFI_GUID& guid, bool present);
+
+  // When set, GetCapabilities describes an SMRAM range that does not hold
+  // the SMM pool, as on a platform that misreports its SMRAM map.
+  void SetSmramMapMisreported(bool misreported) { smramMapMisreported_ = misreported; }
+
+  // Runs the image's entry point, as the SMM core does when it dispatches
+  // the driver; returns the image's status.
+  EFI_STATUS StartImage(DriverImage& image);
+
+  EFI_SMM_SYSTEM_TABLE2* Smst() { return &smst_; }
+  EFI_SYSTEM_TABLE* SystemTable() { return &systemTable_; }
+  EFI_HANDLE ImageHandle() { return &imageHandleStorage_; }
+  const PoolCounters& Pool() const { return pool_; }
+  bool InSmram(const void* address) const;
+
+ private:
+  static EFI_STATUS EFIAPI SmmAllocatePoolThunk(EFI_MEMORY_TYPE type, UINTN size, VOID** buffer);
+  static EFI_STATUS EFIAPI SmmFreePoolThunk(VOID* buffer);
+  static EFI_STATUS EFIAPI SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
+  static EFI_STATUS EFIAPI SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid,
+                                                            EFI_INTERFACE_TYPE type, VOID* interface);
+  static EFI_STATUS EFIAPI BootLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
+  static EFI_STATUS EFIAPI BootFreePoolThunk(VOID* buffer);
+  static EFI_STATUS EFIAPI GetSmstLocationThunk(const EFI_SMM_BASE2_PROTOCOL* self, EFI_SMM_SYSTEM_TABLE2** smst);
+  static EFI_STATUS EFIAPI InSmmThunk(const EFI_SMM_BASE2_PROTOCOL* self, BOOLEAN* inSmram);
+  static EFI_STATUS EFIAPI GetCapabilitiesThunk(const EFI_SMM_ACCESS2_PROTOCOL* self, UINTN* size,
+                                                EFI_SMRAM_DESCRIPTOR* map);
+
+  EFI_STATUS AllocatePool(UINTN size, VOID** buffer);
+  EFI_STATUS FreePool(VOID* buffer);
+
+  EFI_SMM_SYSTEM_TABLE2 smst_{};
+  EFI_SYSTEM_TABLE systemTable_{};
+  EFI_BOOT_SERVICES bootServices_{};
+  EFI_RUNTIME_SERVICES runtimeServices_{};
+  EFI_SMM_BASE2_PROTOCOL smmBase2_{};
+  EFI_SMM_ACCESS2_PROTOCOL smmAccess2_{};
+  UINT8 imageHandleStorage_ = 0;
+
+  std::map<EFI_GUID, void*> smmProtocols_;
+  std::map<EFI_GUID, void*> bootProtocols_;
+
+  // SMRAM: a fixed arena with a bump allocator, emptied at reset.
+  std::vector<uint8_t> smram_;
+  size_t smramUsed_ = 0;
+  std::map<const void*, size_t> liveBuffers_;
+  bool smramMapMisreported_ = false;
+  PoolCounters pool_;
+};
+
+}  // namespace tessaloran

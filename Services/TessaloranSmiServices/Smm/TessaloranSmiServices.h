@@ -1,0 +1,230 @@
+/** @file
+  Private definitions of the Tessaloran SMI services driver: the FP
+  configuration record, the SMI result bits and the service state.
+
+  Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
+  SPDX-License-Identifier: BSD-2-Clause-Patent
+**/
+
+#ifndef TESSALORAN_SMI_SERVICES_H_
+#define TESSALORAN_SMI_SERVICES_H_
+
+//
+// The library and protocol headers declare C symbols; without the linkage
+// block a C++ source would refer to mangled names and fail to link.
+//
+extern "C" {
+#include <PiSmm.h>
+#include <Protocol/SmmVariable.h>
+#include <Protocol/SmiFunctionDispatch.h>
+#include <Library/BaseMemoryLib.h>
+#include <Library/SmmServicesTableLib.h>
+
+extern EFI_GUID  gSecurityStatusVariableGuid;
+extern EFI_GUID  gFpConfigVariableGuid;
+}
+
+//
+// Answers of the SMI services, in SMI_FUNCTION_PARAMETERS.Result.
+//
+constexpr UINT32  SMI_RESULT_UNAVAILABLE  = BIT31;
+constexpr UINT32  SMI_RESULT_LOCKED       = BIT30;
+constexpr UINT32  SMI_RESULT_NOT_LOCKED   = BIT29;
+constexpr UINT32  SMI_RESULT_KEY_MISMATCH = BIT28;
+
+//
+// SMI function numbers served by the driver.
+//
+constexpr UINTN  SMI_FUNCTION_SET_LOCK             = 0x85;
+constexpr UINTN  SMI_FUNCTION_RELEASE_LOCK         = 0x87;
+constexpr UINTN  SMI_FUNCTION_QUERY_LOCK           = 0x88;
+constexpr UINTN  SMI_FUNCTION_SET_SECONDARY_FLAG   = 0x8D;
+constexpr UINTN  SMI_FUNCTION_CLEAR_SECONDARY_FLAG = 0x8E;
+constexpr UINTN  SMI_FUNCTION_TABLE_END            = 0xFF;
+
+//
+// The FP configuration record, content of the "OrvaneTessaloranFpConfig"
+// variable. Only LockKey is ever stored transformed; Flags and Encoding are
+// always plain, and every rewrite keeps the Encoding byte that was read.
+//
+constexpr UINTN  FP_CONFIG_KEY_SIZE = 4;
+
+constexpr UINT8  FP_CONFIG_FLAG_LOCKED    = BIT0;
+constexpr UINT8  FP_CONFIG_FLAG_SECONDARY = BIT1;
+
+constexpr UINT8  FP_CONFIG_ENCODING_PLAIN    = 0;
+constexpr UINT8  FP_CONFIG_ENCODING_PERMUTED = 1;
+
+#pragma pack(1)
+typedef struct {
+  UINT8    LockKey[FP_CONFIG_KEY_SIZE]; ///< Little-endian key, in the form Encoding names.
+  UINT8    Flags;                       ///< FP_CONFIG_FLAG_*; other bits are kept as found.
+  UINT8    Encoding;                    ///< FP_CONFIG_ENCODING_*; other values store the key unchanged.
+} FP_CONFIG_RECORD;
+#pragma pack()
+
+static_assert (sizeof (FP_CONFIG_RECORD) == 6, "the record is six bytes");
+static_assert (OFFSET_OF (FP_CONFIG_RECORD, LockKey) == 0, "LockKey is at offset 0");
+static_assert (OFFSET_OF (FP_CONFIG_RECORD, Flags) == 4, "Flags is at offset 4");
+static_assert (OFFSET_OF (FP_CONFIG_RECORD, Encoding) == 5, "Encoding is at offset 5");
+
+//
+// Service state, held in SMRAM. Zero when the image is loaded; rebuilt from
+// the variables at every boot.
+//
+extern BOOLEAN                    mServiceEnabled;
+extern UINT8                      mLockSet;
+extern UINT8                      mSecondaryFlag;
+extern UINT8                      mLockKey[FP_CONFIG_KEY_SIZE];
+extern EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
+
+/**
+  The change that one service makes to the FP configuration record.
+
+  Called between the read and the write-back of the record, with LockKey in
+  plain form. It may also update the service state, which then changes only
+  once the read has succeeded.
+
+  @param[in, out] Record  The record as read, key decoded.
+**/
+typedef
+VOID
+(*FP_CONFIG_RECORD_CHANGE)(
+  IN OUT FP_CONFIG_RECORD  *Record
+  );
+
+/**
+  Permutes the bits of each byte of a buffer in place.
+
+  The permutation is its own inverse: the same call encodes and decodes.
+
+  @param[in, out] Buffer  The bytes to permute.
+  @param[in]      Length  The number of bytes.
+
+  @retval TRUE   The bytes were permuted.
+  @retval FALSE  Buffer is NULL or Length is 0; nothing was changed.
+**/
+BOOLEAN
+PermuteKeyBits (
+  IN OUT UINT8  *Buffer,
+  IN     UINTN  Length
+  );
+
+/**
+  Decodes or encodes key bytes in place as an Encoding byte says.
+
+  @param[in]      Encoding  The record's Encoding byte.
+  @param[in, out] Buffer    The key bytes.
+  @param[in]      Length    The number of key bytes.
+
+  @retval EFI_SUCCESS    The bytes are in the other form, or Encoding is plain.
+  @retval EFI_NOT_READY  Encoding is unknown, or the bytes could not be permuted;
+                         the bytes are unchanged.
+**/
+EFI_STATUS
+ApplyKeyEncoding (
+  IN     UINT8  Encoding,
+  IN OUT UINT8  *Buffer,
+  IN     UINTN  Length
+  );
+
+/**
+  Loads the service state from the security status and the FP configuration
+  record.
+
+  @retval EFI_SUCCESS    The state is loaded; a missing or unreadable record
+                         leaves the lock and the secondary flag clear.
+  @retval EFI_NOT_FOUND  The security status could not be read; the state stays
+                         all zero.
+**/
+EFI_STATUS
+LoadServiceState (
+  VOID
+  );
+
+/**
+  Reads the FP configuration record and decodes its key.
+
+  The buffer is zeroed first, so that a record shorter than six bytes leaves
+  defined bytes past what was read.
+
+  @param[out] Record      The record, key in plain form.
+  @param[out] Attributes  The variable's attributes.
+  @param[out] DataSize    The number of bytes read.
+
+  @retval EFI_SUCCESS       The record was read.
+  @retval EFI_DEVICE_ERROR  The variable could not be read.
+**/
+EFI_STATUS
+ReadFpConfigRecord (
+  OUT FP_CONFIG_RECORD  *Record,
+  OUT UINT32            *Attributes,
+  OUT UINTN             *DataSize
+  );
+
+/**
+  Rewrites the FP configuration record with one service's change.
+
+  Reads the record afresh, decodes the key, applies Change, encodes the key
+  again and writes the record back with the attributes and size that the read
+  returned.
+
+  @param[in] Change  The service's change.
+
+  @retval EFI_SUCCESS       The record was rewritten.
+  @retval EFI_DEVICE_ERROR  The record could not be read or written.
+**/
+EFI_STATUS
+UpdateFpConfigRecord (
+  IN FP_CONFIG_RECORD_CHANGE  Change
+  );
+
+/**
+  Compares two lock keys in time independent of their content.
+
+  @param[in] KeyA  FP_CONFIG_KEY_SIZE bytes.
+  @param[in] KeyB  FP_CONFIG_KEY_SIZE bytes.
+
+  @retval EFI_SUCCESS             The keys are equal.
+  @retval EFI_SECURITY_VIOLATION  The keys differ.
+**/
+EFI_STATUS
+CompareLockKeys (
+  IN CONST UINT8  *KeyA,
+  IN CONST UINT8  *KeyB
+  );
+
+//
+// SMI function handlers.
+//
+EFI_STATUS
+EFIAPI
+SetLockService (
+  IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
+  );
+
+EFI_STATUS
+EFIAPI
+ReleaseLockService (
+  IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
+  );
+
+EFI_STATUS
+EFIAPI
+QueryLockService (
+  IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
+  );
+
+EFI_STATUS
+EFIAPI
+SetSecondaryFlagService (
+  IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
+  );
+
+EFI_STATUS
+EFIAPI
+ClearSecondaryFlagService (
+  IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
+  );
+
+#endif
