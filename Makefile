@@ -1,11 +1,16 @@
 # Front door of the host side: every target installs what it needs first.
 #   make demo   run the simulator on its built-in lifecycle scenario
-#   make test   build and run every test
+#   make test   build and run every test: plain, sanitized, and under valgrind
+#   make soak   a long differential run of the driver against its model
+#   make fuzz   a bounded libFuzzer run (FUZZ_SECONDS, default 60)
+#   make lint   clang-tidy and cppcheck, zero findings expected
 
 HOST := Host
 SIM  := build/bin/tessaloran-sim
+FUZZ_SECONDS ?= 60
+SOAK_ARGS ?=
 
-.PHONY: all deps build demo test format clean
+.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format clean
 
 all: build
 
@@ -15,11 +20,32 @@ deps:
 build: deps
 	cd $(HOST) && cmake --preset default >/dev/null && cmake --build --preset default
 
+build-asan: deps
+	cd $(HOST) && cmake --preset asan >/dev/null && cmake --build --preset asan
+
 demo: build
 	$(SIM) demo
 
-test: build
+test: test-plain test-sanitized test-valgrind
+
+test-plain: build
 	cd $(HOST) && ctest --preset default
+
+test-sanitized: build-asan
+	cd $(HOST) && ctest --preset asan
+
+test-valgrind: build
+	$(HOST)/Scripts/test-valgrind.sh
+
+soak: build
+	build/bin/tessaloran-soak $(SOAK_ARGS)
+
+fuzz: deps
+	cd $(HOST) && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz
+	$(HOST)/Fuzz/run-fuzz.sh $(FUZZ_SECONDS)
+
+lint: build
+	$(HOST)/Scripts/lint.sh
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

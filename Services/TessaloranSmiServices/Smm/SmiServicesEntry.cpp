@@ -22,7 +22,12 @@ typedef struct {
 // and is never registered.
 //
 constexpr SMI_FUNCTION_ENTRY  mSmiFunctionTable[] = {
-  { SMI_FUNCTION_TABLE_END, NULL }
+  { SMI_FUNCTION_SET_LOCK,             SetLockService            },
+  { SMI_FUNCTION_RELEASE_LOCK,         ReleaseLockService        },
+  { SMI_FUNCTION_QUERY_LOCK,           QueryLockService          },
+  { SMI_FUNCTION_SET_SECONDARY_FLAG,   SetSecondaryFlagService   },
+  { SMI_FUNCTION_CLEAR_SECONDARY_FLAG, ClearSecondaryFlagService },
+  { SMI_FUNCTION_TABLE_END,            NULL                      }
 };
 
 static_assert (mSmiFunctionTable[sizeof (mSmiFunctionTable) / sizeof (mSmiFunctionTable[0]) - 1].Handler == NULL, "the table ends with an empty row");
