@@ -40,12 +40,12 @@ typedef INT64               INTN;
 #define TRUE   ((BOOLEAN)(1 == 1))
 #define FALSE  ((BOOLEAN)(0 == 1))
 
+//
+// The C form in C++ too: it is the strictest, so module code that compiles
+// here compiles whichever form the real headers choose.
+//
 #ifndef NULL
-  #ifdef __cplusplus
-#define NULL  nullptr
-  #else
 #define NULL  ((VOID *) 0)
-  #endif
 #endif
 
 #define BIT0   0x00000001

@@ -43,6 +43,7 @@ constexpr UINT8  mKeyBitOrder[8] = { 4, 1, 2, 7, 0, 5, 6, 3 };
 
   @return The input bit position, 0 to 7.
 **/
+STATIC
 constexpr UINT8
 KeyBitSource (
   IN UINT8  Position
@@ -57,6 +58,7 @@ KeyBitSource (
   @retval TRUE   Every position occurs once.
   @retval FALSE  A position is missing, repeated or out of range.
 **/
+STATIC
 constexpr BOOLEAN
 KeyBitOrderIsPermutation (
   VOID
@@ -83,6 +85,7 @@ KeyBitOrderIsPermutation (
   @retval TRUE   Applying the table twice is the identity and no bit stays put.
   @retval FALSE  Otherwise.
 **/
+STATIC
 constexpr BOOLEAN
 KeyBitOrderIsFixedPointFreeInvolution (
   VOID
