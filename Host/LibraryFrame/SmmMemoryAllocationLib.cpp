@@ -60,7 +60,7 @@ SmmMemoryAllocationLibConstructor (
   }
 
   Size   = 0;
-  Status = SmmAccess->GetCapabilities (SmmAccess, &Size, NULL);
+  Status = SmmAccess->GetCapabilities (SmmAccess, &Size, nullptr);
   if (Status != EFI_BUFFER_TOO_SMALL) {
     return EFI_ERROR (Status) ? Status : EFI_SUCCESS;
   }
@@ -86,7 +86,7 @@ SmmMemoryAllocationLibDestructor (
   IN EFI_SYSTEM_TABLE  *SystemTable
   )
 {
-  if (mSmramRanges == NULL) {
+  if (mSmramRanges == nullptr) {
     return EFI_SUCCESS;
   }
 
@@ -96,7 +96,7 @@ SmmMemoryAllocationLibDestructor (
     gBS->FreePool (mSmramRanges);
   }
 
-  mSmramRanges     = NULL;
+  mSmramRanges     = nullptr;
   mSmramRangeCount = 0;
   return EFI_SUCCESS;
 }
