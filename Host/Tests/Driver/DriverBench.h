@@ -22,6 +22,12 @@ inline void PrintTo(const ServiceState& state, std::ostream* out) {
        << ", key 0x" << std::hex << state.key << std::dec << "}";
 }
 
+inline void PrintTo(const Variable& variable, std::ostream* out) {
+  *out << "{attributes 0x" << std::hex << variable.attributes << ", data";
+  for (uint8_t byte : variable.data) *out << " " << (byte < 0x10 ? "0" : "") << int{byte};
+  *out << std::dec << "}";
+}
+
 inline void PrintTo(const VariableTraffic& traffic, std::ostream* out) {
   *out << "{gets " << traffic.gets << ", sets " << traffic.sets << "}";
 }
