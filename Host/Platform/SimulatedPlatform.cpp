@@ -16,6 +16,8 @@ BootReport SimulatedPlatform::Boot() {
   VariableTraffic before = store_.Traffic();
   BootReport report;
   report.status = core_.StartImage(*image_);
+  // From here on the driver runs as SMIs do: SMM services only.
+  core_.ArmCalloutTraps();
   report.traffic = store_.Traffic() - before;
   for (const SmiRegistration& registration : dispatcher_.Registrations()) {
     report.registered.push_back(registration.functionNumber);

@@ -1,11 +1,14 @@
 // The SMM core of the simulated platform: the SMM services table with its
 // protocol database and pool, the boot-time tables a loading driver sees
 // (system table, boot services, runtime services, the SMM base and SMM access
-// protocols), and the start of a driver image.
+// protocols), and the start of a driver image. Once the image's entry point
+// has returned, the boot-time tables can be swapped for traps that catch any
+// call the driver makes through them.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -13,6 +16,13 @@
 namespace tessaloran {
 
 class DriverImage;
+struct CalloutTrap;
+
+// What a trapped boot-time or runtime service call does after it has been
+// recorded: stop the process with the service's name (a callout is a defect
+// in any run), or return EFI_UNSUPPORTED to the driver so that a test can
+// look at Callouts().
+enum class CalloutAction { kAbort, kRecord };
 
 struct PoolCounters {
   unsigned smmAllocations = 0;  // SmmAllocatePool calls that succeeded
@@ -29,8 +39,20 @@ class SmmCore {
   SmmCore(const SmmCore&) = delete;
   SmmCore& operator=(const SmmCore&) = delete;
 
-  // A platform reset: the SMM protocol database and SMRAM start empty.
+  // A platform reset: the SMM protocol database and SMRAM start empty, and
+  // the boot-time tables hold the real services again.
   void Reset();
+
+  // An SMM driver runs its SMIs after the boot services are gone and the
+  // runtime services have moved out of reach; from the end of its entry point
+  // it may use only gSmst and the SMM protocols. Arming puts a trap in every
+  // slot of the boot services and runtime services tables (the ones gST, gBS
+  // and gRT point at); each trapped call is recorded as "gBS->Name" or
+  // "gRT->Name" in Callouts(), which Reset() empties.
+  void ArmCalloutTraps();
+  bool CalloutTrapsArmed() const { return calloutTrapsArmed_; }
+  const std::vector<std::string>& Callouts() const { return callouts_; }
+  void SetCalloutAction(CalloutAction action) { calloutAction_ = action; }
 
   // SMM protocol database, as SmmLocateProtocol searches it.
   void InstallSmmProtocol(const EFI_GUID& guid, void* interface);
@@ -67,6 +89,11 @@ class SmmCore {
   static EFI_STATUS EFIAPI GetCapabilitiesThunk(const EFI_SMM_ACCESS2_PROTOCOL* self, UINTN* size,
                                                 EFI_SMRAM_DESCRIPTOR* map);
 
+  friend struct CalloutTrap;
+
+  void InstallRealServices();
+  void ReportCallout(std::string service);
+
   EFI_STATUS AllocatePool(UINTN size, VOID** buffer);
   EFI_STATUS FreePool(VOID* buffer);
 
@@ -81,7 +108,13 @@ class SmmCore {
   std::map<EFI_GUID, void*> smmProtocols_;
   std::map<EFI_GUID, void*> bootProtocols_;
 
-  // SMRAM: a fixed arena with a bump allocator, emptied at reset.
+  bool calloutTrapsArmed_ = false;
+  CalloutAction calloutAction_ = CalloutAction::kAbort;
+  std::vector<std::string> callouts_;
+
+  // SMRAM: a fixed arena with a bump allocator, emptied at reset. Bytes
+  // outside live buffers are poisoned for AddressSanitizer and no-access for
+  // memcheck, and a new buffer is undefined, as real pool memory is.
   std::vector<uint8_t> smram_;
   size_t smramUsed_ = 0;
   std::map<const void*, size_t> liveBuffers_;
