@@ -1,0 +1,52 @@
+#include "GuidText.h"
+
+#include <cstdio>
+
+#include "HexText.h"
+#include "InputError.h"
+
+namespace tessaloran::sim {
+namespace {
+
+constexpr size_t kGuidTextLength = 36;
+constexpr size_t kDashPositions[] = {8, 13, 18, 23};
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool HasRegistryShape(std::string_view text) {
+  if (text.size() != kGuidTextLength) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool dash = false;
+    for (size_t position : kDashPositions) dash = dash || i == position;
+    if (dash ? text[i] != '-' : !IsHexDigit(text[i])) return false;
+  }
+  return true;
+}
+
+uint64_t HexField(std::string_view text, size_t offset, size_t digits) {
+  return ParseNumber("0x" + std::string(text.substr(offset, digits)), ~uint64_t{0});
+}
+
+}  // namespace
+
+EFI_GUID ParseGuid(std::string_view text) {
+  if (!HasRegistryShape(text)) throw InputError("bad GUID '" + std::string(text) + "'");
+  EFI_GUID guid{};
+  guid.Data1 = static_cast<UINT32>(HexField(text, 0, 8));
+  guid.Data2 = static_cast<UINT16>(HexField(text, 9, 4));
+  guid.Data3 = static_cast<UINT16>(HexField(text, 14, 4));
+  guid.Data4[0] = static_cast<UINT8>(HexField(text, 19, 2));
+  guid.Data4[1] = static_cast<UINT8>(HexField(text, 21, 2));
+  for (size_t i = 0; i < 6; ++i) guid.Data4[2 + i] = static_cast<UINT8>(HexField(text, 24 + 2 * i, 2));
+  return guid;
+}
+
+std::string GuidText(const EFI_GUID& guid) {
+  char text[kGuidTextLength + 1];
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
+                guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
+                guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  return text;
+}
+
+}  // namespace tessaloran::sim

@@ -1,0 +1,16 @@
+// GUIDs in registry form, 8-4-4-4-12 hex digits, as the store file holds
+// them: read in either case, written in upper case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "EdkInterfaces.h"
+
+namespace tessaloran::sim {
+
+// Throws InputError for anything but a registry-form GUID.
+EFI_GUID ParseGuid(std::string_view text);
+std::string GuidText(const EFI_GUID& guid);
+
+}  // namespace tessaloran::sim

@@ -1,0 +1,31 @@
+// Numbers and byte strings as scenario and store files spell them, and the
+// upper-case hex forms the simulator prints.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaloran::sim {
+
+// Longest byte string accepted in any input: far above the six-byte record,
+// small enough that a runaway line cannot grow the store without bound.
+inline constexpr size_t kMaxByteStringLength = 4096;
+
+// "0x" followed by hex digits, or decimal digits, at most `maximum`. Throws
+// InputError for anything else.
+uint64_t ParseNumber(std::string_view token, uint64_t maximum);
+uint32_t ParseNumber32(std::string_view token);
+
+// Contiguous hex digits, two per byte, at most kMaxByteStringLength bytes.
+// Throws InputError for anything else.
+std::vector<uint8_t> ParseByteString(std::string_view token);
+
+// Upper-case hex: bytes as contiguous digit pairs, a 32-bit word as
+// "0x" and eight digits, any number as "0x" and at least `minDigits` digits.
+std::string HexBytes(const std::vector<uint8_t>& bytes);
+std::string HexWord32(uint32_t value);
+std::string HexNumber(uint64_t value, int minDigits);
+
+}  // namespace tessaloran::sim

@@ -1,0 +1,33 @@
+// Errors in what the user gave the simulator: a scenario, a store file.
+// Token-level parsers throw InputError with the message alone; the line
+// readers add where it happened, so every diagnostic names its file and line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tessaloran::sim {
+
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An input error with its place: `line` is missing for errors about the file
+// as a whole (it cannot be read).
+class LocatedInputError : public std::runtime_error {
+ public:
+  LocatedInputError(std::string source, std::optional<size_t> line, const std::string& message)
+      : std::runtime_error(message), source_(std::move(source)), line_(line) {}
+
+  const std::string& Source() const { return source_; }
+  std::optional<size_t> Line() const { return line_; }
+
+ private:
+  std::string source_;
+  std::optional<size_t> line_;
+};
+
+}  // namespace tessaloran::sim

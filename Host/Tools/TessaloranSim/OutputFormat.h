@@ -1,0 +1,38 @@
+// Every line the simulator prints, each format written here and nowhere
+// else: other tools and the golden tests parse these lines, so a change to
+// one is a change to a contract.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "SimulatedPlatform.h"
+
+namespace tessaloran::sim {
+
+// boot -> STATUS registered=LIST get=G set=S
+std::string BootLine(const BootReport& report);
+
+// smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S
+// smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered
+std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report);
+
+// record HEX attrs=0xAAAAAAAA | record missing
+std::string RecordLine(const std::optional<Variable>& record);
+
+// state enabled=E lock=L secondary=S key=0xKKKKKKKK
+std::string StateLine(const ServiceState& state);
+
+// "# COMMAND": the demo's echo of the command whose output follows.
+std::string EchoLine(std::string_view command);
+
+// On standard error: "tessaloran-sim: SOURCE:LINE: MESSAGE", or without the
+// line for an error about the source as a whole.
+std::string DiagnosticLine(std::string_view source, std::optional<size_t> line, std::string_view message);
+
+// On standard error, for a failure with no input place: "tessaloran-sim: MESSAGE".
+std::string FailureLine(std::string_view message);
+
+}  // namespace tessaloran::sim

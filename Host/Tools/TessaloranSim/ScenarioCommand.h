@@ -1,0 +1,50 @@
+// One scenario command, as parsed from its line and before it runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "SimulatedPlatform.h"
+
+namespace tessaloran::sim {
+
+// status HEX | status missing
+struct SetStatusCommand {
+  std::optional<std::vector<uint8_t>> bytes;  // nullopt: delete the variable
+};
+
+// record HEX [attrs=N] | record missing
+struct SetRecordCommand {
+  std::optional<std::vector<uint8_t>> bytes;  // nullopt: delete the variable
+  UINT32 attributes = kDefaultVariableAttributes;
+};
+
+// fail get|set [N] [after M]
+struct FailCommand {
+  VariableOperation operation = VariableOperation::kGet;
+  unsigned count = 1;
+  unsigned after = 0;
+};
+
+// boot
+struct BootCommand {};
+
+// smi FN [ARG] [RESULT]
+struct SmiCommand {
+  UINTN function = 0;
+  UINT32 argument = 0;
+  UINT32 result = 0;
+};
+
+// show record
+struct ShowRecordCommand {};
+
+// show state
+struct ShowStateCommand {};
+
+using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
+                                     ShowRecordCommand, ShowStateCommand>;
+
+}  // namespace tessaloran::sim

@@ -1,0 +1,44 @@
+// Runs a scenario on the simulated platform and prints what each command
+// shows, line by line as the scenario is read: the lines before an error are
+// already out when the error is reported.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "ScenarioCommand.h"
+#include "SimulatedPlatform.h"
+
+namespace tessaloran::sim {
+
+// Whether each command is echoed (as "# COMMAND") before its output.
+enum class Echo { kOff, kOn };
+
+class ScenarioRunner {
+ public:
+  ScenarioRunner(SimulatedPlatform& platform, std::ostream& out, Echo echo = Echo::kOff)
+      : platform_(platform), out_(out), echo_(echo) {}
+
+  // Reads, parses and runs every line of `in`. Throws LocatedInputError
+  // naming `source` and the line for the first line that is not a valid
+  // command; the commands before it have run.
+  void Run(std::istream& in, const std::string& source);
+
+  void Execute(const ScenarioCommand& command);
+
+ private:
+  void operator()(const SetStatusCommand& command);
+  void operator()(const SetRecordCommand& command);
+  void operator()(const FailCommand& command);
+  void operator()(const BootCommand& command);
+  void operator()(const SmiCommand& command);
+  void operator()(const ShowRecordCommand& command);
+  void operator()(const ShowStateCommand& command);
+
+  SimulatedPlatform& platform_;
+  std::ostream& out_;
+  Echo echo_;
+};
+
+}  // namespace tessaloran::sim

@@ -1,0 +1,44 @@
+#include "StoreSnapshot.h"
+
+#include "SimulatedPlatform.h"
+
+namespace tessaloran::sim {
+namespace {
+
+struct VariableKey {
+  std::u16string name;
+  EFI_GUID guid{};
+};
+
+void AddKey(std::vector<VariableKey>& keys, std::u16string name, const EFI_GUID& guid) {
+  for (const VariableKey& key : keys) {
+    if (key.name == name && key.guid == guid) return;
+  }
+  keys.push_back({std::move(name), guid});
+}
+
+}  // namespace
+
+void LoadStore(VariableStore& store, const std::vector<StoredVariable>& variables) {
+  for (const StoredVariable& stored : variables) {
+    store.Put(stored.name, stored.guid, stored.variable.attributes, stored.variable.data);
+  }
+}
+
+std::vector<StoredVariable> CaptureStore(const VariableStore& store, const std::vector<StoredVariable>& loaded) {
+  std::vector<VariableKey> keys;
+  for (const StoredVariable& stored : loaded) AddKey(keys, stored.name, stored.guid);
+  AddKey(keys, std::u16string(kSecurityStatusVariableName), kSecurityStatusVariableGuid);
+  AddKey(keys, std::u16string(kFpConfigVariableName), kFpConfigVariableGuid);
+  for (const VariableWrite& write : store.Writes()) AddKey(keys, write.name, write.guid);
+
+  std::vector<StoredVariable> variables;
+  for (VariableKey& key : keys) {
+    if (std::optional<Variable> found = store.Find(key.name, key.guid)) {
+      variables.push_back({std::move(key.name), key.guid, std::move(*found)});
+    }
+  }
+  return variables;
+}
+
+}  // namespace tessaloran::sim
