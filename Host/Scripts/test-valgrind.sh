@@ -70,7 +70,7 @@ done
 for name in "${failed[@]}"; do
   echo
   echo "==== $name under valgrind (memcheck reports and test failures) ===="
-  grep -E '^==[0-9]+==|\[  FAILED  \]|Failure|SMM callout' "$logs/$name.log" | head -300 || cat "$logs/$name.log"
+  grep -E '^==[0-9]+==|\[  FAILED  \]|: Failure$|SMM callout' "$logs/$name.log" | head -300 || cat "$logs/$name.log"
 done
 
 echo "valgrind memcheck: $((${#executables[@]} - ${#failed[@]})) clean, ${#failed[@]} failed, $((SECONDS - start)) s"
