@@ -51,6 +51,15 @@ std::vector<SectionExtent> WritableGlobalSections(const std::filesystem::path& f
   return result;
 }
 
+// Section copies span the redzones AddressSanitizer places between
+// instrumented globals; they are plain bytes to the loader, so the copy must
+// not be checked like an access of the program's own.
+__attribute__((no_sanitize("address"))) void CopySectionBytes(uint8_t* destination, const uint8_t* source,
+                                                              size_t size) {
+  volatile uint8_t* out = destination;
+  for (size_t index = 0; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDriverImagePath() {
@@ -87,7 +96,10 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) {
     Section section;
     section.address = reinterpret_cast<uint8_t*>(map->l_addr + extent.offset);
     section.size = extent.size;
-    if (!extent.zeroFilled) section.pristine.assign(section.address, section.address + section.size);
+    if (!extent.zeroFilled) {
+      section.pristine.resize(section.size);
+      CopySectionBytes(section.pristine.data(), section.address, section.size);
+    }
     sections_.push_back(std::move(section));
   }
   // The mapping outlives the file; removing it now leaves nothing behind if
@@ -101,11 +113,7 @@ DriverImage::~DriverImage() {
 
 void DriverImage::Reload() {
   for (Section& section : sections_) {
-    if (section.pristine.empty()) {
-      std::memset(section.address, 0, section.size);
-    } else {
-      std::memcpy(section.address, section.pristine.data(), section.size);
-    }
+    CopySectionBytes(section.address, section.pristine.empty() ? nullptr : section.pristine.data(), section.size);
   }
 }
 
