@@ -48,7 +48,7 @@ inline const std::vector<UINTN> kServedFunctions = {kSetLock, kReleaseLock, kQue
 // write-back that does not pass on what it read is visible.
 inline constexpr UINT32 kUnusualRecordAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
 
-inline const VariableTraffic kNoTraffic{0, 0};
+inline constexpr VariableTraffic kNoTraffic{0, 0};
 
 // Status values print as their EDK II names in failure messages.
 struct Status {
@@ -61,7 +61,8 @@ inline void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatus
 class DriverBench {
  public:
   // Lays down the security status and the record (nullopt: missing), then
-  // boots; the boot must succeed.
+  // boots; the boot must succeed. The assertion ends only this helper, so
+  // callers that go on after a failed boot see follow-on failures too.
   void Boot(std::optional<std::vector<uint8_t>> securityStatus, std::optional<std::vector<uint8_t>> record,
             UINT32 attributes = kDefaultVariableAttributes) {
     platform.SetSecurityStatus(std::move(securityStatus));

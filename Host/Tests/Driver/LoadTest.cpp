@@ -67,8 +67,7 @@ TEST_P(RecordAtLoadTest, GivesTheLockSecondaryFlagAndKey) {
   ASSERT_EQ(Status{boot.status}, Status{EFI_SUCCESS});
   EXPECT_EQ(boot.traffic, kLoadTraffic);
   EXPECT_EQ(bench.platform.State(), row.loaded);
-  EXPECT_EQ(bench.platform.Record() ? std::optional(bench.platform.Record()->data) : std::nullopt, row.bytes)
-      << "the load changed the record";
+  EXPECT_EQ(bench.RecordBytes(), row.bytes) << "the load changed the record";
 }
 
 INSTANTIATE_TEST_SUITE_P(Load, RecordAtLoadTest, ::testing::ValuesIn(kRecordsAtLoad),

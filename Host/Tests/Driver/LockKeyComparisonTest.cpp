@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -14,6 +15,12 @@ namespace tessaloran::driver_tests {
 namespace {
 
 using Key = std::array<UINT8, 4>;
+
+std::string KeyText(const Key& key) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%02x %02x %02x %02x", key[0], key[1], key[2], key[3]);
+  return text;
+}
 
 EFI_STATUS ExpectedVerdict(const Key& a, const Key& b) { return a == b ? EFI_SUCCESS : EFI_SECURITY_VIOLATION; }
 
@@ -45,8 +52,7 @@ TEST(CompareLockKeys, AgreesWithByteEqualityForKeysDifferingInSeveralBytes) {
     }
 
     ASSERT_EQ(CompareLockKeys(a.data(), b.data()), ExpectedVerdict(a, b))
-        << "round " << round << ": " << std::hex << int{a[0]} << int{a[1]} << int{a[2]} << int{a[3]} << " vs "
-        << int{b[0]} << int{b[1]} << int{b[2]} << int{b[3]};
+        << "round " << round << ": " << KeyText(a) << " against " << KeyText(b);
   }
 }
 
