@@ -29,6 +29,9 @@ struct EntryFailure {
   VariableTraffic traffic;  // variable calls made by the failed boot
 };
 
+// Rows print as their name; gtest would otherwise dump their bytes.
+void PrintTo(const EntryFailure& row, std::ostream* out) { *out << row.name; }
+
 const EntryFailure kEntryFailures[] = {
     {"DispatcherMissing", [](SimulatedPlatform& p) { p.SetDispatcherPresent(false); }, EFI_NOT_FOUND, kNoTraffic},
     {"VariableServiceMissing", [](SimulatedPlatform& p) { p.SetVariableServicePresent(false); }, EFI_NOT_FOUND,

@@ -40,6 +40,9 @@ struct RecordAtLoad {
   ServiceState loaded;  // with the services enabled
 };
 
+// Rows print as their name; gtest would otherwise dump their bytes.
+void PrintTo(const RecordAtLoad& row, std::ostream* out) { *out << row.name; }
+
 const RecordAtLoad kRecordsAtLoad[] = {
     {"Missing", std::nullopt, {true, 0, 0, 0}},
     // Seven bytes do not fit the six-byte read, so the read fails and the

@@ -31,6 +31,9 @@ struct LockTransition {
   FpRecord record;  // the record afterwards
 };
 
+// Rows print as their name; gtest would otherwise dump their bytes.
+void PrintTo(const LockTransition& row, std::ostream* out) { *out << row.name; }
+
 const LockTransition kLockTransitions[] = {
     {"ClearSetLock", false, kSetLock, kNewKey, kResultNone, {true, 1, 0, kNewKey}, {1, 1}, {kNewKey, kFlagLocked}},
     {"ClearReleaseWithRecordKey", false, kReleaseLock, 0, kResultNotLocked, {true, 0, 0, 0}, kNoTraffic,

@@ -23,6 +23,9 @@ struct RecordWriter {
   FpRecord after;
 };
 
+// Rows print as their name; gtest would otherwise dump their bytes.
+void PrintTo(const RecordWriter& row, std::ostream* out) { *out << row.name; }
+
 const RecordWriter kRecordWriters[] = {
     // A key left behind without the lock bit is replaced by the new one.
     {"SetLock", {kOldKey, kForeignFlags}, kSetLock, kNewKey, {kNewKey, kForeignFlags | kFlagLocked}},

@@ -23,6 +23,9 @@ struct FlagTransition {
   VariableTraffic traffic;
 };
 
+// Rows print as their name; gtest would otherwise dump their bytes.
+void PrintTo(const FlagTransition& row, std::ostream* out) { *out << row.name; }
+
 const FlagTransition kFlagTransitions[] = {
     {"ClearSet", false, kSetSecondary, true, {1, 1}},
     {"ClearClear", false, kClearSecondary, false, kNoTraffic},

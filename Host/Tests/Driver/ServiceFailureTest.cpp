@@ -28,6 +28,9 @@ struct ServiceFailure {
   VariableTraffic traffic;
 };
 
+// Rows print as their name; gtest would otherwise dump their bytes.
+void PrintTo(const ServiceFailure& row, std::ostream* out) { *out << row.name; }
+
 const FpRecord kClear{0, 0};
 const FpRecord kLockedAtBoot{kBootKey, kFlagLocked};
 const FpRecord kLockedSinceBoot{kRecordKey, kFlagLocked};
