@@ -1,0 +1,95 @@
+#include "Agreement.h"
+
+#include <string>
+
+namespace tessaloran::lockstep {
+namespace {
+
+std::optional<model::StoredVariable> AsModel(const std::optional<Variable>& variable) {
+  if (!variable) return std::nullopt;
+  return model::StoredVariable{variable->attributes, variable->data};
+}
+
+std::string StateText(bool enabled, unsigned lock, unsigned secondary, uint32_t key) {
+  return "{enabled " + std::to_string(enabled) + ", lock " + std::to_string(lock) + ", secondary " +
+         std::to_string(secondary) + ", key " + HexWord(key) + "}";
+}
+
+std::string NumbersText(const std::vector<uint64_t>& numbers) {
+  std::string text = "{";
+  for (uint64_t number : numbers) text += (text.size() > 1 ? " " : "") + HexWord(static_cast<uint32_t>(number));
+  return text + "}";
+}
+
+void CompareTraffic(const VariableTraffic& traffic, const model::Outcome& expected, Findings& findings) {
+  if (traffic.gets != expected.gets || traffic.sets != expected.sets) {
+    findings.push_back("variable traffic: driver " + std::to_string(traffic.gets) + " gets " +
+                       std::to_string(traffic.sets) + " sets, model " + std::to_string(expected.gets) + " gets " +
+                       std::to_string(expected.sets) + " sets");
+  }
+}
+
+std::string WriteText(const model::WriteSeen& write) {
+  return VariableText(model::StoredVariable{write.attributes, write.bytes}) + " -> " + StatusText(write.status);
+}
+
+}  // namespace
+
+void CompareBoot(const BootReport& report, const model::Outcome& expected, Findings& findings) {
+  if (report.status != expected.status) {
+    findings.push_back("boot status: driver " + StatusText(report.status) + ", model " + StatusText(expected.status));
+  }
+  std::vector<uint64_t> registered(report.registered.begin(), report.registered.end());
+  if (registered != expected.after.registered) {
+    findings.push_back("registered functions: driver " + NumbersText(registered) + ", model " +
+                       NumbersText(expected.after.registered));
+  }
+  CompareTraffic(report.traffic, expected, findings);
+}
+
+void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& writes, const model::Outcome& expected,
+                Findings& findings) {
+  if (report.registered != expected.answered) {
+    findings.push_back(std::string("SMI answered: driver ") + (report.registered ? "yes" : "no") + ", model " +
+                       (expected.answered ? "yes" : "no"));
+  }
+  if (report.status != expected.status) {
+    findings.push_back("SMI status: driver " + StatusText(report.status) + ", model " + StatusText(expected.status));
+  }
+  if (report.result != expected.result) {
+    findings.push_back("Result: driver " + HexWord(report.result) + ", model " + HexWord(expected.result));
+  }
+  CompareTraffic(report.traffic, expected, findings);
+  std::vector<model::WriteSeen> seen;
+  for (const VariableWrite& write : writes) seen.push_back({write.attributes, write.data, write.status});
+  if (seen != expected.writes) {
+    std::string driver, model;
+    for (const model::WriteSeen& write : seen) driver += " [" + WriteText(write) + "]";
+    for (const model::WriteSeen& write : expected.writes) model += " [" + WriteText(write) + "]";
+    findings.push_back("writes: driver" + (driver.empty() ? std::string(" none") : driver) + ", model" +
+                       (model.empty() ? std::string(" none") : model));
+  }
+}
+
+void CompareWorld(const SimulatedPlatform& platform, const model::World& expected, Findings& findings) {
+  ServiceState state = platform.State();
+  const model::ServiceModel& service = expected.service;
+  if (state.enabled != service.enabled || state.lock != (service.locked ? 1 : 0) ||
+      state.secondary != (service.secondary ? 1 : 0) || state.key != service.key) {
+    findings.push_back("service state: driver " + StateText(state.enabled, state.lock, state.secondary, state.key) +
+                       ", model " + StateText(service.enabled, service.locked, service.secondary, service.key));
+  }
+  std::optional<model::StoredVariable> record = AsModel(platform.Record());
+  if (record != expected.store.record) {
+    findings.push_back("record variable: driver " + VariableText(record) + ", model " +
+                       VariableText(expected.store.record));
+  }
+  std::optional<model::StoredVariable> status =
+      AsModel(platform.Store().Find(kSecurityStatusVariableName, kSecurityStatusVariableGuid));
+  if (status != expected.store.securityStatus) {
+    findings.push_back("security status variable: store " + VariableText(status) + ", model " +
+                       VariableText(expected.store.securityStatus));
+  }
+}
+
+}  // namespace tessaloran::lockstep

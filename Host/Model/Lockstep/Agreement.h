@@ -1,0 +1,19 @@
+// Does the driver, as the platform saw it, agree with the model's outcome?
+// Every check appends a line per disagreement, naming both sides.
+#pragma once
+
+#include <vector>
+
+#include "Findings.h"
+#include "ModelCalls.h"
+#include "SimulatedPlatform.h"
+
+namespace tessaloran::lockstep {
+
+void CompareBoot(const BootReport& report, const model::Outcome& expected, Findings& findings);
+void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& writes, const model::Outcome& expected,
+                Findings& findings);
+// Service state and both variables, after any call.
+void CompareWorld(const SimulatedPlatform& platform, const model::World& expected, Findings& findings);
+
+}  // namespace tessaloran::lockstep

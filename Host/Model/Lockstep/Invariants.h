@@ -1,0 +1,35 @@
+// Rules the driver keeps whatever the model says, checked from the variable
+// calls it made during one boot or SMI and the store around them.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "Findings.h"
+#include "VariableStore.h"
+#include "VariableTap.h"
+
+namespace tessaloran::lockstep {
+
+struct DriverVariables {
+  std::optional<Variable> securityStatus;
+  std::optional<Variable> record;
+};
+
+DriverVariables SnapshotVariables(const VariableStore& store);
+
+enum class DriverPhase { kLoad, kSmi };
+
+// Only the two variables are touched, only the record is written, each write
+// follows a successful read of it in the same call and hands back that
+// read's size, attributes, Flags bits 2-7 and Encoding; a load writes
+// nothing and an SMI reads at most twice and writes at most once.
+void CheckVariableCalls(const std::vector<TappedCall>& calls, DriverPhase phase, Findings& findings);
+
+// The security status never changes, and the record neither appears nor
+// disappears except when a write of no bytes (or no attributes) deletes it,
+// which is how the store reads such a write.
+void CheckVariablesKept(const DriverVariables& before, const DriverVariables& after,
+                        const std::vector<TappedCall>& calls, Findings& findings);
+
+}  // namespace tessaloran::lockstep

@@ -1,0 +1,113 @@
+#include "Lockstep.h"
+
+#include <variant>
+
+#include "Agreement.h"
+#include "Invariants.h"
+#include "ReferenceModel.h"
+
+namespace tessaloran::lockstep {
+namespace {
+
+// The store keeps every write it has seen; a long run starts over on a new
+// platform now and then so that the log stays small. A new platform costs a
+// fresh copy of the image, so not too often either.
+constexpr size_t kWritesBeforeNewPlatform = 100000;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+VariableOperation AsPlatform(model::StoreOperation operation) {
+  return operation == model::StoreOperation::kGet ? VariableOperation::kGet : VariableOperation::kSet;
+}
+
+}  // namespace
+
+LockstepBench::LockstepBench() = default;
+LockstepBench::~LockstepBench() = default;
+
+void LockstepBench::StartFresh() {
+  if (!platform_ || platform_->Store().Writes().size() > kWritesBeforeNewPlatform) {
+    tap_.reset();
+    platform_.reset();
+    platform_.emplace();
+    tap_.emplace(platform_->Store());
+  }
+  // What a platform fresh out of reset holds: no variables, no plans, no
+  // registrations, the image's globals at their load-time values.
+  SimulatedPlatform& platform = *platform_;
+  platform.SetSecurityStatus(std::nullopt);
+  platform.SetRecord(std::nullopt);
+  platform.Store().ClearFaults();
+  platform.Dispatcher().Reset();
+  platform.Core().Reset();
+  platform.Image().Reload();
+  platform.SetDispatcherPresent(true);
+  platform.SetVariableServicePresent(true);
+  poolAllocationsAtLoad_.reset();
+}
+
+std::optional<Divergence> LockstepBench::Run(const std::vector<model::Call>& sequence) {
+  StartFresh();
+  model::World world;
+  for (size_t step = 0; step < sequence.size(); ++step) {
+    model::Outcome expected = model::Step(world, sequence[step]);
+    std::optional<std::string> findings = RunStep(sequence[step], expected);
+    ++stepsRun_;
+    if (findings) return Divergence{step, *findings};
+    world = std::move(expected.after);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const model::Outcome& expected) {
+  SimulatedPlatform& platform = *platform_;
+  tap_->Clear();
+  DriverVariables variablesBefore = SnapshotVariables(platform.Store());
+  size_t writeMark = platform.Store().Writes().size();
+  Findings findings;
+
+  auto checkDriverCalls = [&](DriverPhase phase) {
+    CheckVariableCalls(tap_->Calls(), phase, findings);
+    CheckVariablesKept(variablesBefore, SnapshotVariables(platform.Store()), tap_->Calls(), findings);
+  };
+
+  std::visit(Overloaded{
+                 [&](const model::BootCall& boot) {
+                   platform.SetDispatcherPresent(boot.dispatcherPresent);
+                   platform.SetVariableServicePresent(boot.variableServicePresent);
+                   BootReport report = platform.Boot();
+                   CompareBoot(report, expected, findings);
+                   checkDriverCalls(DriverPhase::kLoad);
+                   poolAllocationsAtLoad_ = platform.Core().Pool().smmAllocations;
+                 },
+                 [&](const model::SmiCall& smi) {
+                   SmiReport report = platform.Smi(smi.function, smi.argument, smi.result);
+                   const std::vector<VariableWrite>& all = platform.Store().Writes();
+                   std::vector<VariableWrite> writes(all.begin() + static_cast<std::ptrdiff_t>(writeMark), all.end());
+                   CompareSmi(report, writes, expected, findings);
+                   checkDriverCalls(DriverPhase::kSmi);
+                   if (poolAllocationsAtLoad_ && platform.Core().Pool().smmAllocations != *poolAllocationsAtLoad_) {
+                     findings.push_back("invariant: the driver allocated SMM pool during an SMI");
+                   }
+                 },
+                 [&](const model::PutStatusCall& put) { platform.SetSecurityStatus(put.bytes); },
+                 [&](const model::PutRecordCall& put) { platform.SetRecord(put.bytes, put.attributes); },
+                 [&](const model::PlanFaultsCall& plan) {
+                   platform.Store().FailNext(AsPlatform(plan.operation), plan.count, plan.after);
+                 },
+             },
+             call);
+  CompareWorld(platform, expected.after, findings);
+
+  if (findings.empty()) return std::nullopt;
+  std::string text;
+  for (const std::string& finding : findings) text += (text.empty() ? "" : "\n") + finding;
+  return text;
+}
+
+}  // namespace tessaloran::lockstep

@@ -1,0 +1,52 @@
+// The driver on the simulated platform and the reference model, run side by
+// side over one sequence of calls. After every call the two must agree on
+// everything a user can see (status, Result, service state, both variables,
+// variable traffic and the writes themselves), and the driver must keep the
+// rules that hold whatever the model says: it writes only the record, only
+// after a read that succeeded, with the size and attributes that read gave
+// and with Flags bits 2-7 and Encoding as read; it creates and deletes no
+// variable; it allocates no SMM pool once loaded.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ModelCalls.h"
+#include "SimulatedPlatform.h"
+#include "VariableTap.h"
+
+namespace tessaloran::lockstep {
+
+struct Divergence {
+  size_t step = 0;    // index of the call after which driver and model parted
+  std::string what;   // one line per disagreement
+};
+
+class LockstepBench {
+ public:
+  LockstepBench();
+  ~LockstepBench();
+  LockstepBench(const LockstepBench&) = delete;
+  LockstepBench& operator=(const LockstepBench&) = delete;
+
+  // Runs the sequence from a platform fresh out of reset, with both
+  // variables missing and no faults planned; the first divergence, if any.
+  std::optional<Divergence> Run(const std::vector<model::Call>& sequence);
+
+  // Calls run so far, over every sequence.
+  unsigned long long StepsRun() const { return stepsRun_; }
+
+ private:
+  void StartFresh();
+  std::optional<std::string> RunStep(const model::Call& call, const model::Outcome& expected);
+
+  std::optional<SimulatedPlatform> platform_;
+  std::optional<VariableTap> tap_;
+  std::optional<unsigned> poolAllocationsAtLoad_;
+  unsigned long long stepsRun_ = 0;
+};
+
+}  // namespace tessaloran::lockstep

@@ -1,0 +1,65 @@
+#include "ScenarioText.h"
+
+#include <cstdio>
+#include <sstream>
+#include <variant>
+
+namespace tessaloran::lockstep {
+namespace {
+
+std::string Hex(uint64_t value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string Bytes(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  for (uint8_t byte : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", byte);
+    text += pair;
+  }
+  return text;
+}
+
+struct LineWriter {
+  std::string operator()(const model::BootCall& boot) const {
+    if (boot.dispatcherPresent && boot.variableServicePresent) return "boot";
+    return std::string("# boot on a platform without ") +
+           (!boot.dispatcherPresent ? "the SMI function dispatcher" : "the SMM variable service") +
+           " (not expressible as a scenario line)";
+  }
+  std::string operator()(const model::SmiCall& smi) const {
+    return "smi " + Hex(smi.function, 2) + " " + Hex(smi.argument, 8) + " " + Hex(smi.result, 8);
+  }
+  std::string operator()(const model::PutStatusCall& put) const {
+    if (!put.bytes) return "status missing";
+    if (put.bytes->empty()) return "# status of no bytes (not expressible as a scenario line)";
+    return "status " + Bytes(*put.bytes);
+  }
+  std::string operator()(const model::PutRecordCall& put) const {
+    if (!put.bytes) return "record missing";
+    if (put.bytes->empty()) {
+      return "# record of no bytes, attrs=" + Hex(put.attributes, 1) + " (not expressible as a scenario line)";
+    }
+    return "record " + Bytes(*put.bytes) + " attrs=" + Hex(put.attributes, 1);
+  }
+  std::string operator()(const model::PlanFaultsCall& plan) const {
+    return std::string("fail ") + (plan.operation == model::StoreOperation::kGet ? "get " : "set ") +
+           std::to_string(plan.count) + " after " + std::to_string(plan.after);
+  }
+};
+
+}  // namespace
+
+std::string ScenarioLine(const model::Call& call) { return std::visit(LineWriter{}, call); }
+
+std::string ScenarioScript(const std::vector<model::Call>& sequence) {
+  std::ostringstream script;
+  for (const model::Call& call : sequence) script << ScenarioLine(call) << '\n';
+  script << "show state\nshow record\n";
+  return script.str();
+}
+
+}  // namespace tessaloran::lockstep

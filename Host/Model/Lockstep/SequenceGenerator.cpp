@@ -1,0 +1,121 @@
+#include "SequenceGenerator.h"
+
+#include <iterator>
+
+#include "KeyPermutation.h"
+#include "ReferenceModel.h"
+
+namespace tessaloran::lockstep {
+namespace {
+
+constexpr size_t kMostKeysRemembered = 16;
+constexpr uint64_t kOtherFunctions[] = {0x00, 0x01, 0x84, 0x86, 0x89, 0x8C, 0x8F, 0xFF, 0x185, 0xFFFFFFFF00000085ull};
+
+// The plain key the record holds now, as a release would decode it.
+uint32_t RecordKey(const model::World& world) {
+  if (!world.store.record) return 0;
+  const std::vector<uint8_t>& bytes = world.store.record->bytes;
+  uint32_t stored = 0;
+  for (size_t i = 0; i < model::kKeyBytes && i < bytes.size(); ++i) stored |= uint32_t{bytes[i]} << (8 * i);
+  uint8_t encoding = bytes.size() > model::kEncodingAt ? bytes[model::kEncodingAt] : 0;
+  return model::TranslateKey(stored, encoding);
+}
+
+}  // namespace
+
+bool SequenceGenerator::Chance(unsigned percent) { return Below(100) < percent; }
+uint32_t SequenceGenerator::Word() { return static_cast<uint32_t>(random_()); }
+unsigned SequenceGenerator::Below(unsigned bound) { return static_cast<unsigned>(random_() % bound); }
+
+std::vector<uint8_t> SequenceGenerator::SecurityStatusBytes() {
+  unsigned pick = Below(100);
+  if (pick < 60) return {1};
+  if (pick < 70) return {0};
+  if (pick < 75) return {2};
+  if (pick < 80) return {0xFF};
+  if (pick < 88) return {static_cast<uint8_t>(Word())};
+  std::vector<uint8_t> longer(2 + Below(7));
+  for (uint8_t& byte : longer) byte = static_cast<uint8_t>(Word());
+  if (Chance(50)) longer[0] = 1;
+  return longer;
+}
+
+std::vector<uint8_t> SequenceGenerator::WellFormedRecord() {
+  uint32_t key = keysSeen_.empty() || Chance(40) ? (Chance(20) ? 0 : Word()) : keysSeen_[Below(keysSeen_.size())];
+  unsigned pick = Below(10);
+  uint8_t encoding = pick < 4 ? 0 : pick < 8 ? model::kPermutedEncoding : static_cast<uint8_t>(Word());
+  uint8_t flags = Chance(70) ? static_cast<uint8_t>(Below(4)) : static_cast<uint8_t>(Word());
+  uint32_t stored = model::TranslateKey(key, encoding);
+  if (keysSeen_.size() < kMostKeysRemembered) keysSeen_.push_back(key);
+  return {static_cast<uint8_t>(stored),       static_cast<uint8_t>(stored >> 8), static_cast<uint8_t>(stored >> 16),
+          static_cast<uint8_t>(stored >> 24), flags,                            encoding};
+}
+
+std::vector<uint8_t> SequenceGenerator::RecordBytes() {
+  if (Chance(75)) return WellFormedRecord();
+  std::vector<uint8_t> bytes(1 + Below(8));
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(Word());
+  return bytes;
+}
+
+uint32_t SequenceGenerator::Attributes() {
+  if (Chance(70)) return model::kUsualAttributes;
+  uint32_t attributes = Chance(50) ? 1 + Below(7) : Word();
+  return attributes == 0 ? 1 : attributes;
+}
+
+uint32_t SequenceGenerator::Key(const model::World& world) {
+  unsigned pick = Below(100);
+  if (pick < 25) return RecordKey(world);
+  if (pick < 35) return world.service.key;
+  if (pick < 50) return 0;
+  if (pick < 80 && !keysSeen_.empty()) return keysSeen_[Below(keysSeen_.size())];
+  uint32_t key = Word();
+  if (keysSeen_.size() < kMostKeysRemembered) keysSeen_.push_back(key);
+  return key;
+}
+
+model::Call SequenceGenerator::Smi(const model::World& world) {
+  model::SmiCall smi;
+  smi.function = Chance(88) ? model::kOfferedFunctions[Below(model::kOfferedFunctions.size())]
+                            : (Chance(80) ? kOtherFunctions[Below(std::size(kOtherFunctions))] : random_());
+  smi.argument = Key(world);
+  smi.result = Chance(70) ? 0 : Word();
+  return smi;
+}
+
+model::Call SequenceGenerator::FaultPlan() {
+  model::PlanFaultsCall plan;
+  plan.operation = Chance(50) ? model::StoreOperation::kGet : model::StoreOperation::kSet;
+  plan.count = Below(4);
+  plan.after = Below(4);
+  return plan;
+}
+
+model::Call SequenceGenerator::Disturbance() {
+  unsigned pick = Below(100);
+  if (pick < 30) return model::PutRecordCall{RecordBytes(), Attributes()};
+  if (pick < 37) return model::PutRecordCall{std::nullopt, model::kUsualAttributes};
+  if (pick < 50) return model::PutStatusCall{Chance(85) ? std::optional(SecurityStatusBytes()) : std::nullopt};
+  if (pick < 75) return FaultPlan();
+  return model::BootCall{};
+}
+
+std::vector<model::Call> SequenceGenerator::Next(size_t maxLength) {
+  keysSeen_.clear();
+  size_t length = 1 + Below(static_cast<unsigned>(maxLength));
+  std::vector<model::Call> sequence;
+  model::World world;
+  auto add = [&](model::Call call) {
+    world = model::Step(world, call).after;
+    sequence.push_back(std::move(call));
+  };
+  add(model::PutStatusCall{Chance(92) ? std::optional(SecurityStatusBytes()) : std::nullopt});
+  add(model::PutRecordCall{Chance(92) ? std::optional(RecordBytes()) : std::nullopt, Attributes()});
+  add(model::BootCall{});
+  while (sequence.size() < length) add(Chance(72) ? Smi(world) : Disturbance());
+  sequence.resize(length);
+  return sequence;
+}
+
+}  // namespace tessaloran::lockstep

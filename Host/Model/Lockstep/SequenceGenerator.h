@@ -1,0 +1,42 @@
+// Random sequences for the differential runs: an initial store, a boot, and
+// then SMIs, rewrites and deletions of the variables, fault plans and boots,
+// weighted toward what reaches deep into the driver: the five registered
+// functions, keys that were used before, 0, and the key the record holds.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "ModelCalls.h"
+
+namespace tessaloran::lockstep {
+
+class SequenceGenerator {
+ public:
+  explicit SequenceGenerator(uint64_t seed) : random_(seed) {}
+
+  // A sequence of 1 to maxLength calls; every record it lays down holds at
+  // least one byte and has some attribute set, since a variable with neither
+  // cannot exist in a store that deletes on such a write.
+  std::vector<model::Call> Next(size_t maxLength);
+
+ private:
+  bool Chance(unsigned percent);
+  uint32_t Word();
+  unsigned Below(unsigned bound);
+
+  std::vector<uint8_t> SecurityStatusBytes();
+  std::vector<uint8_t> WellFormedRecord();
+  std::vector<uint8_t> RecordBytes();
+  uint32_t Attributes();
+  uint32_t Key(const model::World& world);
+  model::Call Smi(const model::World& world);
+  model::Call FaultPlan();
+  model::Call Disturbance();
+
+  std::mt19937_64 random_;
+  std::vector<uint32_t> keysSeen_;
+};
+
+}  // namespace tessaloran::lockstep

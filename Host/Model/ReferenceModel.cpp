@@ -1,0 +1,235 @@
+#include "ReferenceModel.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+
+#include "KeyPermutation.h"
+#include "StoreBehaviour.h"
+
+namespace tessaloran::model {
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// The record as the driver understands it after a successful read: the read
+// lands in a zeroed six-byte buffer, so a short record reads as zeros past
+// its end, and only `size` bytes go back when it is written.
+struct RecordImage {
+  uint32_t plainKey = 0;
+  uint8_t flags = 0;
+  uint8_t encoding = 0;
+  size_t size = 0;
+  uint32_t attributes = 0;
+};
+
+RecordImage Understand(const ReadAnswer& read) {
+  std::array<uint8_t, kRecordReadSize> buffer{};
+  std::copy(read.bytes.begin(), read.bytes.end(), buffer.begin());
+  RecordImage image;
+  uint32_t stored = 0;
+  for (size_t i = 0; i < kKeyBytes; ++i) stored |= uint32_t{buffer[i]} << (8 * i);
+  image.encoding = buffer[kEncodingAt];
+  image.plainKey = TranslateKey(stored, image.encoding);
+  image.flags = buffer[kFlagsAt];
+  image.size = read.bytes.size();
+  image.attributes = read.attributes;
+  return image;
+}
+
+std::vector<uint8_t> StoredForm(const RecordImage& image) {
+  uint32_t stored = TranslateKey(image.plainKey, image.encoding);
+  std::array<uint8_t, kRecordReadSize> buffer = {
+      static_cast<uint8_t>(stored),       static_cast<uint8_t>(stored >> 8), static_cast<uint8_t>(stored >> 16),
+      static_cast<uint8_t>(stored >> 24), image.flags,                       image.encoding};
+  return std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(image.size));
+}
+
+// One call in progress: the world as it stands, and what has been seen so far.
+class Run {
+ public:
+  explicit Run(const World& before) { outcome_.after = before; }
+
+  World& Now() { return outcome_.after; }
+  ServiceModel& Service() { return outcome_.after.service; }
+  Outcome Finish() { return std::move(outcome_); }
+  Outcome& Result() { return outcome_; }
+
+  ReadAnswer Read(WhichVariable which, size_t capacity) {
+    ++outcome_.gets;
+    ReadAnswer answer = ReadVariable(outcome_.after.store, which, capacity);
+    outcome_.after.store = answer.store;
+    return answer;
+  }
+
+  Status WriteRecord(const RecordImage& image) {
+    ++outcome_.sets;
+    std::vector<uint8_t> bytes = StoredForm(image);
+    WriteAnswer answer = WriteVariable(outcome_.after.store, WhichVariable::kRecord, image.attributes, bytes);
+    outcome_.after.store = answer.store;
+    outcome_.writes.push_back(WriteSeen{image.attributes, std::move(bytes), answer.status});
+    return answer.status;
+  }
+
+  // Read, change, write back. `change` runs only after a successful read.
+  Status UpdateRecord(const std::function<void(RecordImage&)>& change) {
+    ReadAnswer read = Read(WhichVariable::kRecord, kRecordReadSize);
+    if (IsError(read.status)) return kDeviceError;
+    RecordImage image = Understand(read);
+    change(image);
+    return IsError(WriteRecord(image)) ? kDeviceError : kSuccess;
+  }
+
+ private:
+  Outcome outcome_;
+};
+
+void Boot(Run& run, const BootCall& call) {
+  World& world = run.Now();
+  world.service = ServiceModel{};
+  world.registered.clear();
+  if (!call.dispatcherPresent || !call.variableServicePresent) {
+    run.Result().status = kNotFound;
+    return;
+  }
+  ReadAnswer status = run.Read(WhichVariable::kSecurityStatus, kStatusReadSize);
+  if (IsError(status.status)) {
+    run.Result().status = kUnsupported;
+    return;
+  }
+  // A status of no bytes leaves the zeroed byte as it was.
+  world.service.enabled = !status.bytes.empty() && status.bytes[0] == 1;
+
+  ReadAnswer read = run.Read(WhichVariable::kRecord, kRecordReadSize);
+  if (!IsError(read.status)) {
+    RecordImage image = Understand(read);
+    world.service.locked = (image.flags & kLockedBit) != 0;
+    world.service.secondary = (image.flags & kSecondaryBit) != 0;
+    if (world.service.locked) world.service.key = image.plainKey;
+  }
+  world.registered = kOfferedFunctions;
+  run.Result().status = kSuccess;
+}
+
+// The lock services answer with a Result of their own.
+void SetLock(Run& run, const SmiCall& call) {
+  Outcome& out = run.Result();
+  ServiceModel& service = run.Service();
+  out.result = 0;
+  if (!service.enabled) {
+    out.result = kAnswerUnavailable;
+  } else if (service.locked) {
+    out.result = kAnswerLocked;
+  } else {
+    service.locked = true;
+    service.key = call.argument;
+    uint32_t key = call.argument;
+    out.status = run.UpdateRecord([key](RecordImage& image) {
+      image.flags |= kLockedBit;
+      image.plainKey = key;
+    });
+  }
+}
+
+void ReleaseLock(Run& run, const SmiCall& call) {
+  Outcome& out = run.Result();
+  out.result = 0;
+  if (!run.Service().enabled) {
+    out.result = kAnswerUnavailable;
+    return;
+  }
+  if (!run.Service().locked) {
+    out.result = kAnswerNotLocked;
+    return;
+  }
+  // The key that releases is the record's, which replaces the held one.
+  ReadAnswer first = run.Read(WhichVariable::kRecord, kRecordReadSize);
+  if (IsError(first.status)) {
+    out.status = kDeviceError;
+    return;
+  }
+  run.Service().key = Understand(first).plainKey;
+  if (run.Service().key != call.argument) {
+    out.result = kAnswerKeyMismatch;
+    return;
+  }
+  Run* self = &run;
+  out.status = run.UpdateRecord([self](RecordImage& image) {
+    image.flags = static_cast<uint8_t>(image.flags & ~kLockedBit);
+    image.plainKey = 0;
+    self->Service().locked = false;
+    self->Service().key = 0;
+  });
+}
+
+void QueryLock(Run& run) {
+  Outcome& out = run.Result();
+  const ServiceModel& service = run.Service();
+  out.result = !service.enabled ? kAnswerUnavailable : service.locked ? kAnswerLocked : 0;
+}
+
+// The secondary-flag services only ever add the unavailable answer.
+void MoveSecondaryFlag(Run& run, const SmiCall& call, bool wanted) {
+  Outcome& out = run.Result();
+  ServiceModel& service = run.Service();
+  out.result = call.result;
+  if (!service.enabled) {
+    out.result |= kAnswerUnavailable;
+    return;
+  }
+  if (service.secondary == wanted) return;
+  service.secondary = wanted;
+  out.status = run.UpdateRecord([wanted](RecordImage& image) {
+    image.flags = static_cast<uint8_t>(wanted ? image.flags | kSecondaryBit : image.flags & ~kSecondaryBit);
+  });
+}
+
+void Smi(Run& run, const SmiCall& call) {
+  const std::vector<uint64_t>& registered = run.Now().registered;
+  if (std::find(registered.begin(), registered.end(), call.function) == registered.end()) return;
+  run.Result().answered = true;
+  run.Result().status = kSuccess;
+  switch (call.function) {
+    case kSetLockFunction: SetLock(run, call); break;
+    case kReleaseLockFunction: ReleaseLock(run, call); break;
+    case kQueryLockFunction: QueryLock(run); break;
+    case kSetSecondaryFunction: MoveSecondaryFlag(run, call, true); break;
+    case kClearSecondaryFunction: MoveSecondaryFlag(run, call, false); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+Outcome Step(const World& before, const Call& call) {
+  Run run(before);
+  std::visit(Overloaded{
+                 [&](const BootCall& boot) { Boot(run, boot); },
+                 [&](const SmiCall& smi) { Smi(run, smi); },
+                 [&](const PutStatusCall& put) {
+                   StoreModel& store = run.Now().store;
+                   store.securityStatus.reset();
+                   if (put.bytes) store.securityStatus = StoredVariable{kUsualAttributes, *put.bytes};
+                 },
+                 [&](const PutRecordCall& put) {
+                   StoreModel& store = run.Now().store;
+                   store.record.reset();
+                   if (put.bytes) store.record = StoredVariable{put.attributes, *put.bytes};
+                 },
+                 [&](const PlanFaultsCall& plan) {
+                   StoreModel& store = run.Now().store;
+                   (plan.operation == StoreOperation::kGet ? store.getFaults : store.setFaults) =
+                       FaultPlan{plan.after, plan.count};
+                 },
+             },
+             call);
+  return run.Finish();
+}
+
+}  // namespace tessaloran::model

@@ -1,0 +1,35 @@
+// The platform's variable store as the model sees it: what a read or a write
+// of one variable answers, and how the store's fault plans count calls. Each
+// function takes the store by value and hands back the store afterwards.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ModelTypes.h"
+
+namespace tessaloran::model {
+
+enum class WhichVariable { kSecurityStatus, kRecord };
+
+struct ReadAnswer {
+  StoreModel store;
+  Status status = kSuccess;
+  // On success: the bytes the read delivered and the attributes; otherwise
+  // empty and 0.
+  std::vector<uint8_t> bytes;
+  uint32_t attributes = 0;
+};
+
+struct WriteAnswer {
+  StoreModel store;
+  Status status = kSuccess;
+};
+
+// A read into a buffer of `capacity` bytes.
+ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity);
+
+// A write of `bytes` with `attributes`; no bytes or no attributes delete.
+WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attributes, std::vector<uint8_t> bytes);
+
+}  // namespace tessaloran::model

@@ -1,0 +1,155 @@
+// Corners a random walk reaches rarely or never, each run in lockstep with
+// the model: every security-status value and size, every Encoding value,
+// records of every length from 0 to 8 bytes, a record without attributes,
+// a platform missing one of the driver's protocols, each failure of the
+// store at each point of each function, and SMIs for numbers nobody
+// registered.
+#include <string>
+
+#include "DifferentialBench.h"
+#include "KeyPermutation.h"
+
+namespace tessaloran::differential_tests {
+namespace {
+
+// After a boot: every function once, the lock set, released with the right
+// key after a wrong one, and both flag moves, so that the whole surface runs
+// on whatever the store held.
+std::vector<Call> EveryFunctionAfterBoot(std::vector<Call> prefix, uint32_t key) {
+  std::vector<Call> calls = {
+      BootCall{},
+      SmiCall{kQueryLock, 0, 0xFFFFFFFF},
+      SmiCall{kSetSecondary, 0, 0x00000123},
+      SmiCall{kReleaseLock, key, 0},
+      SmiCall{kSetLock, key, 0x5A5A5A5A},
+      SmiCall{kQueryLock, 0, 0},
+      SmiCall{kReleaseLock, key ^ 1, 0},
+      SmiCall{kReleaseLock, key, 0},
+      SmiCall{kClearSecondary, 0, 0x80000000},
+      SmiCall{kSetLock, ~key, 0},
+      BootCall{},
+      SmiCall{kQueryLock, 0, 0},
+      SmiCall{kReleaseLock, ~key, 0},
+  };
+  prefix.insert(prefix.end(), calls.begin(), calls.end());
+  return prefix;
+}
+
+TEST(DedicatedCases, EverySecurityStatusValue) {
+  lockstep::LockstepBench bench;
+  for (unsigned value = 0; value < 256; ++value) {
+    SCOPED_TRACE("status value " + std::to_string(value));
+    std::vector<Call> sequence = EveryFunctionAfterBoot(
+        {PutStatusCall{std::vector<uint8_t>{static_cast<uint8_t>(value)}}, PutRecordCall{Record(7, 0, 0)}}, 7);
+    EXPECT_TRUE(Agrees(bench, sequence));
+  }
+}
+
+TEST(DedicatedCases, SecurityStatusOfEverySizeUpToEightBytes) {
+  lockstep::LockstepBench bench;
+  for (size_t size = 0; size <= 8; ++size) {
+    for (uint8_t first : {uint8_t{0}, uint8_t{1}}) {
+      SCOPED_TRACE("status of " + std::to_string(size) + " bytes starting " + std::to_string(first));
+      std::vector<uint8_t> status(size, 0);
+      if (size > 0) status[0] = first;
+      EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({PutStatusCall{status}, PutRecordCall{Record(0, 0, 0)}}, 0)));
+    }
+  }
+  EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({PutStatusCall{std::nullopt}, PutRecordCall{Record(0, 1, 0)}}, 0)));
+}
+
+TEST(DedicatedCases, EveryEncodingValueThroughALockCycleAndAReboot) {
+  lockstep::LockstepBench bench;
+  constexpr uint32_t kPlainKey = 0xA1B2C3D4;
+  for (unsigned encoding = 0; encoding < 256; ++encoding) {
+    SCOPED_TRACE("encoding " + std::to_string(encoding));
+    uint32_t stored = model::TranslateKey(kPlainKey, static_cast<uint8_t>(encoding));
+    for (uint8_t flags : {uint8_t{0x01}, uint8_t{0xFE}, uint8_t{0x03}}) {
+      std::vector<Call> sequence = EveryFunctionAfterBoot(
+          {Enabled(), PutRecordCall{Record(stored, flags, static_cast<uint8_t>(encoding))}}, kPlainKey);
+      EXPECT_TRUE(Agrees(bench, sequence));
+    }
+  }
+}
+
+TEST(DedicatedCases, RecordsOfEveryLengthFromNoneToEightBytes) {
+  lockstep::LockstepBench bench;
+  const std::vector<uint8_t> full = {0x11, 0x22, 0x33, 0x44, 0xFF, 0x01, 0x77, 0x88};
+  for (size_t size = 0; size <= full.size(); ++size) {
+    SCOPED_TRACE("record of " + std::to_string(size) + " bytes");
+    std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
+    // At load, and laid down again behind the running driver's back.
+    EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{bytes}}, 0x44332211)));
+    EXPECT_TRUE(Agrees(bench, {Enabled(), PutRecordCall{Record(0, 1, 0)}, BootCall{}, PutRecordCall{bytes},
+                               SmiCall{kReleaseLock, 0x44332211, 0}, SmiCall{kReleaseLock, 0, 0},
+                               PutRecordCall{bytes}, SmiCall{kSetLock, 9, 0}, PutRecordCall{bytes},
+                               SmiCall{kSetSecondary, 0, 0}, PutRecordCall{bytes}, SmiCall{kClearSecondary, 0, 0},
+                               SmiCall{kQueryLock, 0, 0}}));
+  }
+}
+
+TEST(DedicatedCases, RecordWithoutAttributesIsDeletedByItsWriteBack) {
+  lockstep::LockstepBench bench;
+  EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{Record(5, 0, 0), 0}}, 5)));
+}
+
+TEST(DedicatedCases, PlatformWithoutOneOfTheDriversProtocols) {
+  lockstep::LockstepBench bench;
+  for (bool dispatcher : {false, true}) {
+    SCOPED_TRACE(dispatcher ? "no variable service" : "no dispatcher");
+    std::vector<Call> sequence = {Enabled(), PutRecordCall{Record(3, 1, 0)}, BootCall{dispatcher, !dispatcher}};
+    for (uint64_t function : kFiveFunctions) sequence.push_back(SmiCall{function, 3, 0});
+    sequence.push_back(BootCall{});
+    sequence.push_back(SmiCall{kReleaseLock, 3, 0});
+    EXPECT_TRUE(Agrees(bench, sequence));
+  }
+}
+
+// Each plan of failures, armed just before a call of each function, in each
+// lock and flag state the record can start in.
+TEST(DedicatedCases, StoreFailuresAtEveryPointOfEveryFunction) {
+  lockstep::LockstepBench bench;
+  const std::vector<PlanFaultsCall> plans = {
+      {StoreOperation::kGet, 1, 0}, {StoreOperation::kGet, 1, 1}, {StoreOperation::kGet, 2, 0},
+      {StoreOperation::kSet, 1, 0}, {StoreOperation::kSet, 1, 1}, {StoreOperation::kGet, 0, 0},
+  };
+  for (uint8_t flags = 0; flags < 4; ++flags) {
+    for (const PlanFaultsCall& plan : plans) {
+      for (uint64_t function : kFiveFunctions) {
+        SCOPED_TRACE("flags " + std::to_string(flags) + ", function " + std::to_string(function) + ", fail " +
+                     (plan.operation == StoreOperation::kGet ? "get " : "set ") + std::to_string(plan.count) +
+                     " after " + std::to_string(plan.after));
+        EXPECT_TRUE(Agrees(bench, {Enabled(), PutRecordCall{Record(0x600D, flags, 1)}, BootCall{}, plan,
+                                   SmiCall{function, 0x600D, 0x1}, SmiCall{function, 0x600D, 0x2},
+                                   SmiCall{kQueryLock, 0, 0}, SmiCall{kReleaseLock, 0x600D, 0},
+                                   SmiCall{kSetSecondary, 0, 0}, SmiCall{kClearSecondary, 0, 0}, BootCall{},
+                                   SmiCall{kQueryLock, 0, 0}}));
+      }
+    }
+  }
+}
+
+TEST(DedicatedCases, StoreFailuresDuringTheLoad) {
+  lockstep::LockstepBench bench;
+  for (unsigned after = 0; after < 3; ++after) {
+    SCOPED_TRACE("reads fail after " + std::to_string(after));
+    EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{Record(1, 3, 0)},
+                                                      PlanFaultsCall{StoreOperation::kGet, 1, after}},
+                                                     1)));
+  }
+}
+
+TEST(DedicatedCases, NumbersNobodyRegisteredDoNothing) {
+  lockstep::LockstepBench bench;
+  std::vector<Call> sequence = {Enabled(), PutRecordCall{Record(0, 0, 0)}};
+  for (uint64_t function = 0; function < 0x200; ++function) sequence.push_back(SmiCall{function, 0, 0x12345678});
+  // Before any boot nothing is registered either.
+  std::vector<Call> beforeBoot = sequence;
+  sequence.insert(sequence.begin() + 2, BootCall{});
+  for (uint64_t function : {0x100000085ull, ~0ull}) sequence.push_back(SmiCall{function, 0, 0});
+  EXPECT_TRUE(Agrees(bench, sequence));
+  EXPECT_TRUE(Agrees(bench, beforeBoot));
+}
+
+}  // namespace
+}  // namespace tessaloran::differential_tests

@@ -1,0 +1,49 @@
+// Shared by the differential suites: one lockstep bench per test, and a
+// check that fails with the shrunk, replayable sequence when the driver and
+// the model part ways.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "DivergenceReport.h"
+#include "Lockstep.h"
+#include "ModelCalls.h"
+
+namespace tessaloran::differential_tests {
+
+using model::BootCall;
+using model::Call;
+using model::PlanFaultsCall;
+using model::PutRecordCall;
+using model::PutStatusCall;
+using model::SmiCall;
+using model::StoreOperation;
+
+inline constexpr uint64_t kSetLock = 0x85;
+inline constexpr uint64_t kReleaseLock = 0x87;
+inline constexpr uint64_t kQueryLock = 0x88;
+inline constexpr uint64_t kSetSecondary = 0x8D;
+inline constexpr uint64_t kClearSecondary = 0x8E;
+inline const std::vector<uint64_t> kFiveFunctions = {kSetLock, kReleaseLock, kQueryLock, kSetSecondary,
+                                                     kClearSecondary};
+
+inline ::testing::AssertionResult Agrees(lockstep::LockstepBench& bench, const std::vector<Call>& sequence) {
+  std::optional<lockstep::Divergence> divergence = bench.Run(sequence);
+  if (!divergence) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << lockstep::DescribeDivergence(bench, sequence, *divergence);
+}
+
+// A record's six bytes with the key already in its stored form.
+inline std::vector<uint8_t> Record(uint32_t storedKey, uint8_t flags, uint8_t encoding) {
+  return {static_cast<uint8_t>(storedKey),       static_cast<uint8_t>(storedKey >> 8),
+          static_cast<uint8_t>(storedKey >> 16), static_cast<uint8_t>(storedKey >> 24),
+          flags,                                 encoding};
+}
+
+inline PutStatusCall Enabled() { return PutStatusCall{std::vector<uint8_t>{1}}; }
+
+}  // namespace tessaloran::differential_tests
