@@ -94,7 +94,8 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) {
   dlinfo(handle_, RTLD_DI_LINKMAP, &map);
   for (const SectionExtent& extent : WritableGlobalSections(privateCopy_)) {
     Section section;
-    section.address = reinterpret_cast<uint8_t*>(map->l_addr + extent.offset);
+    // The link map holds the load base as a number.
+    section.address = reinterpret_cast<uint8_t*>(map->l_addr + extent.offset);  // NOLINT(performance-no-int-to-ptr)
     section.size = extent.size;
     if (!extent.zeroFilled) {
       section.pristine.resize(section.size);

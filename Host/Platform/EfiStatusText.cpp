@@ -53,7 +53,7 @@ std::string EfiStatusName(EFI_STATUS status) {
     if (value == status) return std::string(name);
   }
   char text[40];
-  std::snprintf(text, sizeof text, "EFI_STATUS(0x%016llX)", static_cast<unsigned long long>(status));
+  (void)std::snprintf(text, sizeof text, "EFI_STATUS(0x%016llX)", static_cast<unsigned long long>(status));
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "SmiDispatcher.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "SmmCore.h"
@@ -28,9 +29,8 @@ EFI_STATUS SmiDispatcher::Register(UINTN functionNumber, SMI_FUNCTION_HANDLER ha
   registerCalls_.push_back(functionNumber);
   if (handler == nullptr) return EFI_INVALID_PARAMETER;
   if (refused_.count(functionNumber) > 0) return EFI_OUT_OF_RESOURCES;
-  for (const SmiRegistration& registration : registrations_) {
-    if (registration.functionNumber == functionNumber) return EFI_ALREADY_STARTED;
-  }
+  auto sameNumber = [functionNumber](const SmiRegistration& held) { return held.functionNumber == functionNumber; };
+  if (std::any_of(registrations_.begin(), registrations_.end(), sameNumber)) return EFI_ALREADY_STARTED;
   registrations_.push_back({functionNumber, handler});
   return EFI_SUCCESS;
 }

@@ -33,7 +33,7 @@ namespace {
 // that is running.
 SmmCore* gActiveCore = nullptr;
 
-constexpr size_t kSmramSize = 64 * 1024;
+constexpr size_t kSmramSize = size_t{64} * 1024;
 constexpr size_t kPoolAlignment = 16;
 constexpr UINT64 kSmramRegionAllocated = 0x10;  // EFI_ALLOCATED
 
@@ -44,13 +44,13 @@ size_t RoundedPoolSize(size_t size) {
 
 // SMRAM that no live buffer covers: a driver that reads or writes it has run
 // off the end of a buffer or kept one past its free.
-void MarkSmramUnowned(uint8_t* address, size_t size) {
+void MarkSmramUnowned(const uint8_t* address, size_t size) {
   ASAN_POISON_MEMORY_REGION(address, size);
   VALGRIND_MAKE_MEM_NOACCESS(address, size);
 }
 
 // A new pool buffer holds whatever SMRAM held before.
-void MarkSmramAllocated(uint8_t* address, size_t size) {
+void MarkSmramAllocated(const uint8_t* address, size_t size) {
   ASAN_UNPOISON_MEMORY_REGION(address, size);
   VALGRIND_MAKE_MEM_UNDEFINED(address, size);
 }
@@ -235,7 +235,7 @@ void SmmCore::ArmCalloutTraps() {
 void SmmCore::ReportCallout(std::string service) {
   callouts_.push_back(std::move(service));
   if (calloutAction_ == CalloutAction::kAbort) {
-    std::fprintf(stderr, "SMM callout: the driver called %s after its entry point returned\n",
+    (void)std::fprintf(stderr, "SMM callout: the driver called %s after its entry point returned\n",
                  callouts_.back().c_str());
     std::abort();
   }
@@ -255,7 +255,7 @@ void SmmCore::SetBootProtocolPresent(const EFI_GUID& guid, bool present) {
   }
 }
 
-EFI_STATUS SmmCore::StartImage(DriverImage& image) { return image.EntryPoint()(ImageHandle(), &systemTable_); }
+EFI_STATUS SmmCore::StartImage(const DriverImage& image) { return image.EntryPoint()(ImageHandle(), &systemTable_); }
 
 bool SmmCore::InSmram(const void* address) const {
   const auto* byte = static_cast<const uint8_t*>(address);

@@ -68,7 +68,7 @@ class SmmCore {
 
   // Runs the image's entry point, as the SMM core does when it dispatches
   // the driver; returns the image's status.
-  EFI_STATUS StartImage(DriverImage& image);
+  EFI_STATUS StartImage(const DriverImage& image);
 
   EFI_SMM_SYSTEM_TABLE2* Smst() { return &smst_; }
   EFI_SYSTEM_TABLE* SystemTable() { return &systemTable_; }

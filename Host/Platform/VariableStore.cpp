@@ -67,6 +67,8 @@ EFI_STATUS VariableStore::GetVariable(const CHAR16* name, const EFI_GUID* guid, 
 
   EFI_STATUS status = EFI_SUCCESS;
   auto key = Char16String(name);
+  // Two kinds of invalid parameter, checked in the order UEFI gives.
+  // NOLINTNEXTLINE(bugprone-branch-clone)
   if (!key || key->empty() || guid == nullptr || size == nullptr) {
     status = EFI_INVALID_PARAMETER;
   } else if (auto found = variables_.find(Key{*key, *guid}); found == variables_.end()) {

@@ -6,6 +6,7 @@
 // on, or writes out, a byte that nothing defined.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,18 +28,22 @@ struct Call {
   UINT32 argument;
 };
 
+// The first `size` bytes of the long record.
+std::vector<uint8_t> RecordOfSize(size_t size) {
+  return {kLongRecord.begin(), kLongRecord.begin() + static_cast<std::ptrdiff_t>(size)};
+}
+
+// Every service, in an order that takes the lock both ways and the flag both
+// ways whatever the record held at load; `heldKey` is the key the load found,
+// which releases a lock the record brought.
+std::vector<Call> Lifecycle(UINT32 heldKey) {
+  return {{0x88, 0}, {0x87, ~heldKey}, {0x87, heldKey}, {0x85, 0x0BADC0DE}, {0x88, 0}, {0x85, 0},
+          {0x87, 0}, {0x87, 0x0BADC0DE}, {0x8D, 0},    {0x8E, 0},          {0x8D, 0}, {0x88, 0}};
+}
+
 class ShortRecordTest : public ::testing::TestWithParam<size_t> {
  protected:
-  std::vector<uint8_t> Bytes() const { return {kLongRecord.begin(), kLongRecord.begin() + GetParam()}; }
-
-  // Every service, in an order that takes the lock both ways and the flag
-  // both ways whatever the record held at load; `heldKey` is the key the
-  // load found, which releases a lock the record brought.
-  std::vector<Call> Lifecycle(UINT32 heldKey) const {
-    return {{0x88, 0},          {0x87, ~heldKey}, {0x87, heldKey}, {0x85, 0x0BADC0DE}, {0x88, 0},
-            {0x85, 0},          {0x87, 0},        {0x87, 0x0BADC0DE}, {0x8D, 0},       {0x8E, 0},
-            {0x8D, 0},          {0x88, 0}};
-  }
+  static std::vector<uint8_t> Bytes() { return RecordOfSize(GetParam()); }
 
   SimulatedPlatform platform_;
 };
