@@ -69,7 +69,7 @@ std::vector<BadScenario> BadScenarios() {
       {"hex prefix in byte string", "record 0x0001\n", 1, "bad hex", {}},
       {"odd hex in status", "status 012\n", 1, "odd number of hex digits", {}},
       {"odd hex in record", "record 00000000000\n", 1, "odd number of hex digits", {}},
-      {"byte string over 4096 bytes", "record " + std::string(2 * 4097, '0') + "\n", 1, "over 4096", {}},
+      {"byte string over 4096 bytes", "record " + std::string(size_t{2} * 4097, '0') + "\n", 1, "over 4096", {}},
       // The run changes both variables before it fails: the store file must
       // still not be written.
       {"error after the store changed",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "SimulatorProcess.h"
@@ -16,9 +17,7 @@ bool IsEcho(const std::string& line) { return line.compare(0, kEcho.size(), kEch
 
 std::vector<std::string> WithoutEchoes(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
-  for (const std::string& line : lines) {
-    if (!IsEcho(line)) kept.push_back(line);
-  }
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(kept), [](const std::string& line) { return !IsEcho(line); });
   return kept;
 }
 
@@ -27,7 +26,7 @@ std::vector<std::string> WithoutEchoes(const std::vector<std::string>& lines) {
 std::vector<std::string> Commands(const std::string& scenario) {
   std::vector<std::string> commands;
   for (std::string line : Lines(scenario)) {
-    line = line.substr(0, line.find('#'));
+    line.resize(std::min(line.find('#'), line.size()));
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
     commands.push_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));

@@ -82,6 +82,17 @@ TEST(StoreFile, VariableDeletedInARunIsGoneFromTheStore) {
                              }));
 }
 
+TEST(StoreFile, StoreThatCannotBeWrittenExitsOneAfterTheRun) {
+  ScratchDirectory directory;
+  std::filesystem::path store = directory.Path() / "no-such-directory" / "platform.store";
+
+  SimulatorRun run = RunWithStore(store, "show record\n");
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "record missing\n");
+  EXPECT_EQ(run.err, "tessaloran-sim: " + store.string() + ": cannot write: No such file or directory\n");
+}
+
 TEST(StoreFile, RunWithoutStoreOptionLeavesNoFile) {
   ScratchDirectory directory;
   std::filesystem::path scenario = directory.Write("a.scenario", "status 01\nrecord 000000000000\nboot\n");

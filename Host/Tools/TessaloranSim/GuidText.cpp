@@ -1,7 +1,5 @@
 #include "GuidText.h"
 
-#include <cstdio>
-
 #include "HexText.h"
 #include "InputError.h"
 
@@ -42,10 +40,11 @@ EFI_GUID ParseGuid(std::string_view text) {
 }
 
 std::string GuidText(const EFI_GUID& guid) {
-  char text[kGuidTextLength + 1];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
-                guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
-                guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  std::string text = HexDigits(guid.Data1, 8) + "-" + HexDigits(guid.Data2, 4) + "-" + HexDigits(guid.Data3, 4) + "-";
+  for (size_t i = 0; i < 8; ++i) {
+    if (i == 2) text += '-';
+    text += HexDigits(guid.Data4[i], 2);
+  }
   return text;
 }
 

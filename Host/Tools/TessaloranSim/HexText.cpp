@@ -1,6 +1,6 @@
 #include "HexText.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -52,8 +52,8 @@ uint32_t ParseNumber32(std::string_view token) {
 }
 
 std::vector<uint8_t> ParseByteString(std::string_view token) {
-  for (char c : token) {
-    if (!HexDigitValue(c)) throw InputError("bad hex byte string " + Quoted(token));
+  if (!std::all_of(token.begin(), token.end(), [](char c) { return HexDigitValue(c).has_value(); })) {
+    throw InputError("bad hex byte string " + Quoted(token));
   }
   if (token.size() % 2 != 0) throw InputError("odd number of hex digits in byte string " + Quoted(token));
   if (token.size() / 2 > kMaxByteStringLength) {
@@ -81,10 +81,13 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
 
 std::string HexWord32(uint32_t value) { return HexNumber(value, 8); }
 
-std::string HexNumber(uint64_t value, int minDigits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", minDigits, static_cast<unsigned long long>(value));
-  return text;
+std::string HexDigits(uint64_t value, int minDigits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (; value != 0 || static_cast<int>(digits.size()) < minDigits; value >>= 4) digits.push_back(kDigits[value & 0xF]);
+  return std::string(digits.rbegin(), digits.rend());
 }
+
+std::string HexNumber(uint64_t value, int minDigits) { return "0x" + HexDigits(value, minDigits); }
 
 }  // namespace tessaloran::sim

@@ -27,5 +27,7 @@ std::vector<uint8_t> ParseByteString(std::string_view token);
 std::string HexBytes(const std::vector<uint8_t>& bytes);
 std::string HexWord32(uint32_t value);
 std::string HexNumber(uint64_t value, int minDigits);
+// The digits alone, at least `minDigits` of them.
+std::string HexDigits(uint64_t value, int minDigits);
 
 }  // namespace tessaloran::sim

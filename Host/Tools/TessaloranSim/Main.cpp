@@ -7,6 +7,7 @@
 
 #include "DriverImage.h"
 #include "ExitStatus.h"
+#include "OutputFormat.h"
 #include "SimCommands.h"
 
 namespace {
@@ -46,9 +47,7 @@ cannot be written; 2 a scenario or store file error, an unreadable file or a
 usage error (one line "tessaloran-sim: FILE:LINE: message" on stderr; the
 store file is then left untouched).)";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommandLine(int argc, char** argv) {
   using namespace tessaloran::sim;
 
   CLI::App app{"Runs the Tessaloran SMI services driver on the simulated SMM platform.", "tessaloran-sim"};
@@ -97,4 +96,17 @@ int main(int argc, char** argv) {
   }
   demo.image = image;
   return RunDemoCommand(demo, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The subcommands report their own failures; this catches what is left,
+  // such as running out of memory, so that it still ends in one line.
+  try {
+    return RunCommandLine(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << tessaloran::sim::FailureLine(error.what()) << '\n';
+    return tessaloran::sim::kExitPlatformFailure;
+  }
 }

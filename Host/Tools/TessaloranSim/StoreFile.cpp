@@ -1,5 +1,6 @@
 #include "StoreFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -66,8 +67,9 @@ std::vector<StoredVariable> ParseStoreText(std::istream& in, const std::string& 
     if (content.empty()) continue;
     try {
       StoredVariable stored = ParseStoreLine(content);
-      for (const StoredVariable& earlier : variables) {
-        if (SameVariable(earlier, stored)) throw InputError("variable '" + NameText(stored.name) + "' repeated");
+      if (std::any_of(variables.begin(), variables.end(),
+                      [&](const StoredVariable& earlier) { return SameVariable(earlier, stored); })) {
+        throw InputError("variable '" + NameText(stored.name) + "' repeated");
       }
       variables.push_back(std::move(stored));
     } catch (const InputError& error) {

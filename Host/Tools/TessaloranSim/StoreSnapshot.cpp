@@ -1,5 +1,7 @@
 #include "StoreSnapshot.h"
 
+#include <algorithm>
+
 #include "SimulatedPlatform.h"
 
 namespace tessaloran::sim {
@@ -11,8 +13,9 @@ struct VariableKey {
 };
 
 void AddKey(std::vector<VariableKey>& keys, std::u16string name, const EFI_GUID& guid) {
-  for (const VariableKey& key : keys) {
-    if (key.name == name && key.guid == guid) return;
+  if (std::any_of(keys.begin(), keys.end(),
+                  [&](const VariableKey& key) { return key.name == name && key.guid == guid; })) {
+    return;
   }
   keys.push_back({std::move(name), guid});
 }
