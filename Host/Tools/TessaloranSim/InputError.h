@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tessaloran::sim {
 
@@ -29,5 +30,10 @@ class LocatedInputError : public std::runtime_error {
   std::string source_;
   std::optional<size_t> line_;
 };
+
+// A source that cannot be read at all, with the system's reason.
+inline LocatedInputError UnreadableSource(std::string source, const std::string& reason) {
+  return LocatedInputError(std::move(source), std::nullopt, "cannot read: " + reason);
+}
 
 }  // namespace tessaloran::sim

@@ -46,7 +46,7 @@ void ScenarioRunner::Run(std::istream& in, const std::string& source) {
     if (echo_ == Echo::kOn) out_ << EchoLine(text) << '\n';
     Execute(command);
   }
-  if (in.bad()) throw LocatedInputError(source, std::nullopt, "cannot read: input error");
+  if (in.bad()) throw UnreadableSource(source, "input error");
 }
 
 }  // namespace tessaloran::sim

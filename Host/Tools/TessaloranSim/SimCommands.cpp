@@ -40,7 +40,7 @@ class ScenarioSource {
 
  private:
   [[noreturn]] void Fail(int error) const {
-    throw LocatedInputError(name_, std::nullopt, std::string("cannot read: ") + std::strerror(error));
+    throw UnreadableSource(name_, std::strerror(error));
   }
 
   std::string name_;

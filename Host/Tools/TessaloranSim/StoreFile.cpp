@@ -76,7 +76,7 @@ std::vector<StoredVariable> ParseStoreText(std::istream& in, const std::string& 
       throw LocatedInputError(source, number, error.what());
     }
   }
-  if (in.bad()) throw LocatedInputError(source, std::nullopt, "cannot read: input error");
+  if (in.bad()) throw UnreadableSource(source, "input error");
   return variables;
 }
 
@@ -93,10 +93,10 @@ std::optional<std::vector<StoredVariable>> ReadStoreFile(const std::filesystem::
   std::error_code error;
   if (!std::filesystem::exists(file, error) && !error) return std::nullopt;
   if (std::filesystem::is_directory(file, error)) {
-    throw LocatedInputError(file.string(), std::nullopt, std::string("cannot read: ") + std::strerror(EISDIR));
+    throw UnreadableSource(file.string(), std::strerror(EISDIR));
   }
   std::ifstream in(file);
-  if (!in) throw LocatedInputError(file.string(), std::nullopt, std::string("cannot read: ") + std::strerror(errno));
+  if (!in) throw UnreadableSource(file.string(), std::strerror(errno));
   return ParseStoreText(in, file.string());
 }
 
