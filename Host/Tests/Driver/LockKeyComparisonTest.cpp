@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <random>
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "TessaloranSmiServices.h"
@@ -17,9 +17,10 @@ namespace {
 using Key = std::array<UINT8, 4>;
 
 std::string KeyText(const Key& key) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%02x %02x %02x %02x", key[0], key[1], key[2], key[3]);
-  return text;
+  std::ostringstream text;
+  text << std::hex << std::setfill('0');
+  for (size_t i = 0; i < key.size(); ++i) text << (i > 0 ? " " : "") << std::setw(2) << int{key[i]};
+  return text.str();
 }
 
 EFI_STATUS ExpectedVerdict(const Key& a, const Key& b) { return a == b ? EFI_SUCCESS : EFI_SECURITY_VIOLATION; }
@@ -39,21 +40,23 @@ TEST(CompareLockKeys, AgreesWithByteEqualityForEveryValueAtEveryPosition) {
   }
 }
 
-TEST(CompareLockKeys, AgreesWithByteEqualityForKeysDifferingInSeveralBytes) {
-  std::mt19937 random(20261222);
-  std::uniform_int_distribution<unsigned> byte(0, 255);
-  std::bernoulli_distribution keepByte(0.5);
-  for (int round = 0; round < 20000; ++round) {
-    Key a{};
-    Key b{};
-    for (size_t i = 0; i < a.size(); ++i) {
-      a[i] = static_cast<UINT8>(byte(random));
-      b[i] = keepByte(random) ? a[i] : static_cast<UINT8>(byte(random));
-    }
+// The same difference in several bytes at once: a comparison that folds the
+// byte differences with XOR or a sum instead of OR would let these pass.
+TEST(CompareLockKeys, RefusesKeysThatDifferInSeveralBytesAtOnce) {
+  const Key base = {0x78, 0x56, 0x34, 0x12};
+  for (unsigned positions = 1; positions < 16; ++positions) {
+    for (unsigned delta = 1; delta < 256; ++delta) {
+      Key other = base;
+      for (size_t i = 0; i < other.size(); ++i) {
+        if ((positions >> i) & 1u) other[i] = static_cast<UINT8>(other[i] ^ delta);
+      }
 
-    ASSERT_EQ(CompareLockKeys(a.data(), b.data()), ExpectedVerdict(a, b))
-        << "round " << round << ": " << KeyText(a) << " against " << KeyText(b);
+      ASSERT_EQ(CompareLockKeys(base.data(), other.data()), EFI_SECURITY_VIOLATION)
+          << KeyText(base) << " against " << KeyText(other);
+    }
   }
+  const Key shifted = {0x77, 0x57, 0x34, 0x12};  // one byte down, the next up
+  EXPECT_EQ(CompareLockKeys(base.data(), shifted.data()), EFI_SECURITY_VIOLATION);
 }
 
 }  // namespace
