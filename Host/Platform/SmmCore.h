@@ -80,8 +80,8 @@ class SmmCore {
   static EFI_STATUS EFIAPI SmmAllocatePoolThunk(EFI_MEMORY_TYPE type, UINTN size, VOID** buffer);
   static EFI_STATUS EFIAPI SmmFreePoolThunk(VOID* buffer);
   static EFI_STATUS EFIAPI SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
-  static EFI_STATUS EFIAPI SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid,
-                                                            EFI_INTERFACE_TYPE type, VOID* interface);
+  static EFI_STATUS EFIAPI SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
+                                                            VOID* interface);
   static EFI_STATUS EFIAPI BootLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
   static EFI_STATUS EFIAPI BootFreePoolThunk(VOID* buffer);
   static EFI_STATUS EFIAPI GetSmstLocationThunk(const EFI_SMM_BASE2_PROTOCOL* self, EFI_SMM_SYSTEM_TABLE2** smst);

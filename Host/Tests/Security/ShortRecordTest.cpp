@@ -37,8 +37,8 @@ std::vector<uint8_t> RecordOfSize(size_t size) {
 // ways whatever the record held at load; `heldKey` is the key the load found,
 // which releases a lock the record brought.
 std::vector<Call> Lifecycle(UINT32 heldKey) {
-  return {{0x88, 0}, {0x87, ~heldKey}, {0x87, heldKey}, {0x85, 0x0BADC0DE}, {0x88, 0}, {0x85, 0},
-          {0x87, 0}, {0x87, 0x0BADC0DE}, {0x8D, 0},    {0x8E, 0},          {0x8D, 0}, {0x88, 0}};
+  return {{0x88, 0}, {0x87, ~heldKey},   {0x87, heldKey}, {0x85, 0x0BADC0DE}, {0x88, 0}, {0x85, 0},
+          {0x87, 0}, {0x87, 0x0BADC0DE}, {0x8D, 0},       {0x8E, 0},          {0x8D, 0}, {0x88, 0}};
 }
 
 class ShortRecordTest : public ::testing::TestWithParam<size_t> {

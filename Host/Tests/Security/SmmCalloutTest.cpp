@@ -65,7 +65,8 @@ constexpr size_t SlotAt(size_t offset) { return (offset - kHeaderSize) / sizeof(
 EFI_STATUS CallSlot(EFI_BOOT_SERVICES& table, size_t slot) {
   if (slot == SlotAt(offsetof(EFI_BOOT_SERVICES, AllocatePool))) return table.AllocatePool(EfiLoaderData, 0, nullptr);
   if (slot == SlotAt(offsetof(EFI_BOOT_SERVICES, FreePool))) return table.FreePool(nullptr);
-  if (slot == SlotAt(offsetof(EFI_BOOT_SERVICES, LocateProtocol))) return table.LocateProtocol(nullptr, nullptr, nullptr);
+  if (slot == SlotAt(offsetof(EFI_BOOT_SERVICES, LocateProtocol)))
+    return table.LocateProtocol(nullptr, nullptr, nullptr);
   return reinterpret_cast<UntypedService>(Slots(table)[slot])();
 }
 
