@@ -35,8 +35,11 @@ struct BadScenario {
 std::vector<BadScenario> BadScenarios() {
   return {
       {"unknown command", "show state\nfrobnicate 1\n", 2, "unknown command 'frobnicate'", {kStateLine}},
-      {"comments and blank lines count", "# comment\n\nshow record   # trailing\nboot now\n", 4,
-       "unexpected argument 'now'", {kRecordLine}},
+      {"comments and blank lines count",
+       "# comment\n\nshow record   # trailing\nboot now\n",
+       4,
+       "unexpected argument 'now'",
+       {kRecordLine}},
       {"show without what", "show\n", 1, "missing", {}},
       {"show of something unknown", "show keys\n", 1, "'record' or 'state'", {}},
       {"show with extra argument", "show state now\n", 1, "unexpected argument 'now'", {}},
@@ -131,7 +134,8 @@ TEST(BadScenario, UnreadableScenarioFileIsNamedWithTheReason) {
     SimulatorRun run = RunSimulator({"run", "--store", store.string(), unreadable.scenario.string()});
 
     EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.err, "tessaloran-sim: " + unreadable.scenario.string() + ": cannot read: " + unreadable.reason + "\n");
+    EXPECT_EQ(run.err,
+              "tessaloran-sim: " + unreadable.scenario.string() + ": cannot read: " + unreadable.reason + "\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(store), kStoreText);
   }

@@ -47,10 +47,10 @@ TEST(CommandLine, DriverImageThatCannotBeLoadedExitsOneAndKeepsTheStore) {
 
   for (const std::filesystem::path& image : {notAnImage, missing}) {
     SCOPED_TRACE(image);
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--image", image.string(), "run", "--store", store.string(), "-"},
-             {"run", "--image", image.string(), "-"},
-             {"demo", "--image", image.string()}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--image", image.string(), "run", "--store", store.string(), "-"},
+                                               {"run", "--image", image.string(), "-"},
+                                               {"demo", "--image", image.string()}}) {
       SimulatorRun run = RunSimulator(arguments, "boot\n");
 
       EXPECT_EQ(run.exitStatus, 1);

@@ -17,7 +17,8 @@ bool IsEcho(const std::string& line) { return line.compare(0, kEcho.size(), kEch
 
 std::vector<std::string> WithoutEchoes(const std::vector<std::string>& lines) {
   std::vector<std::string> kept;
-  std::copy_if(lines.begin(), lines.end(), std::back_inserter(kept), [](const std::string& line) { return !IsEcho(line); });
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(kept),
+               [](const std::string& line) { return !IsEcho(line); });
   return kept;
 }
 

@@ -51,10 +51,10 @@ TEST(StoreFile, KeepsVariablesOfEveryNameAndGuid) {
   ScratchDirectory directory;
   // The record's name under another GUID, and an unrelated variable: neither
   // is the driver's, and both outlive the run.
-  std::filesystem::path store = directory.Write(
-      "platform.store",
-      "OrvaneTessaloranFpConfig 01234567-89ab-cdef-0123-456789abcdef 3 cafe\n"
-      "PlatformLang 8BE4DF61-93CA-11D2-AA0D-00E098032B8C 0x00000007 656E00\n");
+  std::filesystem::path store =
+      directory.Write("platform.store",
+                      "OrvaneTessaloranFpConfig 01234567-89ab-cdef-0123-456789abcdef 3 cafe\n"
+                      "PlatformLang 8BE4DF61-93CA-11D2-AA0D-00E098032B8C 0x00000007 656E00\n");
 
   SimulatorRun run = RunWithStore(store, "status 01\nrecord 0000000000\nboot\nsmi 0x8D\n");
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -63,8 +63,7 @@ TEST(StoreFile, KeepsVariablesOfEveryNameAndGuid) {
   EXPECT_TRUE(HasLine(written, "OrvaneTessaloranFpConfig 01234567-89AB-CDEF-0123-456789ABCDEF 0x00000003 CAFE"))
       << written;
   EXPECT_TRUE(HasLine(written, "PlatformLang 8BE4DF61-93CA-11D2-AA0D-00E098032B8C 0x00000007 656E00")) << written;
-  EXPECT_TRUE(HasLine(written, "OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C 0x00000007 01"))
-      << written;
+  EXPECT_TRUE(HasLine(written, "OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C 0x00000007 01")) << written;
   EXPECT_TRUE(HasLine(written, kRecordName + " " + kRecordGuid + " 0x00000007 0000000002")) << written;
 }
 

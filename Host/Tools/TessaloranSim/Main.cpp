@@ -2,7 +2,6 @@
 // platform, driven by scenarios. The command line lives here; what the
 // subcommands do is in SimCommands.
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 
 #include "DriverImage.h"

@@ -27,8 +27,7 @@ class Arguments {
   }
   void ExpectEnd() const {
     if (!Empty()) {
-      throw InputError("unexpected argument '" + std::string(tokens_[next_]) + "' to '" + std::string(command_) +
-                       "'");
+      throw InputError("unexpected argument '" + std::string(tokens_[next_]) + "' to '" + std::string(command_) + "'");
     }
   }
 

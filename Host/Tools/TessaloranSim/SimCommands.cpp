@@ -39,9 +39,7 @@ class ScenarioSource {
   const std::string& Name() const { return name_; }
 
  private:
-  [[noreturn]] void Fail(int error) const {
-    throw UnreadableSource(name_, std::strerror(error));
-  }
+  [[noreturn]] void Fail(int error) const { throw UnreadableSource(name_, std::strerror(error)); }
 
   std::string name_;
   std::ifstream file_;
