@@ -41,8 +41,7 @@ inline constexpr UINTN kReleaseLock = 0x87;
 inline constexpr UINTN kQueryLock = 0x88;
 inline constexpr UINTN kSetSecondary = 0x8D;
 inline constexpr UINTN kClearSecondary = 0x8E;
-inline const std::vector<UINTN> kServedFunctions = {kSetLock, kReleaseLock, kQueryLock, kSetSecondary,
-                                                    kClearSecondary};
+inline const std::vector<UINTN> kServedFunctions = {kSetLock, kReleaseLock, kQueryLock, kSetSecondary, kClearSecondary};
 
 // A record's attributes that differ from the platform's default, so that a
 // write-back that does not pass on what it read is visible.

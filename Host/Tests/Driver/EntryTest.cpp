@@ -32,6 +32,8 @@ struct EntryFailure {
 // Rows print as their name; gtest would otherwise dump their bytes.
 void PrintTo(const EntryFailure& row, std::ostream* out) { *out << row.name; }
 
+// One row a case: left as laid out, not one field a line.
+// clang-format off
 const EntryFailure kEntryFailures[] = {
     {"DispatcherMissing", [](SimulatedPlatform& p) { p.SetDispatcherPresent(false); }, EFI_NOT_FOUND, kNoTraffic},
     {"VariableServiceMissing", [](SimulatedPlatform& p) { p.SetVariableServicePresent(false); }, EFI_NOT_FOUND,
@@ -45,6 +47,7 @@ const EntryFailure kEntryFailures[] = {
     {"SecurityStatusReadFails", [](SimulatedPlatform& p) { p.Store().FailNext(VariableOperation::kGet, 1); },
      EFI_UNSUPPORTED, {1, 0}},
 };
+// clang-format on
 
 class EntryFailureTest : public ::testing::TestWithParam<std::tuple<EntryFailure, bool>> {};
 

@@ -34,6 +34,8 @@ struct LockTransition {
 // Rows print as their name; gtest would otherwise dump their bytes.
 void PrintTo(const LockTransition& row, std::ostream* out) { *out << row.name; }
 
+// One row a case: left as laid out, not one field a line.
+// clang-format off
 const LockTransition kLockTransitions[] = {
     {"ClearSetLock", false, kSetLock, kNewKey, kResultNone, {true, 1, 0, kNewKey}, {1, 1}, {kNewKey, kFlagLocked}},
     {"ClearReleaseWithRecordKey", false, kReleaseLock, 0, kResultNotLocked, {true, 0, 0, 0}, kNoTraffic,
@@ -47,6 +49,7 @@ const LockTransition kLockTransitions[] = {
      {true, 1, 0, kHeldKey}, {1, 0}, kLockedRecord},
     {"LockedQuery", true, kQueryLock, 0, kResultLocked, {true, 1, 0, kHeldKey}, kNoTraffic, kLockedRecord},
 };
+// clang-format on
 
 class LockTransitionTest : public ::testing::TestWithParam<LockTransition> {};
 

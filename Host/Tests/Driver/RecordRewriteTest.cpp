@@ -26,6 +26,8 @@ struct RecordWriter {
 // Rows print as their name; gtest would otherwise dump their bytes.
 void PrintTo(const RecordWriter& row, std::ostream* out) { *out << row.name; }
 
+// One row a case: left as laid out, not one field a line.
+// clang-format off
 const RecordWriter kRecordWriters[] = {
     // A key left behind without the lock bit is replaced by the new one.
     {"SetLock", {kOldKey, kForeignFlags}, kSetLock, kNewKey, {kNewKey, kForeignFlags | kFlagLocked}},
@@ -35,6 +37,7 @@ const RecordWriter kRecordWriters[] = {
     {"ClearSecondary", {kOldKey, kForeignFlags | kFlagLocked | kFlagSecondary}, kClearSecondary, 0,
      {kOldKey, kForeignFlags | kFlagLocked}},
 };
+// clang-format on
 
 // Plain, permuted, and three values that store the key as it is.
 const uint8_t kEncodings[] = {kEncodingPlain, kEncodingPermuted, 2, 0x80, 0xFF};
@@ -85,6 +88,8 @@ TEST(Services, ShortRecordIsRewrittenWithItsOwnSizeOnly) {
     UINT32 argument;
     std::vector<uint8_t> written;
   };
+  // One row a case: left as laid out, not one field a line.
+  // clang-format off
   const ShortRecord cases[] = {
       {"three bytes, set lock", {0xAA, 0xBB, 0xCC}, kSetLock, kNewKey, {0x0D, 0xF0, 0xFE}},
       {"three bytes, set secondary", {0xAA, 0xBB, 0xCC}, kSetSecondary, 0, {0xAA, 0xBB, 0xCC}},
@@ -93,6 +98,7 @@ TEST(Services, ShortRecordIsRewrittenWithItsOwnSizeOnly) {
       {"five bytes, set secondary", {0x44, 0x33, 0x22, 0x11, kFlagLocked}, kSetSecondary, 0,
        {0x44, 0x33, 0x22, 0x11, kFlagLocked | kFlagSecondary}},
   };
+  // clang-format on
   for (const ShortRecord& record : cases) {
     SCOPED_TRACE(record.name);
     DriverBench bench;

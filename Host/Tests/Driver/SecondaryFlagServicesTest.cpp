@@ -50,9 +50,8 @@ TEST_P(FlagTransitionTest, MovesTheFlagOnlyWhenAskedForTheOtherStateAndLeavesRes
   EXPECT_EQ(Status{report.status}, Status{EFI_SUCCESS});
   EXPECT_EQ(report.result, kIncomingResult);
   EXPECT_EQ(report.traffic, row.traffic);
-  EXPECT_EQ(bench.platform.State(),
-            (ServiceState{true, static_cast<uint8_t>(locked), static_cast<uint8_t>(row.secondaryAfter),
-                          locked ? kKey : 0}));
+  EXPECT_EQ(bench.platform.State(), (ServiceState{true, static_cast<uint8_t>(locked),
+                                                  static_cast<uint8_t>(row.secondaryAfter), locked ? kKey : 0}));
   EXPECT_EQ(bench.RecordBytes(), RecordWith(locked, row.secondaryAfter).Stored());
   // The lock is as usable as before.
   EXPECT_EQ(bench.Call(kQueryLock).result, locked ? kResultLocked : kResultNone);

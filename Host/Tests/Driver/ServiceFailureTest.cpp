@@ -36,6 +36,8 @@ const FpRecord kLockedAtBoot{kBootKey, kFlagLocked};
 const FpRecord kLockedSinceBoot{kRecordKey, kFlagLocked};
 const FpRecord kLockedSecondary{kBootKey, kFlagLocked | kFlagSecondary};
 
+// One row a case: left as laid out, not one field a line.
+// clang-format off
 const ServiceFailure kServiceFailures[] = {
     // The new lock is held before the record is touched.
     {"SetLockReadFails", kClear, kClear, VariableOperation::kGet, 0, kSetLock, kNewKey, kDirtyResult, kResultNone,
@@ -59,6 +61,7 @@ const ServiceFailure kServiceFailures[] = {
     {"ClearSecondaryWriteFails", kLockedSecondary, kLockedSecondary, VariableOperation::kSet, 0, kClearSecondary, 0,
      kIncomingResult, kIncomingResult, {true, 1, 0, kBootKey}, {1, 1}},
 };
+// clang-format on
 
 class ServiceFailureTest : public ::testing::TestWithParam<ServiceFailure> {};
 
