@@ -1,0 +1,159 @@
+#include "FuzzInput.h"
+
+#include <optional>
+
+#include "KeyPermutation.h"
+#include "ReferenceModel.h"
+
+namespace tessaloran::fuzz {
+namespace {
+
+constexpr size_t kLongestVariable = 8;
+
+class ByteReader {
+ public:
+  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  bool Done() const { return next_ >= size_; }
+  uint8_t Byte() { return next_ < size_ ? data_[next_++] : 0; }
+  uint32_t Word() {
+    uint32_t word = 0;
+    for (unsigned i = 0; i < 4; ++i) word |= uint32_t{Byte()} << (8 * i);
+    return word;
+  }
+  uint64_t Quad() { return uint64_t{Word()} | uint64_t{Word()} << 32; }
+  std::vector<uint8_t> Bytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& byte : bytes) byte = Byte();
+    return bytes;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t next_ = 0;
+};
+
+// The plain key the record holds, so that a release can present it.
+uint32_t RecordKey(const model::World& world) {
+  if (!world.store.record) return 0;
+  const std::vector<uint8_t>& bytes = world.store.record->bytes;
+  uint32_t stored = 0;
+  for (size_t i = 0; i < model::kKeyBytes && i < bytes.size(); ++i) stored |= uint32_t{bytes[i]} << (8 * i);
+  return model::TranslateKey(stored, bytes.size() > model::kEncodingAt ? bytes[model::kEncodingAt] : 0);
+}
+
+class Decoder {
+ public:
+  Decoder(const uint8_t* data, size_t size) : in_(data, size) {}
+
+  std::vector<model::Call> Decode() {
+    Add(model::PutStatusCall{StatusBytes()});
+    Add(RecordPut());
+    Add(model::BootCall{});
+    while (!in_.Done() && sequence_.size() < kLongestFuzzSequence) DecodeCall();
+    return std::move(sequence_);
+  }
+
+ private:
+  void Add(model::Call call) {
+    world_ = model::Step(world_, call).after;
+    sequence_.push_back(std::move(call));
+  }
+
+  std::optional<std::vector<uint8_t>> StatusBytes() {
+    uint8_t form = in_.Byte();
+    switch (form % 4) {
+      case 0: return std::nullopt;
+      case 1: return std::vector<uint8_t>{1};
+      case 2: return std::vector<uint8_t>{in_.Byte()};
+      default: return in_.Bytes(in_.Byte() % (kLongestVariable + 1));
+    }
+  }
+
+  uint32_t Attributes() {
+    uint8_t form = in_.Byte();
+    if (form < 0xC0) return model::kUsualAttributes;
+    if (form < 0xF0) return form & 0x7;
+    return in_.Word();
+  }
+
+  model::PutRecordCall RecordPut() {
+    uint8_t form = in_.Byte();
+    switch (form % 4) {
+      case 0: return {std::nullopt, model::kUsualAttributes};
+      case 1: {
+        std::vector<uint8_t> bytes = in_.Bytes(in_.Byte() % (kLongestVariable + 1));
+        return {bytes, Attributes()};
+      }
+      default: {
+        std::vector<uint8_t> bytes = in_.Bytes(model::kRecordReadSize);
+        return {bytes, form % 4 == 2 ? Attributes() : model::kUsualAttributes};
+      }
+    }
+  }
+
+  uint64_t Function() {
+    uint8_t form = in_.Byte();
+    if (form < 0xC8) return model::kOfferedFunctions[form % model::kOfferedFunctions.size()];
+    if (form < 0xFA) return in_.Byte();
+    return in_.Quad();
+  }
+
+  uint32_t Argument() {
+    uint8_t form = in_.Byte();
+    switch (form % 5) {
+      case 0: return 0;
+      case 1: return RecordKey(world_);
+      case 2: return world_.service.key;
+      case 3: return lastArgument_;
+      default: return in_.Word();
+    }
+  }
+
+  void DecodeCall() {
+    uint8_t op = in_.Byte();
+    switch (op % 16) {
+      case 8: {
+        uint8_t form = in_.Byte();
+        Add(model::BootCall{form != 0xFE, form != 0xFF});
+        break;
+      }
+      case 9: Add(RecordPut()); break;
+      case 10: Add(model::PutRecordCall{std::nullopt, model::kUsualAttributes}); break;
+      case 11: Add(model::PutStatusCall{StatusBytes()}); break;
+      case 12:
+      case 13: {
+        uint8_t form = in_.Byte();
+        Add(model::PlanFaultsCall{op % 16 == 12 ? model::StoreOperation::kGet : model::StoreOperation::kSet,
+                                  static_cast<unsigned>(form % 4), static_cast<unsigned>((form >> 2) % 4)});
+        break;
+      }
+      case 14:
+        Add(model::PlanFaultsCall{model::StoreOperation::kGet, 0, 0});
+        Add(model::PlanFaultsCall{model::StoreOperation::kSet, 0, 0});
+        break;
+      default: {
+        model::SmiCall smi;
+        smi.function = Function();
+        smi.argument = Argument();
+        lastArgument_ = smi.argument;
+        uint8_t resultForm = in_.Byte();
+        smi.result = resultForm < 0x80 ? 0 : resultForm < 0xC0 ? model::kAnswerUnavailable : in_.Word();
+        Add(smi);
+        break;
+      }
+    }
+  }
+
+  ByteReader in_;
+  std::vector<model::Call> sequence_;
+  model::World world_;
+  uint32_t lastArgument_ = 0;
+};
+
+}  // namespace
+
+std::vector<model::Call> DecodeFuzzInput(const uint8_t* data, size_t size) { return Decoder(data, size).Decode(); }
+
+}  // namespace tessaloran::fuzz

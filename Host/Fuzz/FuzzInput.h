@@ -1,0 +1,21 @@
+// How the fuzzer's bytes become a sequence of calls: an initial store (each
+// variable missing or of any size and content, the record with any
+// attributes), a boot, and then SMIs, boots, rewrites and deletions of
+// either variable and store fault plans, until the bytes run out. Every
+// input decodes to some sequence; missing bytes read as zero.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ModelCalls.h"
+
+namespace tessaloran::fuzz {
+
+// Longest sequence one input decodes to; later bytes are ignored.
+inline constexpr size_t kLongestFuzzSequence = 256;
+
+std::vector<model::Call> DecodeFuzzInput(const uint8_t* data, size_t size);
+
+}  // namespace tessaloran::fuzz

@@ -1,0 +1,73 @@
+// The replay a divergence prints is read back by the simulator's own parser
+// as the very calls that ran.
+#include <sstream>
+#include <variant>
+
+#include "DifferentialBench.h"
+#include "ScenarioParser.h"
+#include "ScenarioText.h"
+#include "SequenceGenerator.h"
+
+namespace tessaloran::differential_tests {
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// Empty when the parsed command is the call; otherwise what differs.
+std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
+  return std::visit(
+      Overloaded{
+          [&](const BootCall&) -> std::string {
+            return std::holds_alternative<sim::BootCommand>(command) ? "" : "not a boot";
+          },
+          [&](const SmiCall& smi) -> std::string {
+            const auto* parsed = std::get_if<sim::SmiCommand>(&command);
+            if (parsed == nullptr) return "not an smi";
+            return parsed->function == smi.function && parsed->argument == smi.argument &&
+                           parsed->result == smi.result
+                       ? ""
+                       : "other smi fields";
+          },
+          [&](const PutStatusCall& put) -> std::string {
+            const auto* parsed = std::get_if<sim::SetStatusCommand>(&command);
+            if (parsed == nullptr) return "not a status";
+            return parsed->bytes == put.bytes ? "" : "other status bytes";
+          },
+          [&](const PutRecordCall& put) -> std::string {
+            const auto* parsed = std::get_if<sim::SetRecordCommand>(&command);
+            if (parsed == nullptr) return "not a record";
+            if (parsed->bytes != put.bytes) return "other record bytes";
+            return !put.bytes || parsed->attributes == put.attributes ? "" : "other attributes";
+          },
+          [&](const PlanFaultsCall& plan) -> std::string {
+            const auto* parsed = std::get_if<sim::FailCommand>(&command);
+            if (parsed == nullptr) return "not a fail";
+            bool sameOperation = (parsed->operation == VariableOperation::kGet) ==
+                                 (plan.operation == StoreOperation::kGet);
+            return sameOperation && parsed->count == plan.count && parsed->after == plan.after ? ""
+                                                                                                : "other fail plan";
+          },
+      },
+      call);
+}
+
+TEST(ReplayLines, SimulatorParsesEveryGeneratedLineAsTheCallThatRan) {
+  lockstep::SequenceGenerator generator(0xAB1E);
+  for (int index = 0; index < 300; ++index) {
+    for (const Call& call : generator.Next(48)) {
+      std::string line = lockstep::ScenarioLine(call);
+      SCOPED_TRACE(line);
+      sim::ScenarioCommand command;
+      ASSERT_NO_THROW(command = sim::ParseCommand(line));
+      EXPECT_EQ(Mismatch(call, command), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaloran::differential_tests
