@@ -64,10 +64,14 @@ class Decoder {
   std::optional<std::vector<uint8_t>> StatusBytes() {
     uint8_t form = in_.Byte();
     switch (form % 4) {
-      case 0: return std::nullopt;
-      case 1: return std::vector<uint8_t>{1};
-      case 2: return std::vector<uint8_t>{in_.Byte()};
-      default: return in_.Bytes(in_.Byte() % (kLongestVariable + 1));
+      case 0:
+        return std::nullopt;
+      case 1:
+        return std::vector<uint8_t>{1};
+      case 2:
+        return std::vector<uint8_t>{in_.Byte()};
+      default:
+        return in_.Bytes(in_.Byte() % (kLongestVariable + 1));
     }
   }
 
@@ -81,7 +85,8 @@ class Decoder {
   model::PutRecordCall RecordPut() {
     uint8_t form = in_.Byte();
     switch (form % 4) {
-      case 0: return {std::nullopt, model::kUsualAttributes};
+      case 0:
+        return {std::nullopt, model::kUsualAttributes};
       case 1: {
         std::vector<uint8_t> bytes = in_.Bytes(in_.Byte() % (kLongestVariable + 1));
         return {bytes, Attributes()};
@@ -103,11 +108,16 @@ class Decoder {
   uint32_t Argument() {
     uint8_t form = in_.Byte();
     switch (form % 5) {
-      case 0: return 0;
-      case 1: return RecordKey(world_);
-      case 2: return world_.service.key;
-      case 3: return lastArgument_;
-      default: return in_.Word();
+      case 0:
+        return 0;
+      case 1:
+        return RecordKey(world_);
+      case 2:
+        return world_.service.key;
+      case 3:
+        return lastArgument_;
+      default:
+        return in_.Word();
     }
   }
 
@@ -119,9 +129,15 @@ class Decoder {
         Add(model::BootCall{form != 0xFE, form != 0xFF});
         break;
       }
-      case 9: Add(RecordPut()); break;
-      case 10: Add(model::PutRecordCall{std::nullopt, model::kUsualAttributes}); break;
-      case 11: Add(model::PutStatusCall{StatusBytes()}); break;
+      case 9:
+        Add(RecordPut());
+        break;
+      case 10:
+        Add(model::PutRecordCall{std::nullopt, model::kUsualAttributes});
+        break;
+      case 11:
+        Add(model::PutStatusCall{StatusBytes()});
+        break;
       case 12:
       case 13: {
         uint8_t form = in_.Byte();

@@ -36,7 +36,7 @@ inline constexpr uint64_t kQueryLockFunction = 0x88;
 inline constexpr uint64_t kSetSecondaryFunction = 0x8D;
 inline constexpr uint64_t kClearSecondaryFunction = 0x8E;
 inline const std::vector<uint64_t> kOfferedFunctions = {kSetLockFunction, kReleaseLockFunction, kQueryLockFunction,
-                                                       kSetSecondaryFunction, kClearSecondaryFunction};
+                                                        kSetSecondaryFunction, kClearSecondaryFunction};
 
 // How much of each variable the driver asks for.
 inline constexpr size_t kStatusReadSize = 1;
@@ -56,9 +56,7 @@ struct StoredVariable {
   uint32_t attributes = kUsualAttributes;
   std::vector<uint8_t> bytes;
 
-  bool operator==(const StoredVariable& other) const {
-    return attributes == other.attributes && bytes == other.bytes;
-  }
+  bool operator==(const StoredVariable& other) const { return attributes == other.attributes && bytes == other.bytes; }
   bool operator!=(const StoredVariable& other) const { return !(*this == other); }
 };
 

@@ -45,9 +45,12 @@ RecordImage Understand(const ReadAnswer& read) {
 
 std::vector<uint8_t> StoredForm(const RecordImage& image) {
   uint32_t stored = TranslateKey(image.plainKey, image.encoding);
-  std::array<uint8_t, kRecordReadSize> buffer = {
-      static_cast<uint8_t>(stored),       static_cast<uint8_t>(stored >> 8), static_cast<uint8_t>(stored >> 16),
-      static_cast<uint8_t>(stored >> 24), image.flags,                       image.encoding};
+  std::array<uint8_t, kRecordReadSize> buffer = {static_cast<uint8_t>(stored),
+                                                 static_cast<uint8_t>(stored >> 8),
+                                                 static_cast<uint8_t>(stored >> 16),
+                                                 static_cast<uint8_t>(stored >> 24),
+                                                 image.flags,
+                                                 image.encoding};
   return std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(image.size));
 }
 
@@ -196,12 +199,23 @@ void Smi(Run& run, const SmiCall& call) {
   run.Result().answered = true;
   run.Result().status = kSuccess;
   switch (call.function) {
-    case kSetLockFunction: SetLock(run, call); break;
-    case kReleaseLockFunction: ReleaseLock(run, call); break;
-    case kQueryLockFunction: QueryLock(run); break;
-    case kSetSecondaryFunction: MoveSecondaryFlag(run, call, true); break;
-    case kClearSecondaryFunction: MoveSecondaryFlag(run, call, false); break;
-    default: break;
+    case kSetLockFunction:
+      SetLock(run, call);
+      break;
+    case kReleaseLockFunction:
+      ReleaseLock(run, call);
+      break;
+    case kQueryLockFunction:
+      QueryLock(run);
+      break;
+    case kSetSecondaryFunction:
+      MoveSecondaryFlag(run, call, true);
+      break;
+    case kClearSecondaryFunction:
+      MoveSecondaryFlag(run, call, false);
+      break;
+    default:
+      break;
   }
 }
 

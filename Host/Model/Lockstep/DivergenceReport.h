@@ -12,7 +12,6 @@ namespace tessaloran::lockstep {
 
 // Shrinks `sequence` (which diverged as `first` says) by re-running
 // candidates on `bench`, then describes the shortest one found.
-std::string DescribeDivergence(LockstepBench& bench, const std::vector<model::Call>& sequence,
-                               const Divergence& first);
+std::string DescribeDivergence(LockstepBench& bench, const std::vector<model::Call>& sequence, const Divergence& first);
 
 }  // namespace tessaloran::lockstep

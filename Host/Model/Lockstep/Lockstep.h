@@ -21,8 +21,8 @@
 namespace tessaloran::lockstep {
 
 struct Divergence {
-  size_t step = 0;    // index of the call after which driver and model parted
-  std::string what;   // one line per disagreement
+  size_t step = 0;   // index of the call after which driver and model parted
+  std::string what;  // one line per disagreement
 };
 
 class LockstepBench {

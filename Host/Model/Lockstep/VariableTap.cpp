@@ -25,8 +25,7 @@ VariableTap::~VariableTap() {
   gActiveTap = nullptr;
 }
 
-EFI_STATUS EFIAPI VariableTap::GetThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size,
-                                        VOID* data) {
+EFI_STATUS EFIAPI VariableTap::GetThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size, VOID* data) {
   VariableTap& tap = *gActiveTap;
   EFI_STATUS status = tap.storeGet_(name, guid, attributes, size, data);
   TappedCall call;

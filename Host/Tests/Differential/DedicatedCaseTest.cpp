@@ -81,10 +81,9 @@ TEST(DedicatedCases, RecordsOfEveryLengthFromNoneToEightBytes) {
     // At load, and laid down again behind the running driver's back.
     EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{bytes}}, 0x44332211)));
     EXPECT_TRUE(Agrees(bench, {Enabled(), PutRecordCall{Record(0, 1, 0)}, BootCall{}, PutRecordCall{bytes},
-                               SmiCall{kReleaseLock, 0x44332211, 0}, SmiCall{kReleaseLock, 0, 0},
-                               PutRecordCall{bytes}, SmiCall{kSetLock, 9, 0}, PutRecordCall{bytes},
-                               SmiCall{kSetSecondary, 0, 0}, PutRecordCall{bytes}, SmiCall{kClearSecondary, 0, 0},
-                               SmiCall{kQueryLock, 0, 0}}));
+                               SmiCall{kReleaseLock, 0x44332211, 0}, SmiCall{kReleaseLock, 0, 0}, PutRecordCall{bytes},
+                               SmiCall{kSetLock, 9, 0}, PutRecordCall{bytes}, SmiCall{kSetSecondary, 0, 0},
+                               PutRecordCall{bytes}, SmiCall{kClearSecondary, 0, 0}, SmiCall{kQueryLock, 0, 0}}));
   }
 }
 
@@ -119,11 +118,11 @@ TEST(DedicatedCases, StoreFailuresAtEveryPointOfEveryFunction) {
         SCOPED_TRACE("flags " + std::to_string(flags) + ", function " + std::to_string(function) + ", fail " +
                      (plan.operation == StoreOperation::kGet ? "get " : "set ") + std::to_string(plan.count) +
                      " after " + std::to_string(plan.after));
-        EXPECT_TRUE(Agrees(bench, {Enabled(), PutRecordCall{Record(0x600D, flags, 1)}, BootCall{}, plan,
-                                   SmiCall{function, 0x600D, 0x1}, SmiCall{function, 0x600D, 0x2},
-                                   SmiCall{kQueryLock, 0, 0}, SmiCall{kReleaseLock, 0x600D, 0},
-                                   SmiCall{kSetSecondary, 0, 0}, SmiCall{kClearSecondary, 0, 0}, BootCall{},
-                                   SmiCall{kQueryLock, 0, 0}}));
+        EXPECT_TRUE(Agrees(
+            bench,
+            {Enabled(), PutRecordCall{Record(0x600D, flags, 1)}, BootCall{}, plan, SmiCall{function, 0x600D, 0x1},
+             SmiCall{function, 0x600D, 0x2}, SmiCall{kQueryLock, 0, 0}, SmiCall{kReleaseLock, 0x600D, 0},
+             SmiCall{kSetSecondary, 0, 0}, SmiCall{kClearSecondary, 0, 0}, BootCall{}, SmiCall{kQueryLock, 0, 0}}));
       }
     }
   }
@@ -133,9 +132,9 @@ TEST(DedicatedCases, StoreFailuresDuringTheLoad) {
   lockstep::LockstepBench bench;
   for (unsigned after = 0; after < 3; ++after) {
     SCOPED_TRACE("reads fail after " + std::to_string(after));
-    EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{Record(1, 3, 0)},
-                                                      PlanFaultsCall{StoreOperation::kGet, 1, after}},
-                                                     1)));
+    EXPECT_TRUE(Agrees(
+        bench, EveryFunctionAfterBoot(
+                   {Enabled(), PutRecordCall{Record(1, 3, 0)}, PlanFaultsCall{StoreOperation::kGet, 1, after}}, 1)));
   }
 }
 

@@ -28,8 +28,7 @@ std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
           [&](const SmiCall& smi) -> std::string {
             const auto* parsed = std::get_if<sim::SmiCommand>(&command);
             if (parsed == nullptr) return "not an smi";
-            return parsed->function == smi.function && parsed->argument == smi.argument &&
-                           parsed->result == smi.result
+            return parsed->function == smi.function && parsed->argument == smi.argument && parsed->result == smi.result
                        ? ""
                        : "other smi fields";
           },
@@ -47,10 +46,9 @@ std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
           [&](const PlanFaultsCall& plan) -> std::string {
             const auto* parsed = std::get_if<sim::FailCommand>(&command);
             if (parsed == nullptr) return "not a fail";
-            bool sameOperation = (parsed->operation == VariableOperation::kGet) ==
-                                 (plan.operation == StoreOperation::kGet);
-            return sameOperation && parsed->count == plan.count && parsed->after == plan.after ? ""
-                                                                                                : "other fail plan";
+            bool sameOperation =
+                (parsed->operation == VariableOperation::kGet) == (plan.operation == StoreOperation::kGet);
+            return sameOperation && parsed->count == plan.count && parsed->after == plan.after ? "" : "other fail plan";
           },
       },
       call);

@@ -24,9 +24,8 @@ TEST(Shrink, KeepsExactlyTheCallsTheDivergenceNeedsInTheirOrder) {
   // Diverges when 7 comes before 31, wherever they stand.
   auto diverges = [](const std::vector<Call>& candidate) {
     auto at = [&](uint64_t function) {
-      return std::find_if(candidate.begin(), candidate.end(), [function](const Call& call) {
-        return std::get<SmiCall>(call).function == function;
-      });
+      return std::find_if(candidate.begin(), candidate.end(),
+                          [function](const Call& call) { return std::get<SmiCall>(call).function == function; });
     };
     return HasSmi(candidate, 7) && HasSmi(candidate, 31) && at(7) < at(31);
   };

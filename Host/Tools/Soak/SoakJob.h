@@ -9,9 +9,9 @@
 namespace tessaloran::soak {
 
 struct SoakPlan {
-  unsigned long long steps = 0;    // calls to run in this job
+  unsigned long long steps = 0;  // calls to run in this job
   uint64_t seed = 0;
-  unsigned job = 0;                // this job runs sequences job, job + jobs, ...
+  unsigned job = 0;  // this job runs sequences job, job + jobs, ...
   unsigned jobs = 1;
   unsigned longestSequence = 48;
 };

@@ -3,7 +3,6 @@
 // and the calls per second; exits 1 with the shortest replayable sequence
 // when the driver and the model part ways.
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -23,8 +22,9 @@ int main(int argc, char** argv) {
   using tessaloran::soak::SoakOutcome;
   using tessaloran::soak::SoakPlan;
 
-  CLI::App app{"Runs the Tessaloran SMI services driver against its reference model over random sequences "
-               "(boots, SMIs, record rewrites, variable deletions, store faults) and checks its invariants."};
+  CLI::App app{
+      "Runs the Tessaloran SMI services driver against its reference model over random sequences "
+      "(boots, SMIs, record rewrites, variable deletions, store faults) and checks its invariants."};
   unsigned long long steps = 1000000;
   uint64_t seed = 1;
   unsigned jobs = 1;
