@@ -10,6 +10,9 @@
 #                                       headers are checked where included
 #   LINT_BUILD=dir                      compile commands from dir (default: build)
 #   LINT_JOBS=N                         clang-tidy processes (default: nproc)
+#
+# Sources that only the fuzz build compiles (the libFuzzer target) are
+# checked with build-fuzz's compile commands when that build exists.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -28,24 +31,37 @@ if [ ! -f "$database" ]; then
   exit 1
 fi
 
-# Sources of the repository that the build compiles, optionally narrowed to
+# Sources of the repository that a build compiles, optionally narrowed to
 # the folders given.
-mapfile -t sources < <(sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$database" | sort -u |
-  grep "^$repo/" | grep -v "^$build/")
-if [ $# -gt 0 ]; then
-  selected=()
-  for source in "${sources[@]}"; do
-    for folder in "$@"; do
-      folder="${folder%/}"
-      if [[ "$source" == "$repo/$folder/"* ]]; then
-        selected+=("$source")
-        break
-      fi
-    done
+sources_of() {
+  sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$1" | sort -u | grep "^$repo/" | grep -v "^$repo/build" || true
+}
+in_selected_folders() {
+  local source="$1" folder
+  [ ${#folders[@]} -eq 0 ] && return 0
+  for folder in "${folders[@]}"; do
+    [[ "$source" == "$repo/${folder%/}/"* ]] && return 0
   done
-  sources=("${selected[@]+"${selected[@]}"}")
-fi
-if [ ${#sources[@]} -eq 0 ]; then
+  return 1
+}
+folders=("$@")
+
+# One line per source: the build directory whose compile commands to use,
+# a tab, the source.
+pairs=()
+declare -A seen=()
+databases=("$build")
+[ -z "${LINT_BUILD:-}" ] && [ -f "$repo/build-fuzz/compile_commands.json" ] && databases+=("$repo/build-fuzz")
+for database_dir in "${databases[@]}"; do
+  while IFS= read -r source; do
+    [ -n "$source" ] || continue
+    [ -n "${seen[$source]:-}" ] && continue
+    in_selected_folders "$source" || continue
+    seen[$source]=1
+    pairs+=("$database_dir"$'\t'"$source")
+  done < <(sources_of "$database_dir/compile_commands.json")
+done
+if [ ${#pairs[@]} -eq 0 ]; then
   echo "lint: no sources to check" >&2
   exit 1
 fi
@@ -53,20 +69,29 @@ fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/tessaloran-lint-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-echo "lint: clang-tidy on ${#sources[@]} sources"
-printf '%s\n' "${sources[@]}" |
-  xargs -P "$jobs" -I{} sh -c 'clang-tidy -p "$1" --quiet "$2" >"$3/tidy.$(echo "$2" | md5sum | cut -c1-12)" 2>/dev/null || true' \
-    sh "$build" {} "$work"
+echo "lint: clang-tidy on ${#pairs[@]} sources"
+printf '%s\n' "${pairs[@]}" |
+  xargs -P "$jobs" -I{} sh -c '
+    database="${1%%	*}"; source="${1#*	}"
+    clang-tidy -p "$database" --quiet "$source" >"$2/tidy.$(echo "$source" | md5sum | cut -c1-12)" 2>/dev/null || true
+  ' sh {} "$work"
 # A header included by several sources reports once.
 cat "$work"/tidy.* 2>/dev/null | grep -E '^/.*:[0-9]+:[0-9]+: (warning|error):' | sed "s|^$repo/||" | sort -u \
   >"$work/tidy-findings" || true
 
 echo "lint: cppcheck on the same sources"
-file_filters=()
-for source in "${sources[@]}"; do file_filters+=("--file-filter=$source"); done
-cppcheck --project="$database" "${file_filters[@]}" --enable=warning,style,performance,portability \
-  --library=googletest --std=c++17 --inline-suppr --suppressions-list="$repo/Host/Scripts/cppcheck-suppressions.txt" \
-  --quiet -j "$jobs" --template='{file}:{line}:{column}: {severity}: {message} [{id}]' 2>"$work/cppcheck-raw" || true
+: >"$work/cppcheck-raw"
+for database_dir in "${databases[@]}"; do
+  file_filters=()
+  for pair in "${pairs[@]}"; do
+    [ "${pair%%$'\t'*}" = "$database_dir" ] && file_filters+=("--file-filter=${pair#*$'\t'}")
+  done
+  [ ${#file_filters[@]} -gt 0 ] || continue
+  cppcheck --project="$database_dir/compile_commands.json" "${file_filters[@]}" \
+    --enable=warning,style,performance,portability --library=googletest --std=c++17 --inline-suppr \
+    --suppressions-list="$repo/Host/Scripts/cppcheck-suppressions.txt" --quiet -j "$jobs" \
+    --template='{file}:{line}:{column}: {severity}: {message} [{id}]' 2>>"$work/cppcheck-raw" || true
+done
 grep -E '^/.*:[0-9]+:[0-9]+: ' "$work/cppcheck-raw" | sed "s|^$repo/||" | sort -u >"$work/cppcheck-findings" || true
 
 tidy_count=$(wc -l <"$work/tidy-findings")
