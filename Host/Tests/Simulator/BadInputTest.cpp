@@ -32,6 +32,9 @@ struct BadScenario {
   std::vector<std::string> out;  // what the lines before it printed
 };
 
+// GoogleTest would print the rows as raw bytes, padding included.
+void PrintTo(const BadScenario& row, std::ostream* out) { *out << row.kind; }
+
 std::vector<BadScenario> BadScenarios() {
   return {
       {"unknown command", "show state\nfrobnicate 1\n", 2, "unknown command 'frobnicate'", {kStateLine}},
@@ -147,6 +150,8 @@ struct BadStore {
   size_t line;
   const char* message;
 };
+
+void PrintTo(const BadStore& row, std::ostream* out) { *out << row.kind; }
 
 std::vector<BadStore> BadStores() {
   const std::string good = "OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C 0x00000007 01\n";
