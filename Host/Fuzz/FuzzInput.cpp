@@ -1,5 +1,6 @@
 #include "FuzzInput.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "KeyPermutation.h"
@@ -21,10 +22,14 @@ class ByteReader {
     for (unsigned i = 0; i < 4; ++i) word |= uint32_t{Byte()} << (8 * i);
     return word;
   }
-  uint64_t Quad() { return uint64_t{Word()} | uint64_t{Word()} << 32; }
+  uint64_t Quad() {
+    uint64_t low = Word();
+    uint64_t high = Word();
+    return low | high << 32;
+  }
   std::vector<uint8_t> Bytes(size_t count) {
     std::vector<uint8_t> bytes(count);
-    for (uint8_t& byte : bytes) byte = Byte();
+    std::generate(bytes.begin(), bytes.end(), [this] { return Byte(); });
     return bytes;
   }
 

@@ -2,8 +2,8 @@
 // calls, which the driver and the reference model run in lockstep. A
 // divergence or a broken invariant prints the shrunk, replayable sequence
 // and aborts, so that libFuzzer keeps the input.
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "DivergenceReport.h"
 #include "FuzzInput.h"
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static tessaloran::lockstep::LockstepBench bench;
   std::vector<tessaloran::model::Call> sequence = tessaloran::fuzz::DecodeFuzzInput(data, size);
   if (std::optional<tessaloran::lockstep::Divergence> divergence = bench.Run(sequence)) {
-    std::fputs(tessaloran::lockstep::DescribeDivergence(bench, sequence, *divergence).c_str(), stderr);
+    std::cerr << tessaloran::lockstep::DescribeDivergence(bench, sequence, *divergence) << std::flush;
     std::abort();
   }
   return 0;

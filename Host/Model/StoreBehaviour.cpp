@@ -6,8 +6,8 @@
 namespace tessaloran::model {
 namespace {
 
-std::optional<StoredVariable>& Slot(StoreModel& store, WhichVariable which) {
-  return which == WhichVariable::kRecord ? store.record : store.securityStatus;
+std::optional<StoredVariable> StoreModel::*Slot(WhichVariable which) {
+  return which == WhichVariable::kRecord ? &StoreModel::record : &StoreModel::securityStatus;
 }
 
 // A plan fires only once its quota of successes has run out; while it waits,
@@ -29,7 +29,7 @@ ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity) 
   if (FaultFires(store.getFaults)) {
     answer.status = kDeviceError;
   } else {
-    const std::optional<StoredVariable>& variable = Slot(store, which);
+    const std::optional<StoredVariable>& variable = store.*Slot(which);
     if (!variable) {
       answer.status = kNotFound;
     } else if (variable->bytes.size() > capacity) {
@@ -46,7 +46,7 @@ ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity) 
 
 WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attributes, std::vector<uint8_t> bytes) {
   WriteAnswer answer;
-  std::optional<StoredVariable>& variable = Slot(store, which);
+  std::optional<StoredVariable>& variable = store.*Slot(which);
   if (FaultFires(store.setFaults)) {
     answer.status = kDeviceError;
   } else if (bytes.empty() || attributes == 0) {

@@ -1,5 +1,6 @@
 #include "Agreement.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tessaloran::lockstep {
@@ -60,8 +61,10 @@ void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& write
     findings.push_back("Result: driver " + HexWord(report.result) + ", model " + HexWord(expected.result));
   }
   CompareTraffic(report.traffic, expected, findings);
-  std::vector<model::WriteSeen> seen;
-  for (const VariableWrite& write : writes) seen.push_back({write.attributes, write.data, write.status});
+  std::vector<model::WriteSeen> seen(writes.size());
+  std::transform(writes.begin(), writes.end(), seen.begin(), [](const VariableWrite& write) {
+    return model::WriteSeen{write.attributes, write.data, write.status};
+  });
   if (seen != expected.writes) {
     std::string driver, model;
     for (const model::WriteSeen& write : seen) driver += " [" + WriteText(write) + "]";

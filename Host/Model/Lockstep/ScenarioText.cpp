@@ -1,27 +1,15 @@
 #include "ScenarioText.h"
 
-#include <cstdio>
 #include <sstream>
 #include <variant>
+
+#include "HexForm.h"
 
 namespace tessaloran::lockstep {
 namespace {
 
-std::string Hex(uint64_t value, int digits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
-std::string Bytes(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  for (uint8_t byte : bytes) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02X", byte);
-    text += pair;
-  }
-  return text;
-}
+std::string Hex(uint64_t value, unsigned digits) { return HexNumber(value, digits); }
+std::string Bytes(const std::vector<uint8_t>& bytes) { return HexByteString(bytes); }
 
 struct LineWriter {
   std::string operator()(const model::BootCall& boot) const {

@@ -1,5 +1,6 @@
 #include "SequenceGenerator.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "KeyPermutation.h"
@@ -35,7 +36,7 @@ std::vector<uint8_t> SequenceGenerator::SecurityStatusBytes() {
   if (pick < 80) return {0xFF};
   if (pick < 88) return {static_cast<uint8_t>(Word())};
   std::vector<uint8_t> longer(2 + Below(7));
-  for (uint8_t& byte : longer) byte = static_cast<uint8_t>(Word());
+  std::generate(longer.begin(), longer.end(), [this] { return static_cast<uint8_t>(Word()); });
   if (Chance(50)) longer[0] = 1;
   return longer;
 }
@@ -58,7 +59,7 @@ std::vector<uint8_t> SequenceGenerator::WellFormedRecord() {
 std::vector<uint8_t> SequenceGenerator::RecordBytes() {
   if (Chance(75)) return WellFormedRecord();
   std::vector<uint8_t> bytes(1 + Below(8));
-  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(Word());
+  std::generate(bytes.begin(), bytes.end(), [this] { return static_cast<uint8_t>(Word()); });
   return bytes;
 }
 

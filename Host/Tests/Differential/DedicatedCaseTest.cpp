@@ -4,6 +4,8 @@
 // a platform missing one of the driver's protocols, each failure of the
 // store at each point of each function, and SMIs for numbers nobody
 // registered.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "DifferentialBench.h"
@@ -97,7 +99,9 @@ TEST(DedicatedCases, PlatformWithoutOneOfTheDriversProtocols) {
   for (bool dispatcher : {false, true}) {
     SCOPED_TRACE(dispatcher ? "no variable service" : "no dispatcher");
     std::vector<Call> sequence = {Enabled(), PutRecordCall{Record(3, 1, 0)}, BootCall{dispatcher, !dispatcher}};
-    for (uint64_t function : kFiveFunctions) sequence.push_back(SmiCall{function, 3, 0});
+    std::transform(kFiveFunctions.begin(), kFiveFunctions.end(), std::back_inserter(sequence), [](uint64_t function) {
+      return SmiCall{function, 3, 0};
+    });
     sequence.push_back(BootCall{});
     sequence.push_back(SmiCall{kReleaseLock, 3, 0});
     EXPECT_TRUE(Agrees(bench, sequence));
@@ -145,7 +149,8 @@ TEST(DedicatedCases, NumbersNobodyRegisteredDoNothing) {
   // Before any boot nothing is registered either.
   std::vector<Call> beforeBoot = sequence;
   sequence.insert(sequence.begin() + 2, BootCall{});
-  for (uint64_t function : {0x100000085ull, ~0ull}) sequence.push_back(SmiCall{function, 0, 0});
+  sequence.push_back(SmiCall{0x100000085ull, 0, 0});
+  sequence.push_back(SmiCall{~0ull, 0, 0});
   EXPECT_TRUE(Agrees(bench, sequence));
   EXPECT_TRUE(Agrees(bench, beforeBoot));
 }

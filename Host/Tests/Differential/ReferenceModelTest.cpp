@@ -2,6 +2,8 @@
 // from: when the driver and the model disagree, these say which one moved.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "DifferentialBench.h"
 #include "KeyPermutation.h"
 #include "ReferenceModel.h"
@@ -13,9 +15,8 @@ using model::Outcome;
 using model::World;
 
 World WorldAfter(const std::vector<Call>& calls) {
-  World world;
-  for (const Call& call : calls) world = model::Step(world, call).after;
-  return world;
+  return std::accumulate(calls.begin(), calls.end(), World{},
+                         [](const World& world, const Call& call) { return model::Step(world, call).after; });
 }
 
 World BootedOn(std::vector<uint8_t> record, std::vector<uint8_t> status = {1}) {
@@ -139,7 +140,7 @@ TEST(ReferenceModel, LoadTakesTheKeyOnlyWhenTheLockedBitIsSet) {
 }
 
 TEST(ReferenceModel, UnreadableSecurityStatusRefusesTheDriver) {
-  for (std::optional<std::vector<uint8_t>> status :
+  for (const std::optional<std::vector<uint8_t>>& status :
        {std::optional<std::vector<uint8_t>>{}, std::optional<std::vector<uint8_t>>{{1, 0}}}) {
     Outcome outcome = model::Step(WorldAfter({PutStatusCall{status}, PutRecordCall{Record(0, 1, 0)}}), BootCall{});
     EXPECT_EQ(outcome.status, model::kUnsupported);

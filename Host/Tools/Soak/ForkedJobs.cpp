@@ -78,7 +78,8 @@ std::string ReadAll(int fd) {
 std::vector<SoakOutcome> RunInChildren(const std::vector<SoakPlan>& plans) {
   std::vector<pid_t> children;
   std::vector<std::unique_ptr<Pipe>> pipes;
-  std::fflush(nullptr);
+  // A child must not flush what the parent buffered.
+  if (std::fflush(nullptr) != 0) throw std::runtime_error("cannot flush output before starting soak jobs");
   for (const SoakPlan& plan : plans) {
     pipes.push_back(std::make_unique<Pipe>());
     pid_t child = fork();

@@ -14,11 +14,9 @@
 namespace {
 
 constexpr int kExitDivergence = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = 2;  // a bad command line, or the platform would not start
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Soak(int argc, char** argv) {
   using tessaloran::soak::SoakOutcome;
   using tessaloran::soak::SoakPlan;
 
@@ -76,4 +74,15 @@ int main(int argc, char** argv) {
   std::printf("steps %llu sequences %llu jobs %u seconds %.2f steps/s %.0f divergences %s\n", total, sequences, jobs,
               seconds, seconds > 0 ? static_cast<double>(total) / seconds : 0.0, diverged ? "found" : "none");
   return diverged ? kExitDivergence : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Soak(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "tessaloran-soak: " << error.what() << '\n';
+    return kExitUsage;
+  }
 }
