@@ -62,7 +62,7 @@ class Run {
   World& Now() { return outcome_.after; }
   ServiceModel& Service() { return outcome_.after.service; }
   Outcome Finish() { return std::move(outcome_); }
-  Outcome& Result() { return outcome_; }
+  Outcome& Out() { return outcome_; }
 
   ReadAnswer Read(WhichVariable which, size_t capacity) {
     ++outcome_.gets;
@@ -98,12 +98,12 @@ void Boot(Run& run, const BootCall& call) {
   world.service = ServiceModel{};
   world.registered.clear();
   if (!call.dispatcherPresent || !call.variableServicePresent) {
-    run.Result().status = kNotFound;
+    run.Out().status = kNotFound;
     return;
   }
   ReadAnswer status = run.Read(WhichVariable::kSecurityStatus, kStatusReadSize);
   if (IsError(status.status)) {
-    run.Result().status = kUnsupported;
+    run.Out().status = kUnsupported;
     return;
   }
   // A status of no bytes leaves the zeroed byte as it was.
@@ -117,12 +117,12 @@ void Boot(Run& run, const BootCall& call) {
     if (world.service.locked) world.service.key = image.plainKey;
   }
   world.registered = kOfferedFunctions;
-  run.Result().status = kSuccess;
+  run.Out().status = kSuccess;
 }
 
 // The lock services answer with a Result of their own.
 void SetLock(Run& run, const SmiCall& call) {
-  Outcome& out = run.Result();
+  Outcome& out = run.Out();
   ServiceModel& service = run.Service();
   out.result = 0;
   if (!service.enabled) {
@@ -141,7 +141,7 @@ void SetLock(Run& run, const SmiCall& call) {
 }
 
 void ReleaseLock(Run& run, const SmiCall& call) {
-  Outcome& out = run.Result();
+  Outcome& out = run.Out();
   out.result = 0;
   if (!run.Service().enabled) {
     out.result = kAnswerUnavailable;
@@ -162,24 +162,24 @@ void ReleaseLock(Run& run, const SmiCall& call) {
     out.result = kAnswerKeyMismatch;
     return;
   }
-  Run* self = &run;
-  out.status = run.UpdateRecord([self](RecordImage& image) {
+  // The state clears once the second read has succeeded, before the write.
+  out.status = run.UpdateRecord([&run](RecordImage& image) {
     image.flags = static_cast<uint8_t>(image.flags & ~kLockedBit);
     image.plainKey = 0;
-    self->Service().locked = false;
-    self->Service().key = 0;
+    run.Service().locked = false;
+    run.Service().key = 0;
   });
 }
 
 void QueryLock(Run& run) {
-  Outcome& out = run.Result();
+  Outcome& out = run.Out();
   const ServiceModel& service = run.Service();
   out.result = !service.enabled ? kAnswerUnavailable : service.locked ? kAnswerLocked : 0;
 }
 
 // The secondary-flag services only ever add the unavailable answer.
 void MoveSecondaryFlag(Run& run, const SmiCall& call, bool wanted) {
-  Outcome& out = run.Result();
+  Outcome& out = run.Out();
   ServiceModel& service = run.Service();
   out.result = call.result;
   if (!service.enabled) {
@@ -196,8 +196,8 @@ void MoveSecondaryFlag(Run& run, const SmiCall& call, bool wanted) {
 void Smi(Run& run, const SmiCall& call) {
   const std::vector<uint64_t>& registered = run.Now().registered;
   if (std::find(registered.begin(), registered.end(), call.function) == registered.end()) return;
-  run.Result().answered = true;
-  run.Result().status = kSuccess;
+  run.Out().answered = true;
+  run.Out().status = kSuccess;
   switch (call.function) {
     case kSetLockFunction:
       SetLock(run, call);
