@@ -26,7 +26,8 @@ std::string DescribeDivergence(LockstepBench& bench, const std::vector<model::Ca
        << ScenarioLine(shortest[divergence->step]) << '\n';
   std::istringstream findings(divergence->what);
   for (std::string line; std::getline(findings, line);) text << "  " << line << '\n';
-  text << "replay with tessaloran-sim run:\n" << ScenarioScript(shortest);
+  // The bench, like the simulator without --store, starts from an empty store.
+  text << "replay with tessaloran-sim run FILE (no --store), FILE holding:\n" << ScenarioScript(shortest);
   return text.str();
 }
 
