@@ -80,10 +80,13 @@ class Run {
     return answer.status;
   }
 
-  // Read, change, write back. `change` runs only after a successful read.
+  // Read, change, write back. `change` runs only after a successful read of
+  // a record that can be written back without deleting it: one with data and
+  // with attributes.
   Status UpdateRecord(const std::function<void(RecordImage&)>& change) {
     ReadAnswer read = Read(WhichVariable::kRecord, kRecordReadSize);
     if (IsError(read.status)) return kDeviceError;
+    if (read.bytes.empty() || read.attributes == 0) return kDeviceError;
     RecordImage image = Understand(read);
     change(image);
     return IsError(WriteRecord(image)) ? kDeviceError : kSuccess;

@@ -93,14 +93,12 @@ void CheckVariablesKept(const DriverVariables& before, const DriverVariables& af
   if (!SameVariable(before.securityStatus, after.securityStatus)) {
     findings.push_back("invariant: the security status variable changed");
   }
-  bool deletingWrite = false;
   for (const TappedCall& call : calls) {
-    if (call.operation == VariableOperation::kSet && IsRecord(call) && !EFI_ERROR(call.status) &&
-        (call.size == 0 || call.attributes == 0)) {
-      deletingWrite = true;
+    if (call.operation == VariableOperation::kSet && IsRecord(call) && (call.size == 0 || call.attributes == 0)) {
+      findings.push_back("invariant: the driver wrote the record with no data or no attributes, which deletes it");
     }
   }
-  if (before.record.has_value() != after.record.has_value() && !deletingWrite) {
+  if (before.record.has_value() != after.record.has_value()) {
     findings.push_back(std::string("invariant: the driver ") + (after.record ? "created" : "deleted") +
                        " the record variable");
   }

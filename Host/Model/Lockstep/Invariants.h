@@ -26,9 +26,9 @@ enum class DriverPhase { kLoad, kSmi };
 // nothing and an SMI reads at most twice and writes at most once.
 void CheckVariableCalls(const std::vector<TappedCall>& calls, DriverPhase phase, Findings& findings);
 
-// The security status never changes, and the record neither appears nor
-// disappears except when a write of no bytes (or no attributes) deletes it,
-// which is how the store reads such a write.
+// The security status never changes, the record neither appears nor
+// disappears, and the driver never writes the record with no bytes or no
+// attributes, which the store would take for a deletion.
 void CheckVariablesKept(const DriverVariables& before, const DriverVariables& after,
                         const std::vector<TappedCall>& calls, Findings& findings);
 

@@ -89,7 +89,7 @@ TEST(DedicatedCases, RecordsOfEveryLengthFromNoneToEightBytes) {
   }
 }
 
-TEST(DedicatedCases, RecordWithoutAttributesIsDeletedByItsWriteBack) {
+TEST(DedicatedCases, RecordWithoutDataOrAttributesIsNeverWrittenBack) {
   lockstep::LockstepBench bench;
   EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{Record(5, 0, 0), 0}}, 5)));
 }

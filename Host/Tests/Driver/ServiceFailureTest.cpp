@@ -141,5 +141,35 @@ TEST(Services, MissingRecordFailsEveryUpdateAndIsNeverCreated) {
   EXPECT_FALSE(bench.platform.Record().has_value());
 }
 
+// Written back as read, a record of no bytes or without attributes would be
+// deleted: the driver refuses the update instead and the variable stays.
+TEST(Services, RecordWithoutDataOrAttributesFailsEveryUpdateAndIsNeverDeleted) {
+  struct Unwritable {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    UINT32 attributes;
+    std::vector<UINTN> updates;  // each reaches the write-back
+  };
+  const Unwritable cases[] = {
+      {"no bytes", {}, kDefaultVariableAttributes, {kSetSecondary, kClearSecondary, kSetLock, kReleaseLock}},
+      {"no attributes, locked with key 0", {0, 0, 0, 0, kFlagLocked, 0}, 0,
+       {kSetSecondary, kClearSecondary, kReleaseLock, kReleaseLock}},
+  };
+  for (const Unwritable& record : cases) {
+    SCOPED_TRACE(record.name);
+    DriverBench bench;
+    bench.Boot(std::vector<uint8_t>{1}, record.bytes, record.attributes);
+    const size_t mark = bench.WriteMark();
+
+    for (UINTN function : record.updates) {
+      SCOPED_TRACE("function " + std::to_string(function));
+      SmiReport report = bench.Call(function, 0);
+      EXPECT_EQ(Status{report.status}, Status{EFI_DEVICE_ERROR});
+    }
+    EXPECT_TRUE(bench.WritesSince(mark).empty());
+    EXPECT_EQ(bench.platform.Record(), (Variable{record.attributes, record.bytes}));
+  }
+}
+
 }  // namespace
 }  // namespace tessaloran::driver_tests

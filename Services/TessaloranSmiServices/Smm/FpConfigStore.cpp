@@ -231,7 +231,9 @@ ReadFpConfigRecord (
   @param[in] Change  The service's change.
 
   @retval EFI_SUCCESS       The record was rewritten.
-  @retval EFI_DEVICE_ERROR  The record could not be read or written.
+  @retval EFI_DEVICE_ERROR  The record could not be read or written, or it holds
+                            no data or no attributes, so that writing it back
+                            would delete it.
 **/
 EFI_STATUS
 UpdateFpConfigRecord (
@@ -246,6 +248,14 @@ UpdateFpConfigRecord (
   Status = ReadFpConfigRecord (&Record, &Attributes, &DataSize);
   if (EFI_ERROR (Status)) {
     return Status;
+  }
+
+  //
+  // A write of no data or with no attributes deletes a variable, and the
+  // record is not the driver's to delete: such a record cannot be updated.
+  //
+  if ((DataSize == 0) || (Attributes == 0)) {
+    return EFI_DEVICE_ERROR;
   }
 
   Change (&Record);

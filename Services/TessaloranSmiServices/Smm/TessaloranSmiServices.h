@@ -172,7 +172,9 @@ ReadFpConfigRecord (
   @param[in] Change  The service's change.
 
   @retval EFI_SUCCESS       The record was rewritten.
-  @retval EFI_DEVICE_ERROR  The record could not be read or written.
+  @retval EFI_DEVICE_ERROR  The record could not be read or written, or it holds
+                            no data or no attributes, so that writing it back
+                            would delete it.
 **/
 EFI_STATUS
 UpdateFpConfigRecord (
