@@ -6,17 +6,11 @@
 #include <utility>
 
 #include "KeyPermutation.h"
+#include "Overloaded.h"
 #include "StoreBehaviour.h"
 
 namespace tessaloran::model {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The record as the driver understands it after a successful read: the read
 // lands in a zeroed six-byte buffer, so a short record reads as zeros past

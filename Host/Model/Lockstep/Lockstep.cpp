@@ -4,6 +4,7 @@
 
 #include "Agreement.h"
 #include "Invariants.h"
+#include "Overloaded.h"
 #include "ReferenceModel.h"
 
 namespace tessaloran::lockstep {
@@ -13,13 +14,6 @@ namespace {
 // platform now and then so that the log stays small. A new platform costs a
 // fresh copy of the image, so not too often either.
 constexpr size_t kWritesBeforeNewPlatform = 100000;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 VariableOperation AsPlatform(model::StoreOperation operation) {
   return operation == model::StoreOperation::kGet ? VariableOperation::kGet : VariableOperation::kSet;

@@ -4,19 +4,13 @@
 #include <variant>
 
 #include "DifferentialBench.h"
+#include "Overloaded.h"
 #include "ScenarioParser.h"
 #include "ScenarioText.h"
 #include "SequenceGenerator.h"
 
 namespace tessaloran::differential_tests {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Empty when the parsed command is the call; otherwise what differs.
 std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
