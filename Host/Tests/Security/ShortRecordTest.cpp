@@ -83,12 +83,17 @@ TEST_P(ShortRecordTest, EveryServiceWritesBackOnlyTheSizeItRead) {
     EXPECT_EQ(writes[index].data.size(), size);
     EXPECT_EQ(writes[index].attributes, kDefaultVariableAttributes);
   }
+  // Whatever its size, the record is still there with that size: a write of
+  // no data would have deleted it.
+  std::optional<Variable> record = platform_.Record();
+  ASSERT_TRUE(record.has_value()) << "the record was deleted";
+  EXPECT_EQ(record->data.size(), size);
+  if (size == 0) {
+    EXPECT_EQ(writes.size(), writesBefore);
+  }
   if (size > 0 && size <= kRecordSize) {
     // The lifecycle ends with the lock released and the secondary flag set.
     EXPECT_GT(writes.size(), writesBefore);
-    std::optional<Variable> record = platform_.Record();
-    ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->data.size(), size);
     if (size > 4) {
       EXPECT_EQ(record->data[4], 0x02);
     }
@@ -97,7 +102,7 @@ TEST_P(ShortRecordTest, EveryServiceWritesBackOnlyTheSizeItRead) {
     }
   }
   if (size > kRecordSize) {
-    EXPECT_EQ(platform_.Record()->data, Bytes());
+    EXPECT_EQ(record->data, Bytes());
   }
   EXPECT_TRUE(platform_.Core().Callouts().empty());
 }
