@@ -163,7 +163,7 @@ EFI_STATUS
 
 ///
 /// Members that the driver and the simulated platform never call are
-/// untyped slots; the layout and names are those of the specification.
+/// untyped slots; the layout and names are those of the UEFI Specification.
 ///
 typedef VOID *EFI_UNTYPED_SERVICE;
 
