@@ -24,16 +24,15 @@ struct SectionExtent {
 std::vector<SectionExtent> WritableGlobalSections(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto fail = [&](const char* why) {
-    return std::runtime_error(file.string() + ": " + why);
-  };
+  auto fail = [&](const char* why) { return std::runtime_error(file.string() + ": " + why); };
   if (bytes.size() < sizeof(Elf64_Ehdr)) throw fail("not an ELF image");
   Elf64_Ehdr header;
   std::memcpy(&header, bytes.data(), sizeof header);
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) {
     throw fail("not a 64-bit ELF image");
   }
-  if (header.e_shoff + size_t{header.e_shnum} * sizeof(Elf64_Shdr) > bytes.size() || header.e_shstrndx >= header.e_shnum) {
+  if (header.e_shoff + size_t{header.e_shnum} * sizeof(Elf64_Shdr) > bytes.size() ||
+      header.e_shstrndx >= header.e_shnum) {
     throw fail("truncated section headers");
   }
   std::vector<Elf64_Shdr> sections(header.e_shnum);

@@ -30,8 +30,7 @@ VariableStore::VariableStore() {
 
 VariableStore::~VariableStore() { gActiveStore = nullptr; }
 
-void VariableStore::Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes,
-                        std::vector<uint8_t> data) {
+void VariableStore::Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data) {
   variables_[Key{std::u16string(name), guid}] = Variable{attributes, std::move(data)};
 }
 
@@ -124,8 +123,6 @@ EFI_STATUS EFIAPI VariableStore::SetVariableThunk(CHAR16* name, EFI_GUID* guid, 
   return gActiveStore->SetVariable(name, guid, attributes, size, data);
 }
 
-EFI_STATUS EFIAPI VariableStore::QueryVariableInfoThunk(UINT32, UINT64*, UINT64*, UINT64*) {
-  return EFI_UNSUPPORTED;
-}
+EFI_STATUS EFIAPI VariableStore::QueryVariableInfoThunk(UINT32, UINT64*, UINT64*, UINT64*) { return EFI_UNSUPPORTED; }
 
 }  // namespace tessaloran

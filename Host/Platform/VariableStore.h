@@ -19,9 +19,7 @@ struct Variable {
   UINT32 attributes = 0;
   std::vector<uint8_t> data;
 
-  bool operator==(const Variable& other) const {
-    return attributes == other.attributes && data == other.data;
-  }
+  bool operator==(const Variable& other) const { return attributes == other.attributes && data == other.data; }
 };
 
 // How many SmmGetVariable and SmmSetVariable calls reached the store, failed
@@ -30,9 +28,7 @@ struct VariableTraffic {
   unsigned gets = 0;
   unsigned sets = 0;
 
-  VariableTraffic operator-(const VariableTraffic& earlier) const {
-    return {gets - earlier.gets, sets - earlier.sets};
-  }
+  VariableTraffic operator-(const VariableTraffic& earlier) const { return {gets - earlier.gets, sets - earlier.sets}; }
   bool operator==(const VariableTraffic& other) const { return gets == other.gets && sets == other.sets; }
 };
 
@@ -75,26 +71,21 @@ class VariableStore {
   struct Key {
     std::u16string name;
     EFI_GUID guid;
-    bool operator<(const Key& other) const {
-      return std::tie(name, guid) < std::tie(other.name, other.guid);
-    }
+    bool operator<(const Key& other) const { return std::tie(name, guid) < std::tie(other.name, other.guid); }
   };
   struct FaultPlan {
     unsigned after = 0;
     unsigned count = 0;
   };
 
-  static EFI_STATUS EFIAPI GetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size,
-                                            VOID* data);
+  static EFI_STATUS EFIAPI GetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size, VOID* data);
   static EFI_STATUS EFIAPI GetNextVariableNameThunk(UINTN* size, CHAR16* name, EFI_GUID* guid);
-  static EFI_STATUS EFIAPI SetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
-                                            VOID* data);
-  static EFI_STATUS EFIAPI QueryVariableInfoThunk(UINT32 attributes, UINT64* maximumStorage,
-                                                  UINT64* remainingStorage, UINT64* maximumSize);
+  static EFI_STATUS EFIAPI SetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size, VOID* data);
+  static EFI_STATUS EFIAPI QueryVariableInfoThunk(UINT32 attributes, UINT64* maximumStorage, UINT64* remainingStorage,
+                                                  UINT64* maximumSize);
 
   EFI_STATUS GetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size, VOID* data);
-  EFI_STATUS SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size,
-                         const VOID* data);
+  EFI_STATUS SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size, const VOID* data);
   // Consumes one call of a fault plan; true when this call is to fail.
   static bool InjectFault(FaultPlan& plan);
   static void Settle(FaultPlan& plan, EFI_STATUS status);

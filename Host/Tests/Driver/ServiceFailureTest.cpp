@@ -152,7 +152,9 @@ TEST(Services, RecordWithoutDataOrAttributesFailsEveryUpdateAndIsNeverDeleted) {
   };
   const Unwritable cases[] = {
       {"no bytes", {}, kDefaultVariableAttributes, {kSetSecondary, kClearSecondary, kSetLock, kReleaseLock}},
-      {"no attributes, locked with key 0", {0, 0, 0, 0, kFlagLocked, 0}, 0,
+      {"no attributes, locked with key 0",
+       {0, 0, 0, 0, kFlagLocked, 0},
+       0,
        {kSetSecondary, kClearSecondary, kReleaseLock, kReleaseLock}},
   };
   for (const Unwritable& record : cases) {
