@@ -4,13 +4,14 @@
 #   make soak   a long differential run of the driver against its model
 #   make fuzz   a bounded libFuzzer run (FUZZ_SECONDS, default 60)
 #   make lint   clang-tidy and cppcheck, zero findings expected
+#   make format clang-format over the host code (format-check: report only)
 
 HOST := Host
 SIM  := build/bin/tessaloran-sim
 FUZZ_SECONDS ?= 60
 SOAK_ARGS ?=
 
-.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format clean
+.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean
 
 all: build
 
@@ -47,8 +48,16 @@ fuzz: deps
 lint: build
 	$(HOST)/Scripts/lint.sh
 
+# The module, the package's public header and the EDK II stand-ins keep the
+# EDK II layout by hand (one parameter a line, aligned declarations), which
+# clang-format cannot produce; the root .clang-format only approximates it.
+FORMATTED = git ls-files '*.cpp' '*.h' | grep -v -e '^Services/' -e '^Include/' -e '^Host/Include/' -e '^Host/LibraryFrame/'
+
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	$(FORMATTED) | xargs clang-format -i
+
+format-check:
+	$(FORMATTED) | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf build build-*
