@@ -102,13 +102,14 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) {
     }
     sections_.push_back(std::move(section));
   }
-  // The mapping outlives the file; removing it now leaves nothing behind if
-  // the process dies.
-  std::filesystem::remove(privateCopy_, error);
 }
 
+// The copy stays while the image is loaded: sanitizer reports symbolize the
+// image's frames from the file.
 DriverImage::~DriverImage() {
   if (handle_ != nullptr) dlclose(handle_);
+  std::error_code ignored;
+  std::filesystem::remove(privateCopy_, ignored);
 }
 
 void DriverImage::Reload() {
