@@ -50,6 +50,16 @@ inline constexpr uint8_t kLockedBit = 0x01;
 inline constexpr uint8_t kSecondaryBit = 0x02;
 inline constexpr uint8_t kPermutedEncoding = 1;
 
+// A whole record's six bytes, the key already in its stored form.
+inline std::vector<uint8_t> RecordBytes(uint32_t storedKey, uint8_t flags, uint8_t encoding) {
+  return {static_cast<uint8_t>(storedKey),
+          static_cast<uint8_t>(storedKey >> 8),
+          static_cast<uint8_t>(storedKey >> 16),
+          static_cast<uint8_t>(storedKey >> 24),
+          flags,
+          encoding};
+}
+
 inline constexpr uint32_t kUsualAttributes = 0x7;  // non-volatile, boot-service and runtime access
 
 struct StoredVariable {

@@ -48,12 +48,7 @@ std::vector<uint8_t> SequenceGenerator::WellFormedRecord() {
   uint8_t flags = Chance(70) ? static_cast<uint8_t>(Below(4)) : static_cast<uint8_t>(Word());
   uint32_t stored = model::TranslateKey(key, encoding);
   if (keysSeen_.size() < kMostKeysRemembered) keysSeen_.push_back(key);
-  return {static_cast<uint8_t>(stored),
-          static_cast<uint8_t>(stored >> 8),
-          static_cast<uint8_t>(stored >> 16),
-          static_cast<uint8_t>(stored >> 24),
-          flags,
-          encoding};
+  return model::RecordBytes(stored, flags, encoding);
 }
 
 std::vector<uint8_t> SequenceGenerator::RecordBytes() {

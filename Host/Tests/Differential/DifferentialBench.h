@@ -39,12 +39,7 @@ inline ::testing::AssertionResult Agrees(lockstep::LockstepBench& bench, const s
 
 // A record's six bytes with the key already in its stored form.
 inline std::vector<uint8_t> Record(uint32_t storedKey, uint8_t flags, uint8_t encoding) {
-  return {static_cast<uint8_t>(storedKey),
-          static_cast<uint8_t>(storedKey >> 8),
-          static_cast<uint8_t>(storedKey >> 16),
-          static_cast<uint8_t>(storedKey >> 24),
-          flags,
-          encoding};
+  return model::RecordBytes(storedKey, flags, encoding);
 }
 
 inline PutStatusCall Enabled() { return PutStatusCall{std::vector<uint8_t>{1}}; }
