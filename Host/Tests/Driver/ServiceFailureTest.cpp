@@ -160,7 +160,10 @@ TEST(Services, RecordWithoutDataOrAttributesFailsEveryUpdateAndIsNeverDeleted) {
   for (const Unwritable& record : cases) {
     SCOPED_TRACE(record.name);
     DriverBench bench;
-    bench.Boot(std::vector<uint8_t>{1}, record.bytes, record.attributes);
+    bench.platform.SetSecurityStatus(std::vector<uint8_t>{1});
+    // Upstream's store never holds such a record; a damaged one might.
+    bench.platform.LayDownDamagedRecord(record.bytes, record.attributes);
+    ASSERT_EQ(Status{bench.platform.Boot().status}, Status{EFI_SUCCESS});
     const size_t mark = bench.WriteMark();
 
     for (UINTN function : record.updates) {

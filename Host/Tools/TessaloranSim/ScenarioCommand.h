@@ -31,6 +31,9 @@ struct FailCommand {
 // boot
 struct BootCommand {};
 
+// exit-boot-services
+struct ExitBootServicesCommand {};
+
 // smi FN [ARG] [RESULT]
 struct SmiCommand {
   UINTN function = 0;
@@ -45,6 +48,6 @@ struct ShowRecordCommand {};
 struct ShowStateCommand {};
 
 using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand>;
+                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand>;
 
 }  // namespace tessaloran::sim

@@ -42,6 +42,11 @@ std::optional<std::vector<uint8_t>> BytesOrMissing(std::string_view token) {
   return ParseByteString(token);
 }
 
+// A variable upstream's store could never hold is not laid down either.
+void RefuseUnholdable(const Variable& variable) {
+  if (std::optional<std::string> reason = WhyUpstreamCannotHold(variable)) throw InputError(*reason);
+}
+
 ScenarioCommand ParseStatus(Arguments& args) {
   SetStatusCommand command{BytesOrMissing(args.Take("its bytes or 'missing'"))};
   args.ExpectEnd();
@@ -55,6 +60,7 @@ ScenarioCommand ParseRecord(Arguments& args) {
     command.attributes = ParseNumber32(args.Take("attributes").substr(kAttributesPrefix.size()));
   }
   args.ExpectEnd();
+  if (command.bytes) RefuseUnholdable(Variable{command.attributes, *command.bytes});
   return command;
 }
 
@@ -110,6 +116,10 @@ ScenarioCommand ParseCommand(std::string_view text) {
   if (name == "boot") {
     args.ExpectEnd();
     return BootCommand{};
+  }
+  if (name == "exit-boot-services") {
+    args.ExpectEnd();
+    return ExitBootServicesCommand{};
   }
   throw InputError("unknown command '" + std::string(name) + "'");
 }

@@ -32,6 +32,8 @@ void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(p
 
 void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }
 
+void ScenarioRunner::operator()(const ExitBootServicesCommand&) { platform_.ExitBootServices(); }
+
 void ScenarioRunner::Run(std::istream& in, const std::string& source) {
   std::string line;
   for (size_t number = 1; std::getline(in, line); ++number) {

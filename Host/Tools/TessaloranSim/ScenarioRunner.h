@@ -35,6 +35,7 @@ class ScenarioRunner {
   void operator()(const SmiCommand& command);
   void operator()(const ShowRecordCommand& command);
   void operator()(const ShowStateCommand& command);
+  void operator()(const ExitBootServicesCommand& command);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
