@@ -40,22 +40,22 @@ enum class VariablePhase { kBootServices, kRuntime };
 // defaults (MdeModulePkg.dec), in the authenticated store format that
 // OVMF's variable stores use.
 struct VariableServiceSettings {
-  UINT32 maxVariableSize = 0x400;               // PcdMaxVariableSize
-  UINT32 maxAuthVariableSize = 0;               // PcdMaxAuthVariableSize; 0: PcdMaxVariableSize
-  UINT32 maxVolatileVariableSize = 0;           // PcdMaxVolatileVariableSize; 0: PcdMaxVariableSize
-  UINT32 hwErrStorageSize = 0;                  // PcdHwErrStorageSize; 0: no hardware error records
-  UINT32 maxHardwareErrorVariableSize = 0x8000; // PcdMaxHardwareErrorVariableSize
-  bool authenticatedFormat = true;              // the NV store's variable header format
-  bool authVariableLib = true;                  // SecurityPkg's AuthVariableLib (false: AuthVariableLibNull)
+  UINT32 maxVariableSize = 0x400;                // PcdMaxVariableSize
+  UINT32 maxAuthVariableSize = 0;                // PcdMaxAuthVariableSize; 0: PcdMaxVariableSize
+  UINT32 maxVolatileVariableSize = 0;            // PcdMaxVolatileVariableSize; 0: PcdMaxVariableSize
+  UINT32 hwErrStorageSize = 0;                   // PcdHwErrStorageSize; 0: no hardware error records
+  UINT32 maxHardwareErrorVariableSize = 0x8000;  // PcdMaxHardwareErrorVariableSize
+  bool authenticatedFormat = true;               // the NV store's variable header format
+  bool authVariableLib = true;                   // SecurityPkg's AuthVariableLib (false: AuthVariableLibNull)
 };
 
 // What a SetVariable call that passed its pointer checks comes to.
 struct SetDecision {
   enum class Action {
-    kRefuse,    // answer `status`, change nothing
-    kNothing,   // answer EFI_SUCCESS without touching the storage
-    kDelete,    // delete the variable
-    kWrite,     // store `variable`
+    kRefuse,   // answer `status`, change nothing
+    kNothing,  // answer EFI_SUCCESS without touching the storage
+    kDelete,   // delete the variable
+    kWrite,    // store `variable`
   };
   Action action = Action::kRefuse;
   EFI_STATUS status = EFI_SUCCESS;

@@ -1,5 +1,6 @@
 #include "VariableStore.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <stdexcept>
@@ -67,6 +68,17 @@ std::optional<Variable> VariableStore::Find(std::u16string_view name, const EFI_
   VariableKey key{std::u16string(name), guid};
   if (std::optional<Variable> found = volatile_.Find(key)) return found;
   return nonVolatile_->Find(key);
+}
+
+std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
+  std::vector<VariableKey> held = volatile_.Keys();
+  std::vector<VariableKey> nonVolatile = nonVolatile_->Keys();
+  held.insert(held.end(), nonVolatile.begin(), nonVolatile.end());
+  std::sort(held.begin(), held.end());
+  std::vector<std::pair<std::u16string, EFI_GUID>> keys;
+  keys.reserve(held.size());
+  for (VariableKey& key : held) keys.emplace_back(std::move(key.name), key.guid);
+  return keys;
 }
 
 VariableStorage& VariableStore::StorageFor(UINT32 attributes) {

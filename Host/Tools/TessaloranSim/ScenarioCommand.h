@@ -47,7 +47,10 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
+// show traffic
+struct ShowTrafficCommand {};
+
 using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand>;
+                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand>;
 
 }  // namespace tessaloran::sim
