@@ -106,15 +106,11 @@ TEST(VariableService, GetVariableRejectsNullPointersAndFindsNoEmptyName) {
   UINTN size = sizeof buffer;
   UINT32 attributes = 0;
 
-  EXPECT_EQ(Status{protocol->SmmGetVariable(nullptr, guid, &attributes, &size, buffer)},
-            Status{EFI_INVALID_PARAMETER});
-  EXPECT_EQ(Status{protocol->SmmGetVariable(text, nullptr, &attributes, &size, buffer)},
-            Status{EFI_INVALID_PARAMETER});
-  EXPECT_EQ(Status{protocol->SmmGetVariable(text, guid, &attributes, nullptr, buffer)},
-            Status{EFI_INVALID_PARAMETER});
+  EXPECT_EQ(Status{protocol->SmmGetVariable(nullptr, guid, &attributes, &size, buffer)}, Status{EFI_INVALID_PARAMETER});
+  EXPECT_EQ(Status{protocol->SmmGetVariable(text, nullptr, &attributes, &size, buffer)}, Status{EFI_INVALID_PARAMETER});
+  EXPECT_EQ(Status{protocol->SmmGetVariable(text, guid, &attributes, nullptr, buffer)}, Status{EFI_INVALID_PARAMETER});
   // A buffer large enough but missing.
-  EXPECT_EQ(Status{protocol->SmmGetVariable(text, guid, &attributes, &size, nullptr)},
-            Status{EFI_INVALID_PARAMETER});
+  EXPECT_EQ(Status{protocol->SmmGetVariable(text, guid, &attributes, &size, nullptr)}, Status{EFI_INVALID_PARAMETER});
   EXPECT_EQ(Status{protocol->SmmGetVariable(reinterpret_cast<CHAR16*>(empty.data()), guid, &attributes, &size, buffer)},
             Status{EFI_NOT_FOUND});
   EXPECT_EQ(Status{protocol->SmmGetVariable(text, const_cast<EFI_GUID*>(&kOtherVendor), &attributes, &size, buffer)},
@@ -137,8 +133,7 @@ TEST(VariableService, SetVariableRejectsEmptyOrNullNameNullGuidAndMissingData) {
             Status{EFI_INVALID_PARAMETER});
   EXPECT_EQ(Status{protocol->SmmSetVariable(text, nullptr, kNvBsRt, data.size(), data.data())},
             Status{EFI_INVALID_PARAMETER});
-  EXPECT_EQ(Status{protocol->SmmSetVariable(text, guid, kNvBsRt, data.size(), nullptr)},
-            Status{EFI_INVALID_PARAMETER});
+  EXPECT_EQ(Status{protocol->SmmSetVariable(text, guid, kNvBsRt, data.size(), nullptr)}, Status{EFI_INVALID_PARAMETER});
   EXPECT_FALSE(service.Stored().has_value());
   EXPECT_EQ(service.store.Traffic().sets, 4u);
 }
@@ -166,11 +161,14 @@ TEST(VariableService, SetVariableRefusesAttributesUpstreamRefuses) {
       {"counter-based authenticated write", kNvBsRt | 0x10, six, {EFI_UNSUPPORTED}},
       {"time-based, data too short for a descriptor", kNvBsRt | 0x20, six, {EFI_SECURITY_VIOLATION}},
       // A well-formed descriptor gets as far as the attribute comparison.
-      {"time-based with a descriptor, on a variable without the bit", kNvBsRt | 0x20, [] {
+      {"time-based with a descriptor, on a variable without the bit",
+       kNvBsRt | 0x20,
+       [] {
          std::vector<uint8_t> data(64, 0);
          data[16] = 24;  // dwLength of a certificate with no data
          return data;
-       }(), {EFI_INVALID_PARAMETER}},
+       }(),
+       {EFI_INVALID_PARAMETER}},
       {"another variable's attributes", kNv | kBs, six, {EFI_INVALID_PARAMETER}},
       {"no data with other attributes", kNv | kBs, {}, {EFI_INVALID_PARAMETER}},
   };
@@ -182,10 +180,10 @@ TEST(VariableService, SetVariableRefusesAttributesUpstreamRefuses) {
   for (bool authVariableLib : {true, false}) {
     VariableServiceSettings settings;
     settings.authVariableLib = authVariableLib;
-    for (const AttributeCase& c : authVariableLib ? std::vector<AttributeCase>(std::begin(withAuthVariableLib),
-                                                                                std::end(withAuthVariableLib))
-                                                  : std::vector<AttributeCase>(std::begin(withAuthVariableLibNull),
-                                                                                std::end(withAuthVariableLibNull))) {
+    for (const AttributeCase& c :
+         authVariableLib
+             ? std::vector<AttributeCase>(std::begin(withAuthVariableLib), std::end(withAuthVariableLib))
+             : std::vector<AttributeCase>(std::begin(withAuthVariableLibNull), std::end(withAuthVariableLibNull))) {
       SCOPED_TRACE(std::string(c.name) + (authVariableLib ? "" : ", AuthVariableLibNull"));
       Service service(settings);
       const std::vector<uint8_t> before = {1, 2, 3, 4, 5, 6, 7};
