@@ -121,7 +121,7 @@ EFI_STATUS VariableStore::GetVariable(const CHAR16* name, const EFI_GUID* guid, 
   } else if (data == nullptr) {
     return Settled(getFaults_, EFI_INVALID_PARAMETER);
   } else {
-    std::memcpy(data, found->data.data(), found->data.size());
+    if (!found->data.empty()) std::memcpy(data, found->data.data(), found->data.size());
   }
   // The size and the attributes come back alike whether the data fitted or
   // the buffer was too small for it.

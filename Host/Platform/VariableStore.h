@@ -1,9 +1,23 @@
 // The platform's variable service as SMM code reaches it through
-// EFI_SMM_VARIABLE_PROTOCOL, answering as upstream's does (the rules are in
-// VariableRules): variables by name and vendor GUID, a boot-services phase
-// and an OS-runtime phase, non-volatile variables in a VariableStorage and
-// volatile ones in RAM. Counts every call and can be told to fail the next
-// calls, as a flash part or a busy store would.
+// EFI_SMM_VARIABLE_PROTOCOL, answering as upstream EDK II's does
+// (MdeModulePkg/Universal/Variable/RuntimeDxe in its SMM instance, with
+// VarCheckLib and AuthVariableLib; the rules are in VariableRules):
+// variables by name and vendor GUID, a boot-services phase and an
+// OS-runtime phase, non-volatile variables in a VariableStorage and volatile
+// ones in RAM. Counts every call and can be told to fail the next calls, as
+// a flash part or a busy store would.
+//
+// As upstream: GetVariable's parameter statuses (NULL pointers, an empty
+// name not found), EFI_BUFFER_TOO_SMALL with the size and the attributes
+// set as on success; SetVariable's checks in upstream's order (reserved
+// bits, runtime without boot-service access, non-volatile alone, the
+// authenticated-write bits, hardware error records, PcdMaxVariableSize with
+// the authenticated header, attributes other than the stored variable's),
+// deletion by no data or no access, the append bit (appends, never stored),
+// a rewrite of the same data answered without a flash write; after
+// ExitBootServices, variables without runtime access hidden from
+// GetVariable and write-protected, volatile variables write-protected, only
+// NV+RT variables created, no reclaim; volatile variables lost at reset.
 //
 // Left out on purpose, since a driver that reads and rewrites its own
 // variables cannot tell the difference:
@@ -12,13 +26,21 @@
 //   that fails, not for one of upstream's paths.
 // - No signature is ever accepted: with AuthVariableLib, an authenticated
 //   write is refused (EFI_SECURITY_VIOLATION, or EFI_UNSUPPORTED for the
-//   deprecated counter-based kind) as an unsigned one is upstream.
+//   deprecated counter-based kind) as an unsigned one is upstream; deleting
+//   an authenticated variable with attributes 0 succeeds, as upstream's does
+//   with physical presence asserted.
 // - No VarCheck properties, variable policies, MOR lock, language variable
-//   updates or variable HOB: upstream has none for the driver's variables.
+//   updates, variable HOB or quota: upstream has none of these for the
+//   driver's variables, and SMM callers are trusted by VarCheckLib.
 // - GetNextVariableName and QueryVariableInfo answer EFI_UNSUPPORTED; the
 //   driver calls neither.
 // - Capacity and reclaim belong to the storage; MemoryVariableStorage has
 //   no limit, so it never answers EFI_OUT_OF_RESOURCES.
+// - Put lays down a variable directly, as the platform's own provisioning
+//   would, without SetVariable's checks; it refuses only what no upstream
+//   store can hold (no data, attributes 0, the append bit). PutUnchecked
+//   takes even those, for tests of a driver's defences against a damaged
+//   store.
 #pragma once
 
 #include <cstdint>

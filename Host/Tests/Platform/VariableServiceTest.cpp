@@ -229,16 +229,18 @@ TEST(VariableService, SetVariableWithNoDataOrNoAccessDeletesOnlyWhenAttributesAl
 }
 
 TEST(VariableService, SetVariableAppendWriteAppendsAndIsNeverStored) {
-  Service service;
-  service.store.Put(kName, kVendor, kNvBsRt, {1, 2});
+  {
+    Service service;
+    service.store.Put(kName, kVendor, kNvBsRt, {1, 2});
 
-  EXPECT_EQ(service.Set(kNvBsRt | 0x40, {3, 4, 5}), Status{EFI_SUCCESS});
-  EXPECT_EQ(service.Stored(), (Variable{kNvBsRt, {1, 2, 3, 4, 5}}));
-  EXPECT_EQ(service.Get(16).attributes, kNvBsRt);
+    EXPECT_EQ(service.Set(kNvBsRt | 0x40, {3, 4, 5}), Status{EFI_SUCCESS});
+    EXPECT_EQ(service.Stored(), (Variable{kNvBsRt, {1, 2, 3, 4, 5}}));
+    EXPECT_EQ(service.Get(16).attributes, kNvBsRt);
 
-  // A new variable written with the append bit is stored without it.
-  EXPECT_EQ(service.Set(kNvBsRt | 0x40, {9}, u"Other"), Status{EFI_SUCCESS});
-  EXPECT_EQ(service.Stored(u"Other"), (Variable{kNvBsRt, {9}}));
+    // A new variable written with the append bit is stored without it.
+    EXPECT_EQ(service.Set(kNvBsRt | 0x40, {9}, u"Other"), Status{EFI_SUCCESS});
+    EXPECT_EQ(service.Stored(u"Other"), (Variable{kNvBsRt, {9}}));
+  }
 
   // The appended whole must still fit: 0x400 less the 60-byte header and the
   // name padded to four bytes (50 + 2) leaves 912 bytes of data.
