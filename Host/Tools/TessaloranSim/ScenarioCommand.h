@@ -31,6 +31,9 @@ struct FailCommand {
 // boot
 struct BootCommand {};
 
+// exit-boot-services
+struct ExitBootServicesCommand {};
+
 // smi FN [ARG] [RESULT]
 struct SmiCommand {
   UINTN function = 0;
@@ -44,7 +47,10 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
+// show traffic
+struct ShowTrafficCommand {};
+
 using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand>;
+                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand>;
 
 }  // namespace tessaloran::sim
