@@ -4,6 +4,7 @@
 #   make soak   a long differential run of the driver against its model
 #   make fuzz   a bounded libFuzzer run (FUZZ_SECONDS, default 60)
 #   make lint   clang-tidy and cppcheck, zero findings expected
+#   make bench  time and instructions per SMI for each service and state
 #   make format clang-format over the host code (format-check: report only)
 
 HOST := Host
@@ -11,7 +12,8 @@ SIM  := build/bin/tessaloran-sim
 FUZZ_SECONDS ?= 60
 SOAK_ARGS ?=
 
-.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean
+.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
+        bench
 
 all: build
 
@@ -47,6 +49,9 @@ fuzz: deps
 
 lint: build
 	$(HOST)/Scripts/lint.sh
+
+bench: build
+	$(HOST)/Bench/run-bench.sh
 
 # The module, the package's public header and the EDK II stand-ins keep the
 # EDK II layout by hand (one parameter a line, aligned declarations), which
