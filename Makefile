@@ -5,6 +5,7 @@
 #   make fuzz   a bounded libFuzzer run (FUZZ_SECONDS, default 60)
 #   make lint   clang-tidy and cppcheck, zero findings expected
 #   make bench  time and instructions per SMI for each service and state
+#   make footprint  code, data and stack of each firmware module as EDK II compiles it
 #   make format clang-format over the host code (format-check: report only)
 
 HOST := Host
@@ -13,7 +14,7 @@ FUZZ_SECONDS ?= 60
 SOAK_ARGS ?=
 
 .PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
-        bench
+        bench footprint
 
 all: build
 
@@ -52,6 +53,9 @@ lint: build
 
 bench: build
 	$(HOST)/Bench/run-bench.sh
+
+footprint: deps
+	$(HOST)/Footprint/footprint.sh
 
 # The module, the package's public header and the EDK II stand-ins keep the
 # EDK II layout by hand (one parameter a line, aligned declarations), which
