@@ -14,7 +14,7 @@ FUZZ_SECONDS ?= 60
 SOAK_ARGS ?=
 
 .PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
-        bench footprint
+        bench footprint test-fuzzing-service
 
 all: build
 
@@ -30,7 +30,7 @@ build-asan: deps
 demo: build
 	$(SIM) demo
 
-test: test-plain test-sanitized test-valgrind
+test: test-plain test-sanitized test-valgrind test-fuzzing-service
 
 test-plain: build
 	cd $(HOST) && ctest --preset default
@@ -40,6 +40,10 @@ test-sanitized: build-asan
 
 test-valgrind: build
 	$(HOST)/Scripts/test-valgrind.sh
+
+# The fuzzing services' build script, run locally as they run it.
+test-fuzzing-service: deps
+	$(HOST)/Fuzz/check-fuzzing-service-build.sh
 
 soak: build
 	build/bin/tessaloran-soak $(SOAK_ARGS)
