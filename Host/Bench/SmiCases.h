@@ -20,10 +20,10 @@ struct SmiStep {
 };
 
 struct SmiCase {
-  std::string id;         // short name for files and tools: "85-clear"
-  std::string function;   // "0x85"
-  std::string state;      // what the case stands for: "clear lock"
-  bool enabled = true;    // the security status the platform boots with
+  std::string id;                // short name for files and tools: "85-clear"
+  std::string function;          // "0x85"
+  std::string state;             // what the case stands for: "clear lock"
+  bool enabled = true;           // the security status the platform boots with
   std::vector<SmiStep> prepare;  // after the boot, to reach the state
   SmiStep measured;              // the SMI that is measured
   std::vector<SmiStep> restore;  // after the measured SMI, back to the state
