@@ -2,19 +2,24 @@
 
 #include <stdexcept>
 
+extern "C" {
+#include <TessaloranSmiFunctions.h>
+}
+
 namespace tessaloran::bench {
 namespace {
 
-constexpr UINTN kSetLock = 0x85;
-constexpr UINTN kReleaseLock = 0x87;
-constexpr UINTN kQueryLock = 0x88;
-constexpr UINTN kSetSecondary = 0x8D;
-constexpr UINTN kClearSecondary = 0x8E;
+// The numbers and answers callers use, from the package's public header.
+constexpr UINTN kSetLock = SMI_FUNCTION_SET_LOCK;
+constexpr UINTN kReleaseLock = SMI_FUNCTION_RELEASE_LOCK;
+constexpr UINTN kQueryLock = SMI_FUNCTION_QUERY_LOCK;
+constexpr UINTN kSetSecondary = SMI_FUNCTION_SET_SECONDARY_FLAG;
+constexpr UINTN kClearSecondary = SMI_FUNCTION_CLEAR_SECONDARY_FLAG;
 
-constexpr UINT32 kResultUnavailable = 0x80000000u;
-constexpr UINT32 kResultLocked = 0x40000000u;
-constexpr UINT32 kResultNotLocked = 0x20000000u;
-constexpr UINT32 kResultKeyMismatch = 0x10000000u;
+constexpr UINT32 kResultUnavailable = SMI_RESULT_UNAVAILABLE;
+constexpr UINT32 kResultLocked = SMI_RESULT_LOCKED;
+constexpr UINT32 kResultNotLocked = SMI_RESULT_NOT_LOCKED;
+constexpr UINT32 kResultKeyMismatch = SMI_RESULT_KEY_MISMATCH;
 
 // A key with every byte different, so that the permutation moves real bits.
 constexpr UINT32 kKey = 0x12345678u;
