@@ -53,6 +53,8 @@ ScenarioCommand ParseFail(ScenarioArguments& args) {
   return command;
 }
 
+// The command table's signature, though boot only checks that nothing follows.
+// cppcheck-suppress constParameter
 ScenarioCommand ParseBoot(ScenarioArguments& args) {
   args.ExpectEnd();
   return BootCommand{};
