@@ -81,6 +81,16 @@ std::vector<BadScenario> BadScenarios() {
       {"odd hex in status", "status 012\n", 1, "odd number of hex digits", {}},
       {"odd hex in record", "record 00000000000\n", 1, "odd number of hex digits", {}},
       {"byte string over 4096 bytes", "record " + std::string(size_t{2} * 4097, '0') + "\n", 1, "over 4096", {}},
+      {"line over 65536 characters, comment included",
+       "show state\nshow record # " + std::string(65536, 'x') + "\n",
+       2,
+       "line longer than 65536 characters",
+       {kStateLine}},
+      {"line over 65536 characters without a newline",
+       "show state\n" + std::string(1 << 20, ' '),
+       2,
+       "line longer than 65536 characters",
+       {kStateLine}},
       // The run changes both variables before it fails: the store file must
       // still not be written.
       {"error after the store changed",

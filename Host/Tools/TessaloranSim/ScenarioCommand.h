@@ -1,4 +1,9 @@
 // One scenario command, as parsed from its line and before it runs.
+//
+// A new command is a struct here and an alternative of ScenarioCommand, a
+// parser and a row of the command table (ScenarioParser.cpp: the row is also
+// its --help), and an overload of ScenarioRunner that runs it and prints its
+// line through OutputFormat.
 #pragma once
 
 #include <cstdint>
