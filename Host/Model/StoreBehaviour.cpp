@@ -102,7 +102,9 @@ WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attrib
     answer.status = *refused;
   } else if (variable && store.atRuntime && !Has(variable->attributes, kRuntimeAccess)) {
     answer.status = kWriteProtected;
-  } else if (variable && attributes != 0 && (attributes & ~kAppend) != variable->attributes) {
+  } else if (variable && attributes != 0 &&
+             (attributes & ~kAppend) !=
+                 variable->attributes) {  // NOLINT(bugprone-branch-clone): another rule than the runtime refusal below
     answer.status = kInvalidParameter;
   } else if (Has(attributes, kCounterAuthenticated)) {
     answer.status = kUnsupported;  // AuthVariableLib takes no counter-based writes

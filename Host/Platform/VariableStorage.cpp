@@ -1,6 +1,7 @@
 #include "VariableStorage.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tessaloran {
 
@@ -26,7 +27,8 @@ EFI_STATUS MemoryVariableStorage::Erase(const VariableKey& key) {
 std::vector<VariableKey> MemoryVariableStorage::Keys() const {
   std::vector<VariableKey> keys;
   keys.reserve(entries_.size());
-  for (const auto& entry : entries_) keys.push_back(entry.first);
+  std::transform(entries_.begin(), entries_.end(), std::back_inserter(keys),
+                 [](const auto& entry) { return entry.first; });
   return keys;
 }
 

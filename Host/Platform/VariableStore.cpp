@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace tessaloran {
@@ -23,7 +24,7 @@ std::optional<std::u16string> Char16String(const CHAR16* text) {
   return result;
 }
 
-VariableStore::VariableStore(VariableServiceSettings settings)
+VariableStore::VariableStore(const VariableServiceSettings& settings)
     : settings_(settings), nonVolatile_(std::make_unique<MemoryVariableStorage>()) {
   assert(gActiveStore == nullptr && "one simulated variable store at a time");
   gActiveStore = this;
@@ -77,7 +78,8 @@ std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
   std::sort(held.begin(), held.end());
   std::vector<std::pair<std::u16string, EFI_GUID>> keys;
   keys.reserve(held.size());
-  for (VariableKey& key : held) keys.emplace_back(std::move(key.name), key.guid);
+  std::transform(held.begin(), held.end(), std::back_inserter(keys),
+                 [](VariableKey& key) { return std::make_pair(std::move(key.name), key.guid); });
   return keys;
 }
 
