@@ -20,6 +20,7 @@ inline constexpr Status kBufferTooSmall = kErrorBit | 5;
 inline constexpr Status kNotReady = kErrorBit | 6;
 inline constexpr Status kDeviceError = kErrorBit | 7;
 inline constexpr Status kNotFound = kErrorBit | 14;
+inline constexpr Status kNotStarted = kErrorBit | 19;
 
 constexpr bool IsError(Status status) { return (status & kErrorBit) != 0; }
 

@@ -1,8 +1,13 @@
-// A driver image as the SMM core loads it: a private copy of the module's
-// shared object, opened so that nothing else shares its globals. Reload()
+// A module image as the SMM core loads it: the module's shared object,
+// opened from a private in-memory copy so that nothing else shares its
+// globals and nothing is left on disk whatever ends the process. Reload()
 // lays the image's data and zero-initialised sections down anew, as a fresh
 // load at the next boot would, so every module global is back to its
-// load-time value.
+// load-time value. Destroying the object unloads the image: its pages are
+// unmapped, so nothing of it can be called afterwards.
+//
+// Any number of images can be loaded at once (the driver, the SMI function
+// dispatcher, a UEFI application), several of them from the same file.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +21,21 @@ namespace tessaloran {
 
 using ImageEntryPoint = EFI_STATUS(EFIAPI*)(EFI_HANDLE, EFI_SYSTEM_TABLE*);
 
+// An address range [begin, end) of a loaded image.
+struct ImageRange {
+  uintptr_t begin = 0;
+  uintptr_t end = 0;
+
+  bool Contains(const void* address) const {
+    auto value = reinterpret_cast<uintptr_t>(address);
+    return value >= begin && value < end;
+  }
+};
+
 class DriverImage {
  public:
-  // Throws std::runtime_error naming the file when it cannot be loaded.
+  // Throws std::runtime_error naming the file when it cannot be loaded,
+  // including an image without a _ModuleEntryPoint.
   explicit DriverImage(const std::filesystem::path& imageFile);
   ~DriverImage();
   DriverImage(const DriverImage&) = delete;
@@ -27,6 +44,11 @@ class DriverImage {
   void Reload();
 
   ImageEntryPoint EntryPoint() const { return entryPoint_; }
+  const std::filesystem::path& File() const { return file_; }
+
+  // Where the image's code and the whole image lie while it is loaded.
+  ImageRange Code() const { return code_; }
+  ImageRange Whole() const { return whole_; }
 
   // A global of the image by its symbol name; throws when it is missing.
   void* Symbol(const char* name) const;
@@ -42,10 +64,13 @@ class DriverImage {
     size_t size = 0;
   };
 
-  std::filesystem::path privateCopy_;
+  std::filesystem::path file_;
+  int copy_ = -1;  // the private copy, open for as long as the image is loaded
   void* handle_ = nullptr;
   ImageEntryPoint entryPoint_ = nullptr;
   std::vector<Section> sections_;
+  ImageRange code_;
+  ImageRange whole_;
 };
 
 // The image the build produced, or $TESSALORAN_IMAGE when set.

@@ -21,14 +21,20 @@ byte strings are contiguous hex digits, two per byte, at most 4096 bytes.
   record missing                 or delete it; allowed while the driver runs
   fail get|set [N] [after M]     the next N (default 1) SmmGetVariable/SmmSetVariable calls,
                                  once M (default 0) have succeeded, fail with EFI_DEVICE_ERROR
-  boot                           platform reset (only the variables survive), then load and
-                                 start a fresh driver image
+  protocol dispatcher|variable present|missing
+                                 whether the next boots offer the SMI function dispatcher or
+                                 the SMM variable service (both present by default)
+  boot                           platform reset (only the variables survive), then the SMM
+                                 driver dispatch: a fresh driver image is loaded and started
+                                 once its depex holds
   smi FN [ARG] [RESULT]          raise the SMI for function FN with Argument ARG and Result
                                  RESULT on entry (both default 0)
   show record | show state       print the record variable or the driver's service state
 
 Output lines:
   boot -> STATUS registered=0x85,0x87,... get=G set=S      (registered=none when empty)
+  boot -> not-started missing=NAME,... get=G set=S         (the driver's depex never held;
+                                 NAME: each protocol it waits for, missing=none when empty)
   smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S
   smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered
   record HEX attrs=0xAAAAAAAA | record missing

@@ -28,6 +28,13 @@ struct FailCommand {
   unsigned after = 0;
 };
 
+// protocol dispatcher|variable present|missing
+struct ProtocolCommand {
+  enum class Which { kDispatcher, kVariable };
+  Which which = Which::kDispatcher;
+  bool present = true;
+};
+
 // boot
 struct BootCommand {};
 
@@ -44,7 +51,7 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand>;
+using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
+                                     SmiCommand, ShowRecordCommand, ShowStateCommand>;
 
 }  // namespace tessaloran::sim

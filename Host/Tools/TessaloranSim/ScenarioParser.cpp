@@ -77,6 +77,25 @@ ScenarioCommand ParseFail(Arguments& args) {
   return command;
 }
 
+ScenarioCommand ParseProtocol(Arguments& args) {
+  ProtocolCommand command;
+  std::string_view which = args.Take("'dispatcher' or 'variable'");
+  if (which == "dispatcher") {
+    command.which = ProtocolCommand::Which::kDispatcher;
+  } else if (which == "variable") {
+    command.which = ProtocolCommand::Which::kVariable;
+  } else {
+    throw InputError("'protocol' expects 'dispatcher' or 'variable', not '" + std::string(which) + "'");
+  }
+  std::string_view state = args.Take("'present' or 'missing'");
+  if (state != "present" && state != kMissing) {
+    throw InputError("'protocol' expects 'present' or 'missing', not '" + std::string(state) + "'");
+  }
+  command.present = state == "present";
+  args.ExpectEnd();
+  return command;
+}
+
 ScenarioCommand ParseSmi(Arguments& args) {
   SmiCommand command;
   command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
@@ -106,6 +125,7 @@ ScenarioCommand ParseCommand(std::string_view text) {
   if (name == "record") return ParseRecord(args);
   if (name == "fail") return ParseFail(args);
   if (name == "smi") return ParseSmi(args);
+  if (name == "protocol") return ParseProtocol(args);
   if (name == "show") return ParseShow(args);
   if (name == "boot") {
     args.ExpectEnd();
