@@ -9,9 +9,8 @@ namespace tessaloran {
 namespace {
 
 const std::map<std::string_view, DepexOpcode> kOpcodes = {
-    {"BEFORE", kDepexBefore}, {"AFTER", kDepexAfter}, {"PUSH", kDepexPush}, {"AND", kDepexAnd},
-    {"OR", kDepexOr},         {"NOT", kDepexNot},     {"TRUE", kDepexTrue}, {"FALSE", kDepexFalse},
-    {"END", kDepexEnd},       {"SOR", kDepexSor},
+    {"BEFORE", kDepexBefore}, {"AFTER", kDepexAfter}, {"PUSH", kDepexPush},   {"AND", kDepexAnd}, {"OR", kDepexOr},
+    {"NOT", kDepexNot},       {"TRUE", kDepexTrue},   {"FALSE", kDepexFalse}, {"END", kDepexEnd}, {"SOR", kDepexSor},
 };
 
 // The words the build takes for operators, as opposed to operands (TRUE and
@@ -130,8 +129,8 @@ Postfix ToPostfix(const std::vector<std::string>& tokens) {
     } else {
       if (!IsOperator(token)) {
         if (!OpensOperand(last)) throw DepexError("missing operator before " + token);
-        bool ordering = !result.operators.empty() &&
-                        (result.operators.back() == "BEFORE" || result.operators.back() == "AFTER");
+        bool ordering =
+            !result.operators.empty() && (result.operators.back() == "BEFORE" || result.operators.back() == "AFTER");
         if (!ordering && token != "TRUE" && token != "FALSE") result.tokens.emplace_back("PUSH");
       } else if (token == "END") {
         break;

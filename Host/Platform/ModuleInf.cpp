@@ -101,8 +101,8 @@ std::optional<EFI_GUID> ParseRegistryGuid(const std::string& text) {
     if (!dash) digits += text[index];
   }
   auto field = [&](size_t at, size_t count) { return std::stoull(digits.substr(at, count), nullptr, 16); };
-  EFI_GUID guid{static_cast<UINT32>(field(0, 8)), static_cast<UINT16>(field(8, 4)), static_cast<UINT16>(field(12, 4)),
-                {}};
+  EFI_GUID guid{
+      static_cast<UINT32>(field(0, 8)), static_cast<UINT16>(field(8, 4)), static_cast<UINT16>(field(12, 4)), {}};
   for (size_t index = 0; index < 8; ++index) guid.Data4[index] = static_cast<UINT8>(field(16 + 2 * index, 2));
   return guid;
 }

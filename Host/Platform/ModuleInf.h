@@ -31,8 +31,8 @@ struct ModuleFile {
 struct ModuleDescription {
   std::string baseName;
   EFI_GUID fileGuid{};
-  std::string depexExpression;  // as the build joins it
-  std::vector<uint8_t> depex;   // the compiled section; empty when there is none
+  std::string depexExpression;                // as the build joins it
+  std::vector<uint8_t> depex;                 // the compiled section; empty when there is none
   std::map<EFI_GUID, std::string> guidNames;  // every GUID the expression names, by value
 };
 
