@@ -77,7 +77,6 @@ void DriverDispatcher::Dispatch(DispatchServices& services) {
           module.image->Reload();
         }
       } catch (const std::runtime_error&) {
-        module.image.reset();
         continue;
       }
       module.started = true;

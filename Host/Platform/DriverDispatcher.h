@@ -22,8 +22,9 @@ struct SmmModule {
   ModuleFile file;
   ModuleDescription description;
 
-  // Kept mapped across boots while nothing unloads it; a boot lays its data
-  // down anew before it starts it, which is what a fresh load would give.
+  // Kept mapped across boots; a boot lays its data down anew (and gives back
+  // the pages of an unloaded image) before it starts it, which is what a
+  // fresh load would give.
   std::unique_ptr<DriverImage> image;
 
   // This boot.
@@ -38,7 +39,7 @@ struct SmmModule {
   std::vector<InstalledInterface> removedAtUnload;  // what its failed entry left installed
 
   // Loaded and started this boot, and not unloaded since.
-  bool Running() const { return started && image != nullptr; }
+  bool Running() const { return started && image != nullptr && image->Loaded(); }
 };
 
 // What the dispatcher needs of the SMM core.

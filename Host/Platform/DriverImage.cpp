@@ -38,10 +38,19 @@ struct SectionExtent {
 // writable globals lie (.data and .bss, from the section headers: the
 // module's globals live there and nowhere else), and the extent of its
 // loadable segments and of the executable ones among them.
+struct SegmentExtent {
+  uintptr_t offset = 0;  // from the load base
+  size_t size = 0;
+  int protection = 0;  // PROT_*
+};
+
 struct ImageLayout {
   std::vector<SectionExtent> writable;
-  ImageRange code;   // offsets from the load base
-  ImageRange whole;  // offsets from the load base
+  std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
+
+  SegmentExtent relro;  // size 0 when there is none
+  ImageRange code;      // offsets from the load base
+  ImageRange whole;     // offsets from the load base
 };
 
 ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem::path& file) {
@@ -65,7 +74,11 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
   std::vector<Elf64_Phdr> segments(header.e_phnum);
   std::memcpy(segments.data(), bytes.data() + header.e_phoff, segments.size() * sizeof(Elf64_Phdr));
   for (const Elf64_Phdr& segment : segments) {
+    if (segment.p_type == PT_GNU_RELRO) layout.relro = {segment.p_vaddr, segment.p_memsz, PROT_READ};
     if (segment.p_type != PT_LOAD) continue;
+    int protection = ((segment.p_flags & PF_R) != 0 ? PROT_READ : 0) |
+                     ((segment.p_flags & PF_W) != 0 ? PROT_WRITE : 0) | ((segment.p_flags & PF_X) != 0 ? PROT_EXEC : 0);
+    layout.segments.push_back({segment.p_vaddr, segment.p_memsz, protection});
     layout.whole.begin = std::min<uintptr_t>(layout.whole.begin, segment.p_vaddr);
     layout.whole.end = std::max<uintptr_t>(layout.whole.end, segment.p_vaddr + segment.p_memsz);
     if ((segment.p_flags & PF_X) != 0) {
@@ -189,6 +202,14 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
 
   link_map* map = nullptr;
   dlinfo(handle_, RTLD_DI_LINKMAP, &map);
+  auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto pages = [&](const SegmentExtent& segment) {
+    uintptr_t begin = (map->l_addr + segment.offset) & ~(page - 1);
+    uintptr_t end = (map->l_addr + segment.offset + segment.size + page - 1) & ~(page - 1);
+    return Protection{begin, end, segment.protection};
+  };
+  for (const SegmentExtent& segment : layout.segments) protections_.push_back(pages(segment));
+  if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
   for (const SectionExtent& extent : layout.writable) {
@@ -205,17 +226,47 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
 }
 
 DriverImage::~DriverImage() {
+  // The loader's own teardown reads the image's dynamic section; should the
+  // pages stay closed, leaving the image mapped is the lesser harm.
+  if (!loaded_ && !Protect(true)) return;
   dlclose(handle_);
   close(copy_);
 }
 
+// The protections are applied in load order, so the read-only-after-
+// relocation range ends up read-only again.
+bool DriverImage::Protect(bool accessible) {
+  for (const Protection& range : protections_) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
+    if (mprotect(reinterpret_cast<void*>(range.begin), range.end - range.begin, accessible ? range.flags : PROT_NONE) !=
+        0) {
+      return false;
+    }
+  }
+  loaded_ = accessible;
+  return true;
+}
+
+void DriverImage::ProtectOrThrow(bool accessible) {
+  if (!Protect(accessible)) {
+    throw std::runtime_error(file_.string() + ": cannot change the protection of the image: " + std::strerror(errno));
+  }
+}
+
+void DriverImage::Unload() {
+  if (loaded_) ProtectOrThrow(false);
+}
+
 void DriverImage::Reload() {
+  if (!loaded_) ProtectOrThrow(true);
   for (Section& section : sections_) {
     CopySectionBytes(section.address, section.pristine.empty() ? nullptr : section.pristine.data(), section.size);
   }
 }
 
 void* DriverImage::Symbol(const char* name) const {
+  // The symbol table lies in the image's pages too.
+  if (!loaded_) throw std::logic_error(file_.string() + ": the image is unloaded");
   void* address = dlsym(handle_, name);
   if (address == nullptr) throw std::runtime_error(file_.string() + ": the image has no symbol " + name);
   return address;

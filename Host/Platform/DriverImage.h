@@ -41,7 +41,14 @@ class DriverImage {
   DriverImage(const DriverImage&) = delete;
   DriverImage& operator=(const DriverImage&) = delete;
 
+  // Lays the image's data down as a fresh load would, opening its pages
+  // again after an unload.
   void Reload();
+  // Takes every page of the image away from the process, as upstream's
+  // unload frees them: a call into it, or a read of it, faults. The mapping
+  // itself stays, so that a sanitizer report still names its functions.
+  void Unload();
+  bool Loaded() const { return loaded_; }
 
   ImageEntryPoint EntryPoint() const { return entryPoint_; }
   const std::filesystem::path& File() const { return file_; }
@@ -50,7 +57,8 @@ class DriverImage {
   ImageRange Code() const { return code_; }
   ImageRange Whole() const { return whole_; }
 
-  // A global of the image by its symbol name; throws when it is missing.
+  // A global of the image by its symbol name; throws std::runtime_error
+  // when it is missing, std::logic_error when the image is unloaded.
   void* Symbol(const char* name) const;
   template <typename T>
   T& Global(const char* name) const {
@@ -68,9 +76,21 @@ class DriverImage {
   int copy_ = -1;  // the private copy, open for as long as the image is loaded
   void* handle_ = nullptr;
   ImageEntryPoint entryPoint_ = nullptr;
+  struct Protection {
+    uintptr_t begin = 0;  // page-aligned
+    uintptr_t end = 0;
+    int flags = 0;  // PROT_*
+  };
+
+  // Opens the image's pages as the loader left them, or closes them all.
+  bool Protect(bool accessible);
+  void ProtectOrThrow(bool accessible);
+
   std::vector<Section> sections_;
+  std::vector<Protection> protections_;  // as the loader left them, relocations done
   ImageRange code_;
   ImageRange whole_;
+  bool loaded_ = true;
 };
 
 // The image the build produced, or $TESSALORAN_IMAGE when set.

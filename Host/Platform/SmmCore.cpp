@@ -292,11 +292,11 @@ EFI_STATUS SmmCore::StartImage(SmmModule& module) {
   return status;
 }
 
-// As upstream, the image's pages go: the loader unmaps it. Its SMM pool
-// stays allocated (upstream frees only the pages of the image).
+// As upstream, the image's pages go: nothing of the image can be reached.
+// Its SMM pool stays allocated (upstream frees only the pages of the image).
 void SmmCore::UnloadImage(SmmModule& module) {
   module.removedAtUnload = smmProtocols_.RemoveInstalledBy(module.image.get());
-  module.image.reset();
+  module.image->Unload();
 }
 
 bool SmmCore::InSmram(const void* address) const {

@@ -71,7 +71,7 @@ TEST_P(EntryFailureTest, RefusesTheImageRegistersNothingAndUnloadsIt) {
   EXPECT_EQ(boot.traffic, failure.traffic);
   ExpectNothingRegisteredOrRunning(platform, boot);
   EXPECT_FALSE(platform.Driver().Running());
-  EXPECT_EQ(platform.Driver().image, nullptr);
+  EXPECT_FALSE(platform.Driver().image->Loaded());
   EXPECT_EQ(platform.Core().Pool().smmAllocations, 0u);
 }
 

@@ -2,10 +2,9 @@
 // depex lets them start, modules that never start, and the unload of an
 // image whose entry point fails.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,23 @@ ModuleFile TestModule(const char* inf, const char* image = TESSALORAN_TEST_MODUL
   return ModuleFile{image, kModules / inf, {}};
 }
 
-// True while any byte of the page that holds `address` is mapped.
-bool Mapped(uintptr_t address) {
-  auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  unsigned char resident = 0;
-  // mincore answers ENOMEM for an address range that is not mapped.
-  return mincore(reinterpret_cast<void*>(address & ~(page - 1)), 1, &resident) == 0 || errno != ENOMEM;
+// Whether the page that holds `address` can be read, written or run, as
+// the process's memory map says.
+bool Accessible(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    char dash = 0;
+    std::string permissions;
+    fields >> std::hex >> begin >> dash >> end >> permissions;
+    if (address >= begin && address < end) return permissions.substr(0, 3) != "---";
+  }
+  return false;
 }
+
+using AnswerFunction = UINT32(EFIAPI*)();
 
 class DriverDispatchTest : public ::testing::Test {
  protected:
@@ -95,8 +104,8 @@ TEST_F(DriverDispatchTest, ModulesWhoseDepexNeverHoldsAreNeverLoaded) {
   }
 }
 
-// As upstream, the pages of an image whose entry point fails are freed:
-// nothing of it can be called afterwards. What it installed goes with it
+// As upstream, the pages of an image whose entry point fails are taken
+// away: nothing of it can be called afterwards. What it installed goes with it
 // (upstream would leave the interface pointing into the freed pages), and a
 // module waiting for that protocol does not start.
 TEST_F(DriverDispatchTest, ImageWhoseEntryFailsIsUnloadedWithWhatItInstalled) {
@@ -104,7 +113,7 @@ TEST_F(DriverDispatchTest, ImageWhoseEntryFailsIsUnloadedWithWhatItInstalled) {
   const size_t waiting = Add("ConsumerOfB.inf");
   const ImageRange code = platform_.Core().Module(failing).image->Code();
   const ImageRange whole = platform_.Core().Module(failing).image->Whole();
-  ASSERT_TRUE(Mapped(code.begin));
+  ASSERT_TRUE(Accessible(code.begin));
 
   platform_.Boot();
 
@@ -112,9 +121,9 @@ TEST_F(DriverDispatchTest, ImageWhoseEntryFailsIsUnloadedWithWhatItInstalled) {
   EXPECT_TRUE(module.started);
   EXPECT_EQ(module.entryStatus, EFI_DEVICE_ERROR);
   EXPECT_FALSE(module.Running());
-  EXPECT_EQ(module.image, nullptr);
-  EXPECT_FALSE(Mapped(code.begin));
-  EXPECT_FALSE(Mapped(code.end - 1));
+  EXPECT_FALSE(module.image->Loaded());
+  EXPECT_FALSE(Accessible(code.begin));
+  EXPECT_FALSE(Accessible(code.end - 1));
   EXPECT_EQ(platform_.Core().SmmProtocols().Locate(kProtocolB), nullptr);
   ASSERT_EQ(module.removedAtUnload.size(), 1u);
   EXPECT_EQ(module.removedAtUnload[0].protocol, kProtocolB);
@@ -124,7 +133,21 @@ TEST_F(DriverDispatchTest, ImageWhoseEntryFailsIsUnloadedWithWhatItInstalled) {
   // The next boot loads the image afresh and unloads it again.
   platform_.Boot();
   EXPECT_TRUE(platform_.Core().Module(failing).started);
-  EXPECT_EQ(platform_.Core().Module(failing).image, nullptr);
+  EXPECT_EQ(platform_.Core().Module(failing).entryStatus, EFI_DEVICE_ERROR);
+  EXPECT_FALSE(platform_.Core().Module(failing).image->Loaded());
+  EXPECT_THROW(platform_.Core().Module(failing).image->Symbol("mTestEntryCount"), std::logic_error);
+}
+
+// What a caller that kept the interface of an unloaded image gets: a fault
+// at the first call.
+TEST_F(DriverDispatchTest, CallingIntoAnUnloadedImageFaults) {
+  const size_t failing = Add("FailsAfterPublishing.inf", TESSALORAN_TEST_MODULE_FAILING_AFTER_B);
+  platform_.Boot();
+  const SmmModule& module = platform_.Core().Module(failing);
+  ASSERT_EQ(module.removedAtUnload.size(), 1u);
+  auto* answer = static_cast<AnswerFunction*>(module.removedAtUnload[0].interface);
+
+  EXPECT_DEATH((*answer)(), "");
 }
 
 // The driver itself: a failed entry (no security status) unmaps its image,
@@ -136,8 +159,9 @@ TEST_F(DriverDispatchTest, DriverWhoseEntryFailsIsUnmapped) {
   BootReport boot = platform_.Boot();
 
   EXPECT_EQ(boot.status, EFI_UNSUPPORTED);
-  EXPECT_FALSE(Mapped(code.begin));
+  EXPECT_FALSE(Accessible(code.begin));
   EXPECT_THROW(platform_.Image(), std::logic_error);
+  EXPECT_FALSE(platform_.Driver().Running());
   EXPECT_EQ(platform_.State(), ServiceState{});
 
   platform_.SetSecurityStatus(std::vector<uint8_t>{1});

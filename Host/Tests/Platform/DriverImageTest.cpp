@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "DriverImage.h"
@@ -13,14 +16,38 @@
 namespace tessaloran {
 namespace {
 
-// The loader's copies as the temporary directory would show them.
-size_t PrivateCopiesInTemporaryDirectory() {
-  size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
-    if (entry.path().filename().string().rfind("tessaloran-image-", 0) == 0) ++count;
+// A temporary directory of the test's own for as long as it lives, so that
+// what other processes leave in the shared one does not count.
+class PrivateTemporaryDirectory {
+ public:
+  PrivateTemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessaloran-loader-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a directory");
+    path_ = pattern;
+    const char* previous = std::getenv("TMPDIR");
+    if (previous != nullptr) previous_ = previous;
+    setenv("TMPDIR", path_.c_str(), 1);
   }
-  return count;
-}
+  ~PrivateTemporaryDirectory() {
+    if (previous_) {
+      setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  PrivateTemporaryDirectory(const PrivateTemporaryDirectory&) = delete;
+  PrivateTemporaryDirectory& operator=(const PrivateTemporaryDirectory&) = delete;
+
+  size_t Files() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::optional<std::string> previous_;
+};
 
 TEST(DriverImage, TwoImagesOfOneFileHaveGlobalsOfTheirOwn) {
   DriverImage first(TESSALORAN_TEST_MODULE_PLAIN);
@@ -38,19 +65,17 @@ TEST(DriverImage, TwoImagesOfOneFileHaveGlobalsOfTheirOwn) {
 // The copy lives in memory: a run of the loader, even one that dies with an
 // image loaded, has nothing to clean up.
 TEST(DriverImage, LeavesNoCopyOnDiskWhileLoadedOrAfter) {
-  size_t before = PrivateCopiesInTemporaryDirectory();
+  PrivateTemporaryDirectory temporary;
   {
     DriverImage image(TESSALORAN_TEST_MODULE_PUBLISHING_A);
     DriverImage another(TESSALORAN_TEST_MODULE_FAILING_AFTER_B);
-    if (std::getenv("TESSALORAN_UNDER_VALGRIND") == nullptr) {
-      EXPECT_EQ(PrivateCopiesInTemporaryDirectory(), before);
-    }
+    EXPECT_EQ(temporary.Files(), 0u);
   }
-  EXPECT_EQ(PrivateCopiesInTemporaryDirectory(), before);
+  EXPECT_EQ(temporary.Files(), 0u);
 }
 
 TEST(DriverImage, RefusesAFileThatIsNoModuleImageAndLeavesNothing) {
-  size_t before = PrivateCopiesInTemporaryDirectory();
+  PrivateTemporaryDirectory temporary;
   const char* refused[] = {TESSALORAN_TEST_IMAGE_WITHOUT_ENTRY, TESSALORAN_DRIVER_INF_FOR_TESTS,
                            "/nonexistent/image.so"};
   for (const char* file : refused) {
@@ -62,7 +87,7 @@ TEST(DriverImage, RefusesAFileThatIsNoModuleImageAndLeavesNothing) {
       EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
     }
   }
-  EXPECT_EQ(PrivateCopiesInTemporaryDirectory(), before);
+  EXPECT_EQ(temporary.Files(), 0u);
 }
 
 }  // namespace
