@@ -1,7 +1,8 @@
 // The simulated platform as a whole: SMM core, variable store and SMI
 // dispatcher, with the Tessaloran SMI services module in its firmware
 // volume. Boot() is a platform reset followed by the SMM driver dispatch;
-// Smi() is software raising an SMI.
+// ExitBootServices() hands the platform to an operating system; Smi() is
+// software raising an SMI.
 //
 // Adding a module to every boot: AddModule(ModuleFile{image, inf,
 // libraryDepex}) once, after construction; each Boot() then dispatches it
@@ -78,12 +79,15 @@ class SimulatedPlatform {
   explicit SimulatedPlatform(const ModuleFile& driver = DriverModule());
   explicit SimulatedPlatform(const std::filesystem::path& image);
 
-  // A platform reset and the SMM driver dispatch. kIgnoringDriverDepex
+  // A platform reset and the SMM driver dispatch. kIgnored
   // starts the driver whatever its depex says, as a platform that loads it
   // without that depex would: its entry point's own checks are then all
   // that stands between it and a missing protocol.
   enum class DriverDepex { kHonoured, kIgnored };
   BootReport Boot(DriverDepex depex = DriverDepex::kHonoured);
+  // The OS loader's ExitBootServices: the variable service answers as at OS
+  // runtime until the next boot.
+  void ExitBootServices() { store_.ExitBootServices(); }
   SmiReport Smi(UINTN functionNumber, UINT32 argument = 0, UINT32 result = 0);
 
   // The driver's service state while it runs; its load-time values (all
@@ -98,10 +102,17 @@ class SimulatedPlatform {
   void SetDispatcherPresent(bool present) { dispatcherPresent_ = present; }
   void SetVariableServicePresent(bool present) { variableServicePresent_ = present; }
 
-  // The driver's two variables, as other platform components write them.
+  // The driver's two variables, as other platform components write them;
+  // both throw std::invalid_argument for a variable upstream's store could
+  // never hold (no data, attributes 0, the append bit).
   void SetSecurityStatus(std::optional<std::vector<uint8_t>> bytes);
   void SetRecord(std::optional<std::vector<uint8_t>> bytes, UINT32 attributes = kDefaultVariableAttributes);
   std::optional<Variable> Record() const;
+  // The same for a store that holds what upstream's never could (no data,
+  // attributes 0), as a damaged flash part might present it: for tests of
+  // the driver's defences.
+  void LayDownDamagedSecurityStatus(std::vector<uint8_t> bytes, UINT32 attributes = kDefaultVariableAttributes);
+  void LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 attributes = kDefaultVariableAttributes);
 
   SmmCore& Core() { return core_; }
   VariableStore& Store() { return store_; }

@@ -40,9 +40,7 @@ class PrivateTemporaryDirectory {
   PrivateTemporaryDirectory(const PrivateTemporaryDirectory&) = delete;
   PrivateTemporaryDirectory& operator=(const PrivateTemporaryDirectory&) = delete;
 
-  size_t Files() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
-  }
+  size_t Files() const { return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {})); }
 
  private:
   std::filesystem::path path_;

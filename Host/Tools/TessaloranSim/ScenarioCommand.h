@@ -1,4 +1,9 @@
 // One scenario command, as parsed from its line and before it runs.
+//
+// A new command is a struct here and an alternative of ScenarioCommand, a
+// parser and a row of the command table (ScenarioParser.cpp: the row is also
+// its --help), and an overload of ScenarioRunner that runs it and prints its
+// line through OutputFormat.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +43,9 @@ struct ProtocolCommand {
 // boot
 struct BootCommand {};
 
+// exit-boot-services
+struct ExitBootServicesCommand {};
+
 // smi FN [ARG] [RESULT]
 struct SmiCommand {
   UINTN function = 0;
@@ -51,7 +59,11 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
-                                     SmiCommand, ShowRecordCommand, ShowStateCommand>;
+// show traffic
+struct ShowTrafficCommand {};
+
+using ScenarioCommand =
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand>;
 
 }  // namespace tessaloran::sim
