@@ -32,11 +32,14 @@ void DriverDispatcher::Reset() {
 }
 
 // SmmInsertOnScheduledQueueWhileProcessingBeforeAndAfter: the drivers that
-// must run BEFORE this one go first, those that run AFTER it follow.
+// must run BEFORE this one go first, those that run AFTER it follow. The
+// recursion follows chains of BEFORE and AFTER names; a chain cannot loop,
+// since it starts at a module that has neither.
+// NOLINTNEXTLINE(misc-no-recursion)
 void DriverDispatcher::Schedule(size_t index) {
   SmmModule& inserted = *modules_[index];
   for (size_t other = 0; other < modules_.size(); ++other) {
-    SmmModule& module = *modules_[other];
+    const SmmModule& module = *modules_[other];
     if (other != index && module.dependent && module.ordering.before &&
         module.ordering.file == inserted.description.fileGuid) {
       Schedule(other);
@@ -46,7 +49,7 @@ void DriverDispatcher::Schedule(size_t index) {
   inserted.scheduled = true;
   scheduledQueue_.push_back(index);
   for (size_t other = 0; other < modules_.size(); ++other) {
-    SmmModule& module = *modules_[other];
+    const SmmModule& module = *modules_[other];
     if (other != index && module.dependent && module.ordering.after &&
         module.ordering.file == inserted.description.fileGuid) {
       Schedule(other);

@@ -208,7 +208,7 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
     uintptr_t end = (map->l_addr + segment.offset + segment.size + page - 1) & ~(page - 1);
     return Protection{begin, end, segment.protection};
   };
-  for (const SegmentExtent& segment : layout.segments) protections_.push_back(pages(segment));
+  std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};

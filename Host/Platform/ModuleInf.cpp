@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "Depex.h"
@@ -76,7 +77,7 @@ std::vector<Line> SectionLines(const std::filesystem::path& file, const std::str
         std::string name = Lowered(Trimmed(names.substr(start, comma - start)));
         std::string base = name.substr(0, name.find('.'));
         std::string arch = name.find('.') == std::string::npos ? "" : name.substr(name.find('.') + 1);
-        arch = arch.substr(0, arch.find('.'));
+        arch.resize(std::min(arch.size(), arch.find('.')));
         if (base == Lowered(section) && (arch.empty() || arch == "common" || arch == "x64")) inSection = true;
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -152,10 +153,10 @@ std::optional<std::filesystem::path> FindPackage(const std::filesystem::path& in
 }  // namespace
 
 std::optional<EFI_GUID> KnownPackageGuid(const std::string& name) {
-  for (const NamedGuid& known : kKnownPackageGuids) {
-    if (name == known.name) return known.value;
-  }
-  return std::nullopt;
+  auto known = std::find_if(std::begin(kKnownPackageGuids), std::end(kKnownPackageGuids),
+                            [&](const NamedGuid& entry) { return name == entry.name; });
+  if (known == std::end(kKnownPackageGuids)) return std::nullopt;
+  return known->value;
 }
 
 ModuleDescription ReadModuleDescription(const ModuleFile& module) {

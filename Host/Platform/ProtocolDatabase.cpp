@@ -1,6 +1,7 @@
 #include "ProtocolDatabase.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tessaloran {
 
@@ -29,7 +30,7 @@ EFI_STATUS ProtocolDatabase::Install(EFI_HANDLE* handle, const EFI_GUID& protoco
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ProtocolDatabase::Uninstall(EFI_HANDLE handle, const EFI_GUID& protocol, void* interface) {
+EFI_STATUS ProtocolDatabase::Uninstall(EFI_HANDLE handle, const EFI_GUID& protocol, const void* interface) {
   auto found = std::find_if(interfaces_.begin(), interfaces_.end(), [&](const InstalledInterface& installed) {
     return installed.handle == handle && installed.protocol == protocol && installed.interface == interface;
   });
@@ -43,27 +44,25 @@ EFI_STATUS ProtocolDatabase::HandleProtocol(EFI_HANDLE handle, const EFI_GUID& p
   if (interface == nullptr) return EFI_INVALID_PARAMETER;
   *interface = nullptr;
   if (!IsHandle(handle)) return EFI_INVALID_PARAMETER;
-  for (const InstalledInterface& installed : interfaces_) {
-    if (installed.handle == handle && installed.protocol == protocol) {
-      *interface = installed.interface;
-      return EFI_SUCCESS;
-    }
-  }
-  return EFI_UNSUPPORTED;
+  auto found = std::find_if(interfaces_.begin(), interfaces_.end(), [&](const InstalledInterface& installed) {
+    return installed.handle == handle && installed.protocol == protocol;
+  });
+  if (found == interfaces_.end()) return EFI_UNSUPPORTED;
+  *interface = found->interface;
+  return EFI_SUCCESS;
 }
 
 void* ProtocolDatabase::Locate(const EFI_GUID& protocol) const {
-  for (const InstalledInterface& installed : interfaces_) {
-    if (installed.protocol == protocol) return installed.interface;
-  }
-  return nullptr;
+  // Interfaces are kept in the order they were installed.
+  auto found = std::find_if(interfaces_.begin(), interfaces_.end(),
+                            [&](const InstalledInterface& installed) { return installed.protocol == protocol; });
+  return found != interfaces_.end() ? found->interface : nullptr;
 }
 
 std::vector<InstalledInterface> ProtocolDatabase::RemoveInstalledBy(const DriverImage* installer) {
   std::vector<InstalledInterface> removed;
-  for (const InstalledInterface& installed : interfaces_) {
-    if (installed.installer == installer) removed.push_back(installed);
-  }
+  std::copy_if(interfaces_.begin(), interfaces_.end(), std::back_inserter(removed),
+               [&](const InstalledInterface& installed) { return installed.installer == installer; });
   for (const InstalledInterface& installed : removed) {
     Uninstall(installed.handle, installed.protocol, installed.interface);
   }

@@ -39,7 +39,7 @@ class ProtocolDatabase {
 
   // SmmUninstallProtocolInterface: EFI_NOT_FOUND unless the handle holds
   // exactly this interface of the protocol.
-  EFI_STATUS Uninstall(EFI_HANDLE handle, const EFI_GUID& protocol, void* interface);
+  EFI_STATUS Uninstall(EFI_HANDLE handle, const EFI_GUID& protocol, const void* interface);
 
   // SmmHandleProtocol: the handle's interface of the protocol.
   EFI_STATUS HandleProtocol(EFI_HANDLE handle, const EFI_GUID& protocol, void** interface) const;

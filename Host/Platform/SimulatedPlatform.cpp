@@ -76,7 +76,7 @@ SmiReport SimulatedPlatform::Smi(UINTN functionNumber, UINT32 argument, UINT32 r
   return report;
 }
 
-DriverImage& SimulatedPlatform::Image() {
+DriverImage& SimulatedPlatform::Image() const {
   const SmmModule& driver = Driver();
   if (!driver.Running()) throw std::logic_error("the driver is not running");
   return *driver.image;

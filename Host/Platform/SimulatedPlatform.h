@@ -122,7 +122,7 @@ class SimulatedPlatform {
   // The driver's module record, and its image while it runs (throws
   // std::logic_error when it does not).
   const SmmModule& Driver() const { return core_.Module(driverIndex_); }
-  DriverImage& Image();
+  DriverImage& Image() const;
 
  private:
   SmmCore core_;

@@ -337,6 +337,8 @@ EFI_STATUS EFIAPI SmmCore::SmmAllocatePoolThunk(EFI_MEMORY_TYPE, UINTN size, VOI
 
 EFI_STATUS EFIAPI SmmCore::SmmFreePoolThunk(VOID* buffer) { return gActiveCore->FreePool(buffer); }
 
+// The signature is EFI_LOCATE_PROTOCOL's.
+// cppcheck-suppress constParameter
 EFI_STATUS EFIAPI SmmCore::SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface) {
   if (guid == nullptr || interface == nullptr) return EFI_INVALID_PARAMETER;
   *interface = nullptr;

@@ -2,6 +2,8 @@
 // [Depex], and how the SMM core's dispatcher evaluates them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -179,8 +181,10 @@ TEST(DepexEvaluate, APushFoundTrueStaysTrue) {
 TEST(DepexEvaluate, MissingListsThePushesNotInstalledInSectionOrder) {
   std::vector<uint8_t> section = Section("(A OR C) AND NOT B AND D");
   auto installed = [](const EFI_GUID& guid) { return guid.Data4[7] == 0x0B; };
+  std::vector<EFI_GUID> missing = DepexMissing(section, installed);
   std::vector<uint8_t> lasts;
-  for (const EFI_GUID& guid : DepexMissing(section, installed)) lasts.push_back(guid.Data4[7]);
+  std::transform(missing.begin(), missing.end(), std::back_inserter(lasts),
+                 [](const EFI_GUID& guid) { return guid.Data4[7]; });
   EXPECT_EQ(lasts, (std::vector<uint8_t>{0x0A, 0x0C, 0x0D}));
 }
 

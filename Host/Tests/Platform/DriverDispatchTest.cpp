@@ -3,7 +3,9 @@
 // image whose entry point fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,10 +55,10 @@ class DriverDispatchTest : public ::testing::Test {
 
   // The modules' base names in the order their entry points ran.
   std::vector<std::string> StartOrder() {
+    const std::vector<size_t>& order = platform_.Core().Drivers().StartOrder();
     std::vector<std::string> names;
-    for (size_t index : platform_.Core().Drivers().StartOrder()) {
-      names.push_back(platform_.Core().Module(index).description.baseName);
-    }
+    std::transform(order.begin(), order.end(), std::back_inserter(names),
+                   [&](size_t index) { return platform_.Core().Module(index).description.baseName; });
     return names;
   }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ namespace {
 
 std::vector<std::string> Leftovers(const std::filesystem::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::transform(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator(),
+                 std::back_inserter(names),
+                 [](const std::filesystem::directory_entry& entry) { return entry.path().filename().string(); });
   return names;
 }
 
@@ -50,9 +53,9 @@ class WaitingSimulator {
       if (std::string(*variable).rfind("TMPDIR=", 0) != 0) environment.emplace_back(*variable);
     }
     environment.push_back("TMPDIR=" + temporary.string());
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp(environment.size() + 1, nullptr);
+    std::transform(environment.begin(), environment.end(), envp.begin(),
+                   [](std::string& variable) { return variable.data(); });
     std::string program = TESSALORAN_SIM_PATH;
     std::string run = "run";
     std::string dash = "-";
