@@ -114,9 +114,15 @@ model::Call SequenceGenerator::Disturbance() {
 }
 
 model::Call SequenceGenerator::Boot() {
-  // Now and then a platform that lacks one of the driver's protocols.
-  if (Chance(4)) return model::BootCall{Chance(50), false};
-  if (Chance(4)) return model::BootCall{false, true};
+  // Now and then a platform that lacks one of the driver's protocols or
+  // both, and honours the driver's depex (so never starts it) or loads it
+  // regardless (so its entry point meets the gap); now and then one that
+  // loads it regardless with both protocols there.
+  if (Chance(8)) {
+    unsigned lacking = Below(3);
+    return model::BootCall{lacking == 1, lacking == 0, Chance(50)};
+  }
+  if (Chance(3)) return model::BootCall{true, true, true};
   return model::BootCall{};
 }
 

@@ -132,15 +132,26 @@ TEST(DedicatedCases, RecordWithoutDataOrAttributesIsNeverWrittenBack) {
   EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{Record(5, 0, 0), 0}}, 5)));
 }
 
+// Without one of its protocols the driver is never started where its depex
+// is honoured, and its entry point fails where it is not; either way no
+// function answers until a boot with both.
 TEST(DedicatedCases, PlatformWithoutOneOfTheDriversProtocols) {
   lockstep::LockstepBench bench;
-  for (bool dispatcher : {false, true}) {
-    SCOPED_TRACE(dispatcher ? "no variable service" : "no dispatcher");
-    std::vector<Call> sequence = {Enabled(), PutRecordCall{Record(3, 1, 0)}, BootCall{dispatcher, !dispatcher}};
+  const BootCall boots[] = {
+      {false, true, false}, {true, false, false}, {false, false, false},
+      {false, true, true},  {true, false, true},  {false, false, true},
+  };
+  for (const BootCall& boot : boots) {
+    SCOPED_TRACE(std::string(boot.dispatcherPresent ? "" : "no dispatcher ") +
+                 (boot.variableServicePresent ? "" : "no variable service ") +
+                 (boot.depexIgnored ? "depex ignored" : "depex honoured"));
+    std::vector<Call> sequence = {Enabled(), PutRecordCall{Record(3, 1, 0)}, BootCall{}, SmiCall{kSetSecondary, 0, 0},
+                                  boot};
     std::transform(kFiveFunctions.begin(), kFiveFunctions.end(), std::back_inserter(sequence), [](uint64_t function) {
       return SmiCall{function, 3, 0};
     });
-    sequence.push_back(BootCall{});
+    sequence.push_back(BootCall{true, true, boot.depexIgnored});
+    sequence.push_back(SmiCall{kQueryLock, 0, 0});
     sequence.push_back(SmiCall{kReleaseLock, 3, 0});
     EXPECT_TRUE(Agrees(bench, sequence));
   }
