@@ -2,9 +2,9 @@
 // the model: every security-status value and size, every Encoding value,
 // records of every length from 0 to 8 bytes, a record of every attribute
 // value before and after ExitBootServices, a record without attributes, a
-// platform missing one of the driver's protocols, each failure of the
-// store at each point of each function, and SMIs for numbers nobody
-// registered.
+// platform missing one of the driver's protocols (its depex honoured or
+// not), each failure of the store at each point of each function, and SMIs
+// for numbers nobody registered.
 #include <algorithm>
 #include <iterator>
 #include <numeric>
