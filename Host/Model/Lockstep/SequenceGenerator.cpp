@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <variant>
 
 #include "KeyPermutation.h"
 #include "ReferenceModel.h"
@@ -137,10 +138,21 @@ std::vector<model::Call> SequenceGenerator::Next(size_t maxLength) {
   };
   add(model::PutStatusCall{Chance(92) ? std::optional(SecurityStatusBytes()) : std::nullopt});
   add(model::PutRecordCall{Chance(92) ? std::optional(RecordBytes()) : std::nullopt, Attributes()});
-  add(Boot());
-  // Most SMIs come from an operating system, after ExitBootServices.
-  if (Chance(75)) add(model::ExitBootServicesCall{});
-  while (sequence.size() < length) add(Chance(72) ? Smi(world) : Disturbance());
+  // Most SMIs come from an operating system, after ExitBootServices: most
+  // boots are followed by one.
+  auto boot = [&](model::Call call) {
+    add(std::move(call));
+    if (Chance(75)) add(model::ExitBootServicesCall{});
+  };
+  boot(Boot());
+  while (sequence.size() < length) {
+    model::Call call = Chance(72) ? Smi(world) : Disturbance();
+    if (std::holds_alternative<model::BootCall>(call)) {
+      boot(std::move(call));
+    } else {
+      add(std::move(call));
+    }
+  }
   sequence.resize(length);
   return sequence;
 }
