@@ -129,7 +129,7 @@ TEST(RegisterConvention, BitsAboveAlAreIgnored) {
   DispatcherBench bench;
   bench.Boot();
   CpuRegisters before = SmiFunctionCallRegisters(kQueryLock, 0, 0);
-  before.rax |= 0xFFFFFFFFFFFF0000ull;
+  before.rax |= 0xFFFFFFFFFFFFFF00ull;
 
   CpuRegisters after = bench.platform.RaiseSoftwareSmi(0, before);
 
