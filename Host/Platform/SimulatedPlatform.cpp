@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace tessaloran {
 
@@ -120,6 +121,39 @@ CpuRegisters SimulatedPlatform::RaiseSoftwareSmi(size_t cpu, const CpuRegisters&
 
 EFI_STATUS SimulatedPlatform::Communicate(void* buffer, UINTN* commSize) {
   return communication_.Communicate(buffer, commSize);
+}
+
+CommunicationReport SimulatedPlatform::CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
+                                                         CommunicationMemory memory) {
+  constexpr size_t kSize = MmCommunication::kHeaderSize + sizeof(SMI_FUNCTION_COMMUNICATE);
+  void* buffer = memory == CommunicationMemory::kRegion ? memory_.CommunicationRegion()
+                 : memory == CommunicationMemory::kRuntimeServicesData
+                     ? memory_.AllocatePool(EfiRuntimeServicesData, kSize)
+                     : memory_.AllocatePool(EfiBootServicesData, kSize);
+  EFI_MM_COMMUNICATE_HEADER header{};
+  header.HeaderGuid = kSmiFunctionCommunicationGuid;
+  header.MessageLength = sizeof(SMI_FUNCTION_COMMUNICATE);
+  SMI_FUNCTION_COMMUNICATE call{};
+  call.FunctionNumber = functionNumber;
+  call.Parameters.Argument = argument;
+  call.Parameters.Result = result;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  std::memcpy(bytes, &header, MmCommunication::kHeaderSize);
+  std::memcpy(bytes + MmCommunication::kHeaderSize, &call, sizeof call);
+
+  VariableTraffic before = store_.Traffic();
+  CommunicationReport report;
+  UINTN size = kSize;
+  report.status = communication_.Communicate(buffer, &size);
+  report.traffic = store_.Traffic() - before;
+  report.answered = report.status == EFI_SUCCESS && size == kSize;
+  if (report.answered) {
+    std::memcpy(&call, bytes + MmCommunication::kHeaderSize, sizeof call);
+    report.returnStatus = call.ReturnStatus;
+    report.result = call.Parameters.Result;
+  }
+  if (memory != CommunicationMemory::kRegion) memory_.FreePool(buffer);
+  return report;
 }
 
 SmiReport SimulatedPlatform::Smi(UINTN functionNumber, UINT32 argument, UINT32 result) {

@@ -69,6 +69,18 @@ std::filesystem::path DefaultDispatcherImagePath();
 // with the two words, by the dispatcher's register convention.
 CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result);
 
+// Where a communication buffer lies: the communication region (from
+// EDKII_PI_SMM_COMMUNICATION_REGION_TABLE), or pool of a memory type.
+enum class CommunicationMemory { kRegion, kRuntimeServicesData, kBootServicesData };
+
+struct CommunicationReport {
+  EFI_STATUS status = EFI_SUCCESS;        // what Communicate returned
+  bool answered = false;                  // the dispatcher wrote its answer into the buffer
+  EFI_STATUS returnStatus = EFI_SUCCESS;  // then: the call's status (ReturnStatus)
+  UINT32 result = 0;                      // then: the Result word
+  VariableTraffic traffic;                // variable calls made during the SMI
+};
+
 class SimulatedPlatform {
  public:
   // The software SMI value of the dispatcher image the build produced.
@@ -94,6 +106,11 @@ class SimulatedPlatform {
 
   // EFI_MM_COMMUNICATION2_PROTOCOL.Communicate, from the calling CPU.
   EFI_STATUS Communicate(void* buffer, UINTN* commSize);
+
+  // An SMI function call through a communication buffer in `memory`, as a
+  // UEFI caller makes it.
+  CommunicationReport CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
+                                        CommunicationMemory memory = CommunicationMemory::kRegion);
 
   ServiceState State() const;
 

@@ -29,8 +29,7 @@ TEST(Registration, RefusesANumberAlreadyTakenAndKeepsTheFirstHandler) {
   bench.Boot();
 
   ASSERT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kTestFunction))}, Status{EFI_SUCCESS});
-  EXPECT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kOtherTestFunction))},
-            Status{EFI_ALREADY_STARTED});
+  EXPECT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kOtherTestFunction))}, Status{EFI_ALREADY_STARTED});
   // A number the driver holds is refused the same way.
   EXPECT_EQ(Status{bench.Register(kQueryLock, TestHandlers::For(kTestFunction))}, Status{EFI_ALREADY_STARTED});
 

@@ -40,7 +40,10 @@ TEST(SmiManage, AnswersAsUpstreamForEachMixOfHandlerStatuses) {
       {"root: success does not stop the others", true, {EFI_SUCCESS, kPending, kQuiesced}, EFI_SUCCESS, {0, 1, 2}},
       {"root: interrupt pending does not stop them", true, {EFI_INTERRUPT_PENDING, kPending}, kPending, {0, 1}},
       {"GUID: success stops the rest", false, {kQuiesced, EFI_SUCCESS, EFI_SUCCESS}, EFI_SUCCESS, {0, 1}},
-      {"GUID: interrupt pending stops the rest", false, {EFI_INTERRUPT_PENDING, EFI_SUCCESS}, EFI_INTERRUPT_PENDING,
+      {"GUID: interrupt pending stops the rest",
+       false,
+       {EFI_INTERRUPT_PENDING, EFI_SUCCESS},
+       EFI_INTERRUPT_PENDING,
        {0}},
       {"GUID: pending only", false, {kPending}, kPending, {0}},
   };

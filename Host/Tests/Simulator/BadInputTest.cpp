@@ -76,6 +76,15 @@ std::vector<BadScenario> BadScenarios() {
       {"odd hex in status", "status 012\n", 1, "odd number of hex digits", {}},
       {"odd hex in record", "record 00000000000\n", 1, "odd number of hex digits", {}},
       {"byte string over 4096 bytes", "record " + std::string(size_t{2} * 4097, '0') + "\n", 1, "over 4096", {}},
+      {"no CPUs", "cpus 0\n", 1, "1 to 64", {}},
+      {"more CPUs than a board has", "cpus 65\n", 1, "out of range", {}},
+      {"calling CPU the platform lacks", "show state\ncpus 2\ncpu 2\n", 3, "CPU 2 is not there", {kStateLine}},
+      {"comm without function", "comm\n", 1, "function number", {}},
+      {"comm in unknown memory", "comm 0x88 in attic\n", 1, "'region', 'runtime' or 'boot'", {}},
+      {"comm with in but no memory", "comm 0x88 0 0 in\n", 1, "missing", {}},
+      {"comm with four numbers", "comm 0x88 1 2 3\n", 1, "'in'", {}},
+      {"swdispatch without setting", "swdispatch\n", 1, "'on' or 'off'", {}},
+      {"swdispatch of unknown setting", "swdispatch maybe\n", 1, "'on' or 'off'", {}},
       // The run changes both variables before it fails: the store file must
       // still not be written.
       {"error after the store changed",
