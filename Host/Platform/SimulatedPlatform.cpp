@@ -51,7 +51,8 @@ void SimulatedPlatform::EnterSmm() {
 }
 
 void SimulatedPlatform::Reset() {
-  // Only the variable store and the CPUs' registers survive a reset.
+  // Only the non-volatile variables and the CPUs' registers survive a reset.
+  store_.Reset();
   core_.Reset();
   apm_.Reset();
   communication_.SetReadyToLock(false);
@@ -202,6 +203,14 @@ void SimulatedPlatform::SetRecord(std::optional<std::vector<uint8_t>> bytes, UIN
   } else {
     store_.Erase(kFpConfigVariableName, kFpConfigVariableGuid);
   }
+}
+
+void SimulatedPlatform::LayDownDamagedSecurityStatus(std::vector<uint8_t> bytes, UINT32 attributes) {
+  store_.PutUnchecked(kSecurityStatusVariableName, kSecurityStatusVariableGuid, attributes, std::move(bytes));
+}
+
+void SimulatedPlatform::LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 attributes) {
+  store_.PutUnchecked(kFpConfigVariableName, kFpConfigVariableGuid, attributes, std::move(bytes));
 }
 
 std::optional<Variable> SimulatedPlatform::Record() const {

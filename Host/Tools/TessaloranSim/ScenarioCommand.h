@@ -1,4 +1,9 @@
 // One scenario command, as parsed from its line and before it runs.
+//
+// A new command is a struct here and an alternative of ScenarioCommand, a
+// parser and a row of the command table (ScenarioParser.cpp: the row is also
+// its --help), and an overload of ScenarioRunner that runs it and prints its
+// line through OutputFormat.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +35,9 @@ struct FailCommand {
 
 // boot
 struct BootCommand {};
+
+// exit-boot-services
+struct ExitBootServicesCommand {};
 
 // smi FN [ARG] [RESULT]
 struct SmiCommand {
@@ -67,8 +75,11 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
-using ScenarioCommand =
-    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand, ShowRecordCommand,
-                 ShowStateCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand>;
+// show traffic
+struct ShowTrafficCommand {};
+
+using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
+                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand,
+                                     CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand>;
 
 }  // namespace tessaloran::sim

@@ -63,6 +63,12 @@ void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(p
 
 void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }
 
+void ScenarioRunner::operator()(const ExitBootServicesCommand&) { platform_.ExitBootServices(); }
+
+void ScenarioRunner::operator()(const ShowTrafficCommand&) {
+  out_ << TrafficLine(platform_.Store().Traffic(), platform_.Store().FlashWrites()) << '\n';
+}
+
 void ScenarioRunner::Run(std::istream& in, const std::string& source) {
   std::string line;
   for (size_t number = 1;; ++number) {

@@ -43,6 +43,8 @@ class ScenarioRunner {
   void operator()(const CpusCommand& command);
   void operator()(const CallingCpuCommand& command);
   void operator()(const SwDispatchCommand& command);
+  void operator()(const ExitBootServicesCommand& command);
+  void operator()(const ShowTrafficCommand& command);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
