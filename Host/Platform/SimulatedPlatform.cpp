@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace tessaloran {
 
@@ -97,19 +98,18 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
   std::vector<UINTN> functions;
   if (!dispatcherLoaded_) return functions;
   if (dispatcherKind_ == DispatcherKind::kHostFake) {
-    for (const SmiRegistration& registration : dispatcher_.Registrations()) {
-      functions.push_back(registration.functionNumber);
-    }
+    const std::vector<SmiRegistration>& registrations = dispatcher_.Registrations();
+    std::transform(registrations.begin(), registrations.end(), std::back_inserter(functions),
+                   [](const SmiRegistration& registration) { return registration.functionNumber; });
     return functions;
   }
-  // The module's own table, as its globals hold it.
-  struct Registration {
-    UINTN functionNumber;
-    SMI_FUNCTION_HANDLER handler;
-  };
+  // The module's own table, as its globals hold it: rows of a function
+  // number and a handler, each one word wide.
+  static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
+  constexpr size_t kRowWords = 2;
   UINTN count = dispatcherImage_->Global<UINTN>("mSmiFunctionCount");
-  const auto* table = static_cast<const Registration*>(dispatcherImage_->Symbol("mSmiFunctionTable"));
-  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index].functionNumber);
+  const auto* table = static_cast<const UINTN*>(dispatcherImage_->Symbol("mSmiFunctionTable"));
+  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index * kRowWords]);
   return functions;
 }
 

@@ -164,7 +164,6 @@ class SimulatedPlatform {
 
  private:
   void EnterSmm();
-  bool DispatcherModuleLoaded() const { return dispatcherLoaded_ && dispatcherKind_ == DispatcherKind::kModule; }
 
   SmmCore core_;
   SmmCpuService cpus_;
