@@ -33,6 +33,13 @@ struct FailCommand {
   unsigned after = 0;
 };
 
+// protocol dispatcher|variable present|missing
+struct ProtocolCommand {
+  enum class Which { kDispatcher, kVariable };
+  Which which = Which::kDispatcher;
+  bool present = true;
+};
+
 // boot
 struct BootCommand {};
 
@@ -55,7 +62,8 @@ struct ShowStateCommand {};
 // show traffic
 struct ShowTrafficCommand {};
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand>;
+using ScenarioCommand =
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand>;
 
 }  // namespace tessaloran::sim
