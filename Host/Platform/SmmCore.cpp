@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -349,7 +350,12 @@ EFI_STATUS EFIAPI SmmCore::SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registra
 
 EFI_STATUS EFIAPI SmmCore::SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
                                                             VOID* interface) {
-  if (handle == nullptr || guid == nullptr || type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
+  // A module may pass any bits as the type; they are read as the integer
+  // they are, since loading a value outside the enumeration as the enum is
+  // undefined in C++.
+  std::underlying_type_t<EFI_INTERFACE_TYPE> typeBits = 0;
+  std::memcpy(&typeBits, &type, sizeof typeBits);
+  if (handle == nullptr || guid == nullptr || typeBits != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
   return gActiveCore->smmProtocols_.Install(handle, *guid, interface, gActiveCore->runningImage_);
 }
 
