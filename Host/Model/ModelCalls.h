@@ -14,9 +14,8 @@ namespace tessaloran::model {
 
 // A platform reset and the SMM driver dispatch. The driver's depex names
 // both of its protocols: a platform that honours it never starts the driver
-// without either; one that loads the driver regardless of its depex starts
-// it first, before the dispatcher module, so that its entry point's own
-// lookup of the dispatcher fails.
+// without either; one that loads the driver regardless of its depex leaves
+// the entry point's own lookups to meet the missing protocol.
 struct BootCall {
   bool dispatcherPresent = true;
   bool variableServicePresent = true;

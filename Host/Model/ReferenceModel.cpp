@@ -96,16 +96,13 @@ void Boot(Run& run, const BootCall& call) {
   world.store = ResetStore(world.store);
   world.service = ServiceModel{};
   world.registered.clear();
-  // Loaded regardless of its depex, the driver starts before the SMM core
-  // has dispatched anything else, so before the dispatcher module (which
-  // starts by its own depex) has published its protocol: the entry point's
-  // first lookup fails.
-  if (call.depexIgnored) {
-    run.Out().status = kNotFound;
-    return;
-  }
-  // The depex waits for both protocols.
+  // The depex waits for both protocols; the entry point looks the
+  // dispatcher up first and fails with the status of a failed lookup.
   if (!call.dispatcherPresent || !call.variableServicePresent) {
+    if (call.depexIgnored) {
+      run.Out().status = kNotFound;
+      return;
+    }
     if (!call.dispatcherPresent) run.Out().waitingFor.emplace_back("gSmiFunctionDispatchProtocolGuid");
     if (!call.variableServicePresent) run.Out().waitingFor.emplace_back("gEfiSmmVariableProtocolGuid");
     run.Out().status = kNotStarted;

@@ -117,9 +117,8 @@ model::Call SequenceGenerator::Disturbance() {
 model::Call SequenceGenerator::Boot() {
   // Now and then a platform that lacks one of the driver's protocols or
   // both, and honours the driver's depex (so never starts it) or loads it
-  // regardless (so its entry point fails); now and then one that loads it
-  // regardless with both protocols there, which fails it too, since the
-  // driver then starts before the dispatcher module.
+  // regardless (so its entry point meets the gap); now and then one that
+  // loads it regardless with both protocols there.
   if (Chance(8)) {
     unsigned lacking = Below(3);
     return model::BootCall{lacking == 1, lacking == 0, Chance(50)};

@@ -31,9 +31,8 @@ boot-service and runtime access, otherwise with attributes that meet one of
 the variable service's rules: no runtime access, volatile, authenticated
 writes, runtime access without boot-service access, reserved bits), boots
 (now and then on a platform without the SMI function dispatcher or the SMM
-variable service, where the driver's depex never holds, or on one that starts
-the driver whatever its depex says, before the dispatcher module, so that its
-entry point fails), mostly goes on with ExitBootServices as an operating
+variable service, which never starts the driver where its depex is honoured
+and fails its entry point where it is not), mostly goes on with ExitBootServices as an operating
 system's loader would, and then raises SMIs among rewrites and deletions of
 the variables, store fault plans, further ExitBootServices and boots.
 

@@ -183,9 +183,9 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
       {"boot", "boot [ignore-depex]",
        "Platform reset (only the non-volatile variables survive, and the variable service is back in its boot-services "
        "phase), then the SMM driver dispatch: a fresh driver image is "
-       "loaded and started once its depex holds. With ignore-depex the driver is started first, whatever its depex "
-       "says, as on a platform that loads it without that depex: before the dispatcher module has published its "
-       "protocol, so the entry point's own lookup of it fails (boot -> EFI_NOT_FOUND registered=none).",
+       "loaded and started once its depex holds. With ignore-depex the driver is started whatever its depex says, "
+       "as on a platform that loads it without that depex: a missing protocol then meets the entry point's own "
+       "lookups (boot -> EFI_NOT_FOUND registered=none).",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)\n"
        "boot -> not-started missing=NAME,... get=G set=S  (the driver's depex never held: the protocols it waits\n"
        "                                                  for, missing=none when none is missing)",
