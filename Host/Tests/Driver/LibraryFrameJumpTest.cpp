@@ -93,7 +93,8 @@ TEST(LibraryFrameJump, LongJumpLandsInSetJumpsCallerWithTheValueAndThePreservedR
     UINT64 seen[kRegisters] = {};
 
     EXPECT_EQ(JumpProbe(&context, seen, value), value);
-    for (size_t index = 0; index < kRegisters; ++index) EXPECT_EQ(seen[index], kPattern + index) << "register " << index;
+    for (size_t index = 0; index < kRegisters; ++index)
+      EXPECT_EQ(seen[index], kPattern + index) << "register " << index;
   }
 }
 
