@@ -49,8 +49,11 @@ struct ImageLayout {
   std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
 
   SegmentExtent relro;  // size 0 when there is none
-  ImageRange code;      // offsets from the load base
-  ImageRange whole;     // offsets from the load base
+  // The coverage counters and tables of an instrumented build, which the
+  // fuzzing engine keeps reading and writing between inputs.
+  std::vector<ImageRange> coverage;
+  ImageRange code;   // offsets from the load base
+  ImageRange whole;  // offsets from the load base
 };
 
 ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem::path& file) {
@@ -98,6 +101,9 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     std::string_view sectionName(name, strnlen(name, names.sh_size - section.sh_name));
     if ((sectionName == ".data" || sectionName == ".bss") && section.sh_size > 0) {
       layout.writable.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
+    }
+    if (sectionName.rfind("__sancov", 0) == 0 && (section.sh_flags & SHF_ALLOC) != 0 && section.sh_size > 0) {
+      layout.coverage.push_back({section.sh_addr, section.sh_addr + section.sh_size});
     }
   }
   return layout;
@@ -169,6 +175,11 @@ __attribute__((no_sanitize("address"))) void CopySectionBytes(uint8_t* destinati
   for (size_t index = 0; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
 }
 
+bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
+  return begin >= end || mprotect(reinterpret_cast<void*>(begin), end - begin, flags) == 0;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDriverImagePath() {
@@ -210,6 +221,10 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
+  for (const ImageRange& coverage : layout.coverage) {
+    Protection open = pages({coverage.begin, coverage.end - coverage.begin, 0});
+    coverage_.push_back({open.begin, open.end});
+  }
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
   for (const SectionExtent& extent : layout.writable) {
@@ -234,13 +249,19 @@ DriverImage::~DriverImage() {
 }
 
 // The protections are applied in load order, so the read-only-after-
-// relocation range ends up read-only again.
+// relocation range ends up read-only again. Closing leaves the pages of the
+// coverage sections as they were (in a build without coverage there are
+// none).
 bool DriverImage::Protect(bool accessible) {
-  for (const Protection& range : protections_) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
-    if (mprotect(reinterpret_cast<void*>(range.begin), range.end - range.begin, accessible ? range.flags : PROT_NONE) !=
-        0) {
-      return false;
+  bool changed = std::all_of(protections_.begin(), protections_.end(), [&](const Protection& range) {
+    return ProtectPages(range.begin, range.end, accessible ? range.flags : PROT_NONE);
+  });
+  if (!changed) return false;
+  if (!accessible) {
+    for (const ImageRange& open : coverage_) {
+      for (const Protection& range : protections_) {
+        if (!ProtectPages(std::max(range.begin, open.begin), std::min(range.end, open.end), range.flags)) return false;
+      }
     }
   }
   loaded_ = accessible;

@@ -46,7 +46,9 @@ class DriverImage {
   void Reload();
   // Takes every page of the image away from the process, as upstream's
   // unload frees them: a call into it, or a read of it, faults. The mapping
-  // itself stays, so that a sanitizer report still names its functions.
+  // itself stays, so that a sanitizer report still names its functions; so
+  // do the pages of a coverage build's counters, which the fuzzing engine
+  // writes between inputs.
   void Unload();
   bool Loaded() const { return loaded_; }
 
@@ -88,6 +90,7 @@ class DriverImage {
 
   std::vector<Section> sections_;
   std::vector<Protection> protections_;  // as the loader left them, relocations done
+  std::vector<ImageRange> coverage_;     // pages an unload leaves open
   ImageRange code_;
   ImageRange whole_;
   bool loaded_ = true;
