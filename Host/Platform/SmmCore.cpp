@@ -233,6 +233,7 @@ SmmCore::~SmmCore() {
 
 void SmmCore::Reset() {
   smmProtocols_.Clear();
+  bootImageHandles_.clear();
   drivers_.Reset();
   liveBuffers_.clear();
   smramUsed_ = 0;
@@ -285,7 +286,8 @@ bool SmmCore::ProtocolInstalled(const EFI_GUID& protocol) {
 }
 
 EFI_STATUS SmmCore::StartImage(SmmModule& module) {
-  module.imageHandle = smmProtocols_.NewImageHandle();
+  bootImageHandles_.push_back(std::make_unique<BootImageHandle>());
+  module.imageHandle = bootImageHandles_.back().get();
   runningImage_ = module.image.get();
   EFI_STATUS status = module.image->EntryPoint()(module.imageHandle, &systemTable_);
   runningImage_ = nullptr;
