@@ -5,8 +5,9 @@
 # be the lines that follow it up to the next command.
 #
 # Each block runs in a scratch directory of its own, where `build/` is the
-# build under test; its commands share that directory, so a file one writes
-# is there for the next. The run time in a tessaloran-soak summary
+# build under test and `Host/` this tree's (for its scripts: a transcript
+# writes only into the scratch directory); its commands share that
+# directory, so a file one writes is there for the next. The run time in a tessaloran-soak summary
 # (`seconds S steps/s R`) is the machine's, and is not compared.
 #
 #   readme-transcripts-replay.sh BUILD_DIR
@@ -55,6 +56,7 @@ while IFS= read -r line || [[ -n $line ]]; do
       block=$((block + 1))
       mkdir -p "$work/block-$block"
       ln -s "$build" "$work/block-$block/build"
+      ln -s "$root/Host" "$work/block-$block/Host"
     fi
     continue
   fi
