@@ -36,7 +36,7 @@ replay() {
   [[ -n $command ]] || return 0
   commands=$((commands + 1))
   local actual
-  actual=$(cd "$work/block-$block" && timeout 120 bash -c "$command" 2>&1 || true)
+  actual=$(cd "$work/block-$block" && timeout 120 bash -c "$command" 2>&1 </dev/null || true)
   if [[ "$(steady <<<"$actual")" != "$(steady <<<"$expected")" ]]; then
     echo "readme-transcripts: README.md:$command_line: the output differs from the transcript" >&2
     echo "  \$ ${command//$'\n'/$'\n'  > }" >&2
