@@ -14,16 +14,8 @@
 #include <Protocol/SmmBase2.h>
 #include <Protocol/SmmVariable.h>
 #include <Protocol/SmiFunctionDispatch.h>
-
-#define SECURITY_STATUS_VARIABLE_GUID \
-  { \
-    0x6ffda036, 0xd369, 0x48d9, { 0x99, 0xa7, 0x4b, 0xd7, 0xc3, 0x10, 0x2d, 0x2c } \
-  }
-
-#define FP_CONFIG_VARIABLE_GUID \
-  { \
-    0x89efe6de, 0x9cf2, 0x4b7f, { 0x8f, 0x0b, 0xae, 0xbb, 0xa5, 0xa2, 0x5b, 0x26 } \
-  }
+#include <Guid/FpConfigVariable.h>
+#include <Guid/SecurityStatusVariable.h>
 
 ///
 /// FILE_GUID of TessaloranSmiServices.inf.

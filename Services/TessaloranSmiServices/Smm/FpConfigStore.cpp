@@ -26,15 +26,21 @@ STATIC CHAR16  mFpConfigVariableName[] = {
   'O', 'r', 'v', 'a', 'n', 'e', 'T', 'e', 's', 's', 'a', 'l', 'o', 'r', 'a', 'n', 'F', 'p', 'C', 'o', 'n', 'f', 'i', 'g', 0
 };
 
-static_assert (sizeof (mSecurityStatusVariableName) == sizeof (u"OrvaneSecurityStatus"), "name length");
-static_assert (sizeof (mFpConfigVariableName) == sizeof (u"OrvaneTessaloranFpConfig"), "name length");
+static_assert (
+  sizeof (mSecurityStatusVariableName) / sizeof (CHAR16) == sizeof (SECURITY_STATUS_VARIABLE_NAME) / sizeof (SECURITY_STATUS_VARIABLE_NAME[0]),
+  "name length"
+  );
+static_assert (
+  sizeof (mFpConfigVariableName) / sizeof (CHAR16) == sizeof (FP_CONFIG_VARIABLE_NAME) / sizeof (FP_CONFIG_VARIABLE_NAME[0]),
+  "name length"
+  );
 
 //
 // Bit 7 - j of a stored key byte holds bit mKeyBitOrder[j] of the plain byte.
-// Any other component that writes the record with the permuted encoding uses
-// the same table.
+// The table is the package's, so that every component that writes the record
+// with the permuted encoding uses the same one.
 //
-constexpr UINT8  mKeyBitOrder[8] = { 4, 1, 2, 7, 0, 5, 6, 3 };
+constexpr UINT8  mKeyBitOrder[8] = FP_CONFIG_KEY_BIT_ORDER;
 
 /**
   Gives the input bit that lands in output bit Position.

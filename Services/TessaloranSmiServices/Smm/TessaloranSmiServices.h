@@ -1,6 +1,8 @@
 /** @file
-  Private definitions of the Tessaloran SMI services driver: the FP
-  configuration record, the SMI result bits and the service state.
+  Private definitions of the Tessaloran SMI services driver: the service
+  state and the routines the entry, the store and the services share. The
+  record, the function numbers and the result bits are the package's public
+  definitions, shared with the components that provision and call the driver.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -15,53 +17,21 @@
 //
 extern "C" {
 #include <PiSmm.h>
+#include <Guid/FpConfigVariable.h>
+#include <Guid/SecurityStatusVariable.h>
 #include <Protocol/SmmVariable.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/SmmServicesTableLib.h>
-
-extern EFI_GUID  gSecurityStatusVariableGuid;
-extern EFI_GUID  gFpConfigVariableGuid;
 }
 
-//
-// Answers of the SMI services, in SMI_FUNCTION_PARAMETERS.Result.
-//
-constexpr UINT32  SMI_RESULT_UNAVAILABLE  = BIT31;
-constexpr UINT32  SMI_RESULT_LOCKED       = BIT30;
-constexpr UINT32  SMI_RESULT_NOT_LOCKED   = BIT29;
-constexpr UINT32  SMI_RESULT_KEY_MISMATCH = BIT28;
+#include <TessaloranSmiFunctions.h>
 
 //
-// SMI function numbers served by the driver.
+// The function table ends with the first row whose handler is empty; its
+// number is never registered.
 //
-constexpr UINTN  SMI_FUNCTION_SET_LOCK             = 0x85;
-constexpr UINTN  SMI_FUNCTION_RELEASE_LOCK         = 0x87;
-constexpr UINTN  SMI_FUNCTION_QUERY_LOCK           = 0x88;
-constexpr UINTN  SMI_FUNCTION_SET_SECONDARY_FLAG   = 0x8D;
-constexpr UINTN  SMI_FUNCTION_CLEAR_SECONDARY_FLAG = 0x8E;
-constexpr UINTN  SMI_FUNCTION_TABLE_END            = 0xFF;
-
-//
-// The FP configuration record, content of the "OrvaneTessaloranFpConfig"
-// variable. Only LockKey is ever stored transformed; Flags and Encoding are
-// always plain, and every rewrite keeps the Encoding byte that was read.
-//
-constexpr UINTN  FP_CONFIG_KEY_SIZE = 4;
-
-constexpr UINT8  FP_CONFIG_FLAG_LOCKED    = BIT0;
-constexpr UINT8  FP_CONFIG_FLAG_SECONDARY = BIT1;
-
-constexpr UINT8  FP_CONFIG_ENCODING_PLAIN    = 0;
-constexpr UINT8  FP_CONFIG_ENCODING_PERMUTED = 1;
-
-#pragma pack(1)
-typedef struct {
-  UINT8    LockKey[FP_CONFIG_KEY_SIZE]; ///< Little-endian key, in the form Encoding names.
-  UINT8    Flags;                       ///< FP_CONFIG_FLAG_*; other bits are kept as found.
-  UINT8    Encoding;                    ///< FP_CONFIG_ENCODING_*; other values store the key unchanged.
-} FP_CONFIG_RECORD;
-#pragma pack()
+constexpr UINTN  SMI_FUNCTION_TABLE_END = 0xFF;
 
 static_assert (sizeof (FP_CONFIG_RECORD) == 6, "the record is six bytes");
 static_assert (OFFSET_OF (FP_CONFIG_RECORD, LockKey) == 0, "LockKey is at offset 0");
