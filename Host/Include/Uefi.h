@@ -22,6 +22,10 @@ typedef UINT64         EFI_PHYSICAL_ADDRESS;
 
 #define EFI_ERROR(A)  RETURN_ERROR (A)
 
+#define EFI_PAGE_SIZE             0x1000
+#define EFI_PAGE_SHIFT            12
+#define EFI_PAGES_TO_SIZE(Pages)  ((Pages) << EFI_PAGE_SHIFT)
+
 #define EFI_SUCCESS               RETURN_SUCCESS
 #define EFI_LOAD_ERROR            RETURN_LOAD_ERROR
 #define EFI_INVALID_PARAMETER     RETURN_INVALID_PARAMETER
@@ -118,6 +122,14 @@ EFI_STATUS
 
 typedef
 EFI_STATUS
+(EFIAPI *EFI_HANDLE_PROTOCOL)(
+  IN  EFI_HANDLE  Handle,
+  IN  EFI_GUID    *Protocol,
+  OUT VOID        **Interface
+  );
+
+typedef
+EFI_STATUS
 (EFIAPI *EFI_LOCATE_PROTOCOL)(
   IN  EFI_GUID  *Protocol,
   IN  VOID      *Registration OPTIONAL,
@@ -167,6 +179,8 @@ EFI_STATUS
 ///
 typedef VOID *EFI_UNTYPED_SERVICE;
 
+#include <Protocol/SimpleTextOut.h>
+
 typedef struct {
   EFI_TABLE_HEADER       Hdr;
   EFI_UNTYPED_SERVICE    RaiseTPL;
@@ -185,7 +199,7 @@ typedef struct {
   EFI_UNTYPED_SERVICE    InstallProtocolInterface;
   EFI_UNTYPED_SERVICE    ReinstallProtocolInterface;
   EFI_UNTYPED_SERVICE    UninstallProtocolInterface;
-  EFI_UNTYPED_SERVICE    HandleProtocol;
+  EFI_HANDLE_PROTOCOL    HandleProtocol;
   VOID                   *Reserved;
   EFI_UNTYPED_SERVICE    RegisterProtocolNotify;
   EFI_UNTYPED_SERVICE    LocateHandle;
@@ -244,10 +258,10 @@ typedef struct {
   UINT32                   FirmwareRevision;
   EFI_HANDLE               ConsoleInHandle;
   VOID                     *ConIn;
-  EFI_HANDLE               ConsoleOutHandle;
-  VOID                     *ConOut;
-  EFI_HANDLE               StandardErrorHandle;
-  VOID                     *StdErr;
+  EFI_HANDLE                       ConsoleOutHandle;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL  *ConOut;
+  EFI_HANDLE                       StandardErrorHandle;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL  *StdErr;
   EFI_RUNTIME_SERVICES     *RuntimeServices;
   EFI_BOOT_SERVICES        *BootServices;
   UINTN                    NumberOfTableEntries;

@@ -34,6 +34,13 @@ ASM_PFX(RaiseSmiFunction):
     mov     rcx, [rcx + 0x10]
     out     0xb2, al
 
+    ;
+    ; The processor may take the SMI some instructions after the OUT (QEMU's
+    ; TCG takes it at the end of the translated block). A jump ends the
+    ; block: the registers are stored only once the SMI has returned.
+    ;
+    jmp     .SmiReturned
+.SmiReturned:
     pop     r8                          ; Registers
     mov     [r8], rax
     mov     [r8 + 0x08], rbx
