@@ -22,10 +22,6 @@ typedef UINT64         EFI_PHYSICAL_ADDRESS;
 
 #define EFI_ERROR(A)  RETURN_ERROR (A)
 
-#define EFI_PAGE_SIZE             0x1000
-#define EFI_PAGE_SHIFT            12
-#define EFI_PAGES_TO_SIZE(Pages)  ((Pages) << EFI_PAGE_SHIFT)
-
 #define EFI_SUCCESS               RETURN_SUCCESS
 #define EFI_LOAD_ERROR            RETURN_LOAD_ERROR
 #define EFI_INVALID_PARAMETER     RETURN_INVALID_PARAMETER
@@ -90,6 +86,24 @@ typedef enum {
   EfiPersistentMemory,
   EfiMaxMemoryType
 } EFI_MEMORY_TYPE;
+
+typedef UINT64  EFI_VIRTUAL_ADDRESS;
+
+#define EFI_PAGE_SIZE   0x1000
+#define EFI_PAGE_SHIFT  12
+
+#define EFI_PAGES_TO_SIZE(Pages)  ((Pages) << EFI_PAGE_SHIFT)
+
+///
+/// One range of the UEFI memory map.
+///
+typedef struct {
+  UINT32                  Type;
+  EFI_PHYSICAL_ADDRESS    PhysicalStart;
+  EFI_VIRTUAL_ADDRESS     VirtualStart;
+  UINT64                  NumberOfPages;
+  UINT64                  Attribute;
+} EFI_MEMORY_DESCRIPTOR;
 
 typedef enum {
   AllocateAnyPages,

@@ -1,7 +1,9 @@
 /** @file
-  Host stand-in for the PI SMM communication region table: the memory ranges,
-  published as a UEFI configuration table, that UEFI callers may use as MM
-  communication buffers.
+  Host stand-in for the PI SMM communication region table: the UEFI
+  configuration table that names memory set aside for communication buffers.
+  The header is followed by NumberOfEntries EFI_MEMORY_DESCRIPTORs of
+  DescriptorSize bytes each; an entry of type EfiConventionalMemory is free
+  to use.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -14,8 +16,10 @@
 
 #define EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID \
   { \
-    0x4e28ca50, 0xd582, 0x44ac, { 0xa1, 0x1f, 0xe3, 0xd5, 0x65, 0x26, 0xdb, 0x34 } \
+    0x4e28ca50, 0xd582, 0x44ac, {0xa1, 0x1f, 0xe3, 0xd5, 0x65, 0x26, 0xdb, 0x34} \
   }
+
+#define EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_VERSION  0x00000001
 
 typedef struct {
   UINT32    Version;
@@ -24,8 +28,6 @@ typedef struct {
   UINT32    Reserved;
   // EFI_MEMORY_DESCRIPTOR Entry[1];
 } EDKII_PI_SMM_COMMUNICATION_REGION_TABLE;
-
-#define EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_VERSION  0x00000001
 
 extern EFI_GUID  gEdkiiPiSmmCommunicationRegionTableGuid;
 

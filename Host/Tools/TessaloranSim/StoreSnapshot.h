@@ -1,5 +1,5 @@
 // Moving variables between a store file's list and the platform's variable
-// store, which keeps them by name and GUID but cannot list them.
+// store, which keeps them by name and GUID.
 #pragma once
 
 #include <vector>
@@ -11,9 +11,8 @@ namespace tessaloran::sim {
 
 void LoadStore(VariableStore& store, const std::vector<StoredVariable>& variables);
 
-// The variables the store holds now, among every one that can exist: those
-// loaded, the driver's two, and any the driver wrote. Loaded ones come first,
-// in their order.
+// The variables the store holds now: those loaded first, in their order,
+// then the driver's two, then any other, in name order.
 std::vector<StoredVariable> CaptureStore(const VariableStore& store, const std::vector<StoredVariable>& loaded);
 
 }  // namespace tessaloran::sim
