@@ -11,6 +11,10 @@
 
 #include <Uefi.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /**
   Formats a string into a buffer, as BasePrintLib does: %s and %S (CHAR16
   strings), %a (CHAR8 strings), %c, %d, %u, %x and %X (hexadecimal in capital
@@ -32,5 +36,9 @@ UnicodeVSPrint (
   IN  CONST CHAR16  *FormatString,
   IN  VA_LIST       Marker
   );
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
