@@ -88,7 +88,7 @@ RaiseOnProcessor (
                          NULL,
                          0,
                          Registers,
-                         NULL
+                         nullptr
                          );
   if (EFI_ERROR (Status)) {
     ErrorPrint (
@@ -171,11 +171,11 @@ GetCommunicationBuffer (
   EFI_MEMORY_DESCRIPTOR                    *Entry;
   UINT32                                   Index;
 
-  *Buffer    = NULL;
+  *Buffer    = nullptr;
   *Allocated = FALSE;
 
   Status = EfiGetSystemConfigurationTable (&gEdkiiPiSmmCommunicationRegionTableGuid, (VOID **)&RegionTable);
-  if (!EFI_ERROR (Status) && (RegionTable != NULL)) {
+  if (!EFI_ERROR (Status) && (RegionTable != nullptr)) {
     Entry = (EFI_MEMORY_DESCRIPTOR *)(RegionTable + 1);
     for (Index = 0; Index < RegionTable->NumberOfEntries; Index++) {
       if ((Entry->Type == EfiConventionalMemory) &&
@@ -245,7 +245,7 @@ CallByCommunication (
   Message.Parameters.Result   = Call->Result;
 
   Header = (EFI_MM_COMMUNICATE_HEADER *)Buffer;
-  CopyGuid (&Header->HeaderGuid, &gSmiFunctionCommunicationGuid);
+  CopyMem (&Header->HeaderGuid, &gSmiFunctionCommunicationGuid, sizeof (EFI_GUID));
   Header->MessageLength = sizeof (Message);
   CopyMem (Header->Data, &Message, sizeof (Message));
 

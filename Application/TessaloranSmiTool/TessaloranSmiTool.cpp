@@ -76,7 +76,8 @@ STATIC CONST CHAR16  *CONST  mUsage[] = {
   TEXT16 (L"  Function 0x88 Result 0x40000000 LOCKED Status Success\n"),
   TEXT16 (L"naming the Result bits (UNAVAILABLE, LOCKED, NOT_LOCKED, KEY_MISMATCH;\n"),
   TEXT16 (L"NONE for 0) and the status the dispatcher handed back. The exit status is\n"),
-  TEXT16 (L"that status; EFI_NO_RESPONSE when no SMM code answered; the failing status\n")
+  TEXT16 (L"that status; EFI_NO_RESPONSE when no SMM code answered; the failing status\n"),
+  TEXT16 (L"of a refused route, argument or variable otherwise.\n")
 };
 
 /**
@@ -515,14 +516,14 @@ RunCommand (
     return EFI_INVALID_PARAMETER;
   }
 
-  Command = NULL;
+  Command = nullptr;
   for (Index = 0; Index < ARRAY_SIZE (mCommands); Index++) {
     if (StrCmp (Options->Positionals[0], mCommands[Index].Name) == 0) {
       Command = &mCommands[Index];
     }
   }
 
-  if (Command == NULL) {
+  if (Command == nullptr) {
     ErrorPrint (TEXT16 (L"TessaloranSmiTool: unknown command '%s' (-? lists the commands)\n"), Options->Positionals[0]);
     return EFI_INVALID_PARAMETER;
   }

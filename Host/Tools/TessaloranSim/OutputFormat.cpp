@@ -38,6 +38,12 @@ std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const S
   return line + EfiStatusName(report.status) + " result=" + HexWord32(report.result) + " " + Traffic(report.traffic);
 }
 
+std::string ToolLine(const std::vector<std::string>& arguments, EFI_STATUS status) {
+  std::string line = "tool";
+  for (const std::string& argument : arguments) line += " " + argument;
+  return line + " -> " + EfiStatusName(status);
+}
+
 std::string RecordLine(const std::optional<Variable>& record) {
   if (!record) return "record missing";
   return "record " + HexBytes(record->data) + " attrs=" + HexWord32(record->attributes);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SimulatedPlatform.h"
 
@@ -24,6 +25,10 @@ std::string RecordLine(const std::optional<Variable>& record);
 
 // state enabled=E lock=L secondary=S key=0xKKKKKKKK
 std::string StateLine(const ServiceState& state);
+
+// tool ARGUMENTS -> STATUS: a run of the shell tool; the lines it printed
+// follow as they are.
+std::string ToolLine(const std::vector<std::string>& arguments, EFI_STATUS status);
 
 // "# COMMAND": the demo's echo of the command whose output follows.
 std::string EchoLine(std::string_view command);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -44,7 +45,17 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
+// cpus N
+struct CpusCommand {
+  size_t count = 1;
+};
+
+// tool [ARGUMENTS...]: the shell tool's command line after its name
+struct ToolCommand {
+  std::vector<std::string> arguments;
+};
+
 using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand>;
+                                     ShowRecordCommand, ShowStateCommand, CpusCommand, ToolCommand>;
 
 }  // namespace tessaloran::sim

@@ -75,6 +75,23 @@ ScenarioCommand ParseShow(ScenarioArguments& args) {
   throw InputError("'show' expects 'record' or 'state', not '" + std::string(what) + "'");
 }
 
+// At most as many CPUs as the SMM CPU driver's tables of a large board hold.
+constexpr uint64_t kMaximumCpus = 64;
+
+ScenarioCommand ParseCpus(ScenarioArguments& args) {
+  std::string_view text = args.Take("a number of CPUs");
+  uint64_t count = ParseNumber(text, kMaximumCpus);
+  if (count == 0) throw InputError("'cpus' expects 1 to 64 CPUs, not '" + std::string(text) + "'");
+  args.ExpectEnd();
+  return CpusCommand{static_cast<size_t>(count)};
+}
+
+ScenarioCommand ParseTool(ScenarioArguments& args) {
+  ToolCommand command;
+  while (!args.Empty()) command.arguments.emplace_back(args.Take("an argument"));
+  return command;
+}
+
 }  // namespace
 
 const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
@@ -100,6 +117,18 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "record HEX attrs=0xAAAAAAAA | record missing\n"
        "state enabled=E lock=L secondary=S key=0xKKKKKKKK",
        &ParseShow},
+      {"cpus", "cpus N",
+       "The platform has N CPUs (1 to 64; default 1) from the next boot; CPU 0 is the BSP. The tool's --cpu "
+       "raises its SMI from another one.",
+       "", &ParseCpus},
+      {"tool", "tool [ARGUMENTS...]",
+       "Run the TessaloranSmiTool UEFI application, its sources built for the host, as the UEFI Shell runs "
+       "\"TessaloranSmiTool ARGUMENTS\": its SMIs reach the dispatcher module through the APM control port "
+       "or the MM communication buffer, its variables are the platform's. Then every line it printed, "
+       "standard output first.",
+       "tool ARGUMENTS -> STATUS    (the application's exit status, as %lasterror% holds it)\n"
+       "LINE...                     (what the application printed, unchanged)",
+       &ParseTool},
   };
   return table;
 }

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "ScenarioCommand.h"
 #include "SimulatedPlatform.h"
+#include "UefiShell.h"
 
 namespace tessaloran::sim {
 
@@ -39,10 +41,13 @@ class ScenarioRunner {
   void operator()(const SmiCommand& command);
   void operator()(const ShowRecordCommand& command);
   void operator()(const ShowStateCommand& command);
+  void operator()(const CpusCommand& command);
+  void operator()(const ToolCommand& command);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
   Echo echo_;
+  std::unique_ptr<UefiShell> shell_;  // started by the first tool command
 };
 
 }  // namespace tessaloran::sim
