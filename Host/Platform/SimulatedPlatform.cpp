@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace tessaloran {
 
@@ -50,7 +52,8 @@ void SimulatedPlatform::EnterSmm() {
 }
 
 void SimulatedPlatform::Reset() {
-  // Only the variable store and the CPUs' registers survive a reset.
+  // Only the non-volatile variables and the CPUs' registers survive a reset.
+  store_.Reset();
   core_.Reset();
   apm_.Reset();
   communication_.SetReadyToLock(false);
@@ -95,19 +98,18 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
   std::vector<UINTN> functions;
   if (!dispatcherLoaded_) return functions;
   if (dispatcherKind_ == DispatcherKind::kHostFake) {
-    for (const SmiRegistration& registration : dispatcher_.Registrations()) {
-      functions.push_back(registration.functionNumber);
-    }
+    const std::vector<SmiRegistration>& registrations = dispatcher_.Registrations();
+    std::transform(registrations.begin(), registrations.end(), std::back_inserter(functions),
+                   [](const SmiRegistration& registration) { return registration.functionNumber; });
     return functions;
   }
-  // The module's own table, as its globals hold it.
-  struct Registration {
-    UINTN functionNumber;
-    SMI_FUNCTION_HANDLER handler;
-  };
+  // The module's own table, as its globals hold it: rows of a function
+  // number and a handler, each one word wide.
+  static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
+  constexpr size_t kRowWords = 2;
   UINTN count = dispatcherImage_->Global<UINTN>("mSmiFunctionCount");
-  const auto* table = static_cast<const Registration*>(dispatcherImage_->Symbol("mSmiFunctionTable"));
-  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index].functionNumber);
+  const auto* table = static_cast<const UINTN*>(dispatcherImage_->Symbol("mSmiFunctionTable"));
+  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index * kRowWords]);
   return functions;
 }
 
@@ -120,6 +122,39 @@ CpuRegisters SimulatedPlatform::RaiseSoftwareSmi(size_t cpu, const CpuRegisters&
 
 EFI_STATUS SimulatedPlatform::Communicate(void* buffer, UINTN* commSize) {
   return communication_.Communicate(buffer, commSize);
+}
+
+CommunicationReport SimulatedPlatform::CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
+                                                         CommunicationMemory memory) {
+  constexpr size_t kSize = MmCommunication::kHeaderSize + sizeof(SMI_FUNCTION_COMMUNICATE);
+  void* buffer = memory == CommunicationMemory::kRegion ? memory_.CommunicationRegion()
+                 : memory == CommunicationMemory::kRuntimeServicesData
+                     ? memory_.AllocatePool(EfiRuntimeServicesData, kSize)
+                     : memory_.AllocatePool(EfiBootServicesData, kSize);
+  EFI_MM_COMMUNICATE_HEADER header{};
+  header.HeaderGuid = kSmiFunctionCommunicationGuid;
+  header.MessageLength = sizeof(SMI_FUNCTION_COMMUNICATE);
+  SMI_FUNCTION_COMMUNICATE call{};
+  call.FunctionNumber = functionNumber;
+  call.Parameters.Argument = argument;
+  call.Parameters.Result = result;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  std::memcpy(bytes, &header, MmCommunication::kHeaderSize);
+  std::memcpy(bytes + MmCommunication::kHeaderSize, &call, sizeof call);
+
+  VariableTraffic before = store_.Traffic();
+  CommunicationReport report;
+  UINTN size = kSize;
+  report.status = communication_.Communicate(buffer, &size);
+  report.traffic = store_.Traffic() - before;
+  report.answered = report.status == EFI_SUCCESS && size == kSize;
+  if (report.answered) {
+    std::memcpy(&call, bytes + MmCommunication::kHeaderSize, sizeof call);
+    report.returnStatus = call.ReturnStatus;
+    report.result = call.Parameters.Result;
+  }
+  if (memory != CommunicationMemory::kRegion) memory_.FreePool(buffer);
+  return report;
 }
 
 SmiReport SimulatedPlatform::Smi(UINTN functionNumber, UINT32 argument, UINT32 result) {
@@ -168,6 +203,14 @@ void SimulatedPlatform::SetRecord(std::optional<std::vector<uint8_t>> bytes, UIN
   } else {
     store_.Erase(kFpConfigVariableName, kFpConfigVariableGuid);
   }
+}
+
+void SimulatedPlatform::LayDownDamagedSecurityStatus(std::vector<uint8_t> bytes, UINT32 attributes) {
+  store_.PutUnchecked(kSecurityStatusVariableName, kSecurityStatusVariableGuid, attributes, std::move(bytes));
+}
+
+void SimulatedPlatform::LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 attributes) {
+  store_.PutUnchecked(kFpConfigVariableName, kFpConfigVariableGuid, attributes, std::move(bytes));
 }
 
 std::optional<Variable> SimulatedPlatform::Record() const {

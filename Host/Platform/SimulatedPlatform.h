@@ -1,8 +1,9 @@
 // The simulated platform as a whole: SMM core, CPUs with their save states,
 // the APM control port, MM communication, the variable store, the SMI
 // function dispatcher module and one Tessaloran SMI services image. Boot() is
-// a platform reset followed by the load of the SMM drivers; Smi() is software
-// raising an SMI function call by the register convention.
+// a platform reset followed by the load of the SMM drivers;
+// ExitBootServices() hands the platform to an operating system; Smi() is
+// software raising an SMI function call by the register convention.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,18 @@ std::filesystem::path DefaultDispatcherImagePath();
 // with the two words, by the dispatcher's register convention.
 CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result);
 
+// Where a communication buffer lies: the communication region (from
+// EDKII_PI_SMM_COMMUNICATION_REGION_TABLE), or pool of a memory type.
+enum class CommunicationMemory { kRegion, kRuntimeServicesData, kBootServicesData };
+
+struct CommunicationReport {
+  EFI_STATUS status = EFI_SUCCESS;        // what Communicate returned
+  bool answered = false;                  // the dispatcher wrote its answer into the buffer
+  EFI_STATUS returnStatus = EFI_SUCCESS;  // then: the call's status (ReturnStatus)
+  UINT32 result = 0;                      // then: the Result word
+  VariableTraffic traffic;                // variable calls made during the SMI
+};
+
 class SimulatedPlatform {
  public:
   // The software SMI value of the dispatcher image the build produced.
@@ -83,6 +96,10 @@ class SimulatedPlatform {
   // registered, and every image's globals are back at their load-time values.
   void Reset();
 
+  // The OS loader's ExitBootServices: the variable service answers as at OS
+  // runtime until the next boot.
+  void ExitBootServices() { store_.ExitBootServices(); }
+
   // An SMI function call raised by the calling CPU (the BSP unless set)
   // through the APM control port, answered by whichever dispatcher booted.
   SmiReport Smi(UINTN functionNumber, UINT32 argument = 0, UINT32 result = 0);
@@ -94,6 +111,11 @@ class SimulatedPlatform {
 
   // EFI_MM_COMMUNICATION2_PROTOCOL.Communicate, from the calling CPU.
   EFI_STATUS Communicate(void* buffer, UINTN* commSize);
+
+  // An SMI function call through a communication buffer in `memory`, as a
+  // UEFI caller makes it.
+  CommunicationReport CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
+                                        CommunicationMemory memory = CommunicationMemory::kRegion);
 
   ServiceState State() const;
 
@@ -112,10 +134,17 @@ class SimulatedPlatform {
   void SetCallingCpu(size_t cpu);
   size_t CallingCpu() const { return callingCpu_; }
 
-  // The driver's two variables, as other platform components write them.
+  // The driver's two variables, as other platform components write them;
+  // both throw std::invalid_argument for a variable upstream's store could
+  // never hold (no data, attributes 0, the append bit).
   void SetSecurityStatus(std::optional<std::vector<uint8_t>> bytes);
   void SetRecord(std::optional<std::vector<uint8_t>> bytes, UINT32 attributes = kDefaultVariableAttributes);
   std::optional<Variable> Record() const;
+  // The same for a store that holds what upstream's never could (no data,
+  // attributes 0), as a damaged flash part might present it: for tests of
+  // the driver's defences.
+  void LayDownDamagedSecurityStatus(std::vector<uint8_t> bytes, UINT32 attributes = kDefaultVariableAttributes);
+  void LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 attributes = kDefaultVariableAttributes);
 
   SmmCore& Core() { return core_; }
   VariableStore& Store() { return store_; }
@@ -135,7 +164,6 @@ class SimulatedPlatform {
 
  private:
   void EnterSmm();
-  bool DispatcherModuleLoaded() const { return dispatcherLoaded_ && dispatcherKind_ == DispatcherKind::kModule; }
 
   SmmCore core_;
   SmmCpuService cpus_;

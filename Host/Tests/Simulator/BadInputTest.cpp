@@ -44,7 +44,12 @@ std::vector<BadScenario> BadScenarios() {
        "unexpected argument 'now'",
        {kRecordLine}},
       {"show without what", "show\n", 1, "missing", {}},
-      {"show of something unknown", "show keys\n", 1, "'record' or 'state'", {}},
+      {"show of something unknown", "show keys\n", 1, "'record', 'state' or 'traffic'", {}},
+      // Upstream's store never holds a variable of attributes 0, nor the
+      // append bit, which SetVariable strips.
+      {"record of attributes 0", "show state\nrecord 000000000001 attrs=0\n", 2, "attributes 0", {kStateLine}},
+      {"record with the append bit", "record 000000000001 attrs=0x47\n", 1, "append-write attribute", {}},
+      {"exit-boot-services with an argument", "exit-boot-services now\n", 1, "unexpected argument 'now'", {}},
       {"show with extra argument", "show state now\n", 1, "unexpected argument 'now'", {}},
       {"smi without function", "show state\nsmi\n", 2, "function number", {kStateLine}},
       {"smi with four arguments", "smi 0x85 1 2 3\n", 1, "unexpected argument '3'", {}},
@@ -76,6 +81,25 @@ std::vector<BadScenario> BadScenarios() {
       {"odd hex in status", "status 012\n", 1, "odd number of hex digits", {}},
       {"odd hex in record", "record 00000000000\n", 1, "odd number of hex digits", {}},
       {"byte string over 4096 bytes", "record " + std::string(size_t{2} * 4097, '0') + "\n", 1, "over 4096", {}},
+      {"no CPUs", "cpus 0\n", 1, "1 to 64", {}},
+      {"more CPUs than a board has", "cpus 65\n", 1, "out of range", {}},
+      {"calling CPU the platform lacks", "show state\ncpus 2\ncpu 2\n", 3, "CPU 2 is not there", {kStateLine}},
+      {"comm without function", "comm\n", 1, "function number", {}},
+      {"comm in unknown memory", "comm 0x88 in attic\n", 1, "'region', 'runtime' or 'boot'", {}},
+      {"comm with in but no memory", "comm 0x88 0 0 in\n", 1, "missing", {}},
+      {"comm with four numbers", "comm 0x88 1 2 3\n", 1, "'in'", {}},
+      {"swdispatch without setting", "swdispatch\n", 1, "'on' or 'off'", {}},
+      {"swdispatch of unknown setting", "swdispatch maybe\n", 1, "'on' or 'off'", {}},
+      {"line over 65536 characters, comment included",
+       "show state\nshow record # " + std::string(65536, 'x') + "\n",
+       2,
+       "line longer than 65536 characters",
+       {kStateLine}},
+      {"line over 65536 characters without a newline",
+       "show state\n" + std::string(1 << 20, ' '),
+       2,
+       "line longer than 65536 characters",
+       {kStateLine}},
       // The run changes both variables before it fails: the store file must
       // still not be written.
       {"error after the store changed",
@@ -167,6 +191,8 @@ std::vector<BadStore> BadStores() {
       {"odd hex", "\n\nName" + guid + "0x7 000\n", 3, "odd number of hex digits"},
       {"bad hex", "Name" + guid + "0x7 0x00\n", 1, "bad hex"},
       {"repeated variable", good + good, 2, "repeated"},
+      {"variable of attributes 0", good + "OrvaneTessaloranFpConfig" + guid + "0 000000000001\n", 2, "attributes 0"},
+      {"variable with the append bit", "Name" + guid + "0x47 00\n", 1, "append-write attribute"},
       {"name outside printable ASCII", "Na\xC3\xA9me" + guid + "0x7 00\n", 1, "bad variable name"},
   };
 }

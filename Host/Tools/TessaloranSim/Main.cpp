@@ -39,9 +39,11 @@ constexpr const char* kStoreFileHelp = R"(
 Store file (--store): one variable a line, NAME GUID ATTRS HEX, with '#'
 comments and blank lines, e.g.
   OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 000000000001
-A store file that does not exist starts the run with no variables. After a run
-without errors the variables the store then holds are written back, through a
-temporary file and a rename; after an error the file stays as it was.
+A variable upstream's store could never hold (attributes 0, the append bit
+0x40) is refused. A store file that does not exist starts the run with no
+variables. After a run without errors the variables the store then holds are
+written back, through a temporary file and a rename; after an error the file
+stays as it was.
 
 Example:
   $ printf 'status 01\nrecord 000000000001\nboot\nsmi 0x85 0x12345678\nshow record\n' \

@@ -38,6 +38,18 @@ std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const S
   return line + EfiStatusName(report.status) + " result=" + HexWord32(report.result) + " " + Traffic(report.traffic);
 }
 
+std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
+                     const CommunicationReport& report) {
+  const char* where = memory == CommunicationMemory::kRegion                ? "region"
+                      : memory == CommunicationMemory::kRuntimeServicesData ? "runtime"
+                                                                            : "boot";
+  std::string line = "comm " + HexNumber(function, kFunctionDigits) + " arg=" + HexWord32(argument) +
+                     " result=" + HexWord32(entryResult) + " in " + where + " -> " + EfiStatusName(report.status);
+  if (!report.answered) return line + " no answer";
+  return line + " call=" + EfiStatusName(report.returnStatus) + " result=" + HexWord32(report.result) + " " +
+         Traffic(report.traffic);
+}
+
 std::string ToolLine(const std::vector<std::string>& arguments, EFI_STATUS status) {
   std::string line = "tool";
   for (const std::string& argument : arguments) line += " " + argument;
@@ -52,6 +64,10 @@ std::string RecordLine(const std::optional<Variable>& record) {
 std::string StateLine(const ServiceState& state) {
   return "state enabled=" + std::to_string(state.enabled ? 1 : 0) + " lock=" + std::to_string(state.lock) +
          " secondary=" + std::to_string(state.secondary) + " key=" + HexWord32(state.key);
+}
+
+std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites) {
+  return "traffic " + Traffic(traffic) + " flash=" + std::to_string(flashWrites);
 }
 
 std::string EchoLine(std::string_view command) { return "# " + std::string(command); }

@@ -20,11 +20,19 @@ std::string BootLine(const BootReport& report);
 // smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered
 std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report);
 
+// comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS call=STATUS result=0xRRRRRRRR get=G set=S
+// comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer
+std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
+                     const CommunicationReport& report);
+
 // record HEX attrs=0xAAAAAAAA | record missing
 std::string RecordLine(const std::optional<Variable>& record);
 
 // state enabled=E lock=L secondary=S key=0xKKKKKKKK
 std::string StateLine(const ServiceState& state);
+
+// traffic get=G set=S flash=F
+std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites);
 
 // tool ARGUMENTS -> STATUS: a run of the shell tool; the lines it printed
 // follow as they are.

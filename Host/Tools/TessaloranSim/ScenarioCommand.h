@@ -1,4 +1,9 @@
 // One scenario command, as parsed from its line and before it runs.
+//
+// A new command is a struct here and an alternative of ScenarioCommand, a
+// parser and a row of the command table (ScenarioParser.cpp: the row is also
+// its --help), and an overload of ScenarioRunner that runs it and prints its
+// line through OutputFormat.
 #pragma once
 
 #include <cstdint>
@@ -32,11 +37,37 @@ struct FailCommand {
 // boot
 struct BootCommand {};
 
+// exit-boot-services
+struct ExitBootServicesCommand {};
+
 // smi FN [ARG] [RESULT]
 struct SmiCommand {
   UINTN function = 0;
   UINT32 argument = 0;
   UINT32 result = 0;
+};
+
+// comm FN [ARG] [RESULT] [in region|runtime|boot]
+struct CommCommand {
+  UINTN function = 0;
+  UINT32 argument = 0;
+  UINT32 result = 0;
+  CommunicationMemory memory = CommunicationMemory::kRegion;
+};
+
+// cpus N
+struct CpusCommand {
+  size_t count = 1;
+};
+
+// cpu N
+struct CallingCpuCommand {
+  size_t cpu = 0;
+};
+
+// swdispatch on|off
+struct SwDispatchCommand {
+  bool present = false;
 };
 
 // show record
@@ -45,17 +76,17 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
-// cpus N
-struct CpusCommand {
-  size_t count = 1;
-};
+// show traffic
+struct ShowTrafficCommand {};
 
 // tool [ARGUMENTS...]: the shell tool's command line after its name
 struct ToolCommand {
   std::vector<std::string> arguments;
 };
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand, CpusCommand, ToolCommand>;
+using ScenarioCommand =
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand, ShowRecordCommand,
+                 ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand, CpusCommand,
+                 CallingCpuCommand, SwDispatchCommand, ToolCommand>;
 
 }  // namespace tessaloran::sim

@@ -18,6 +18,11 @@ std::optional<std::vector<uint8_t>> BytesOrMissing(std::string_view token) {
   return ParseByteString(token);
 }
 
+// A variable upstream's store could never hold is not laid down either.
+void RefuseUnholdable(const Variable& variable) {
+  if (std::optional<std::string> reason = WhyUpstreamCannotHold(variable)) throw InputError(*reason);
+}
+
 ScenarioCommand ParseStatus(ScenarioArguments& args) {
   SetStatusCommand command{BytesOrMissing(args.Take("its bytes or 'missing'"))};
   args.ExpectEnd();
@@ -31,6 +36,7 @@ ScenarioCommand ParseRecord(ScenarioArguments& args) {
     command.attributes = ParseNumber32(args.Take("attributes").substr(kAttributesPrefix.size()));
   }
   args.ExpectEnd();
+  if (command.bytes) RefuseUnholdable(Variable{command.attributes, *command.bytes});
   return command;
 }
 
@@ -53,9 +59,17 @@ ScenarioCommand ParseFail(ScenarioArguments& args) {
   return command;
 }
 
+// Every parser has the command table's signature, whether it takes arguments or not.
+// cppcheck-suppress constParameter
 ScenarioCommand ParseBoot(ScenarioArguments& args) {
   args.ExpectEnd();
   return BootCommand{};
+}
+
+// cppcheck-suppress constParameter
+ScenarioCommand ParseExitBootServices(ScenarioArguments& args) {
+  args.ExpectEnd();
+  return ExitBootServicesCommand{};
 }
 
 ScenarioCommand ParseSmi(ScenarioArguments& args) {
@@ -67,23 +81,62 @@ ScenarioCommand ParseSmi(ScenarioArguments& args) {
   return command;
 }
 
-ScenarioCommand ParseShow(ScenarioArguments& args) {
-  std::string_view what = args.Take("'record' or 'state'");
+ScenarioCommand ParseComm(ScenarioArguments& args) {
+  CommCommand command;
+  command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
+  if (!args.Empty() && args.Peek() != "in") command.argument = ParseNumber32(args.Take("an argument"));
+  if (!args.Empty() && args.Peek() != "in") command.result = ParseNumber32(args.Take("a result word"));
+  if (!args.Empty()) {
+    std::string_view in = args.Take("'in'");
+    if (in != "in") throw InputError("'comm' expects 'in' after the numbers, not '" + std::string(in) + "'");
+    std::string_view memory = args.Take("'region', 'runtime' or 'boot'");
+    if (memory == "region") {
+      command.memory = CommunicationMemory::kRegion;
+    } else if (memory == "runtime") {
+      command.memory = CommunicationMemory::kRuntimeServicesData;
+    } else if (memory == "boot") {
+      command.memory = CommunicationMemory::kBootServicesData;
+    } else {
+      throw InputError("'comm' expects 'region', 'runtime' or 'boot' after 'in', not '" + std::string(memory) + "'");
+    }
+  }
   args.ExpectEnd();
-  if (what == "record") return ShowRecordCommand{};
-  if (what == "state") return ShowStateCommand{};
-  throw InputError("'show' expects 'record' or 'state', not '" + std::string(what) + "'");
+  return command;
 }
 
 // At most as many CPUs as the SMM CPU driver's tables of a large board hold.
 constexpr uint64_t kMaximumCpus = 64;
 
 ScenarioCommand ParseCpus(ScenarioArguments& args) {
-  std::string_view text = args.Take("a number of CPUs");
-  uint64_t count = ParseNumber(text, kMaximumCpus);
-  if (count == 0) throw InputError("'cpus' expects 1 to 64 CPUs, not '" + std::string(text) + "'");
+  CpusCommand command;
+  command.count = static_cast<size_t>(ParseNumber(args.Take("a number of CPUs"), kMaximumCpus));
   args.ExpectEnd();
-  return CpusCommand{static_cast<size_t>(count)};
+  if (command.count == 0) throw InputError("'cpus' expects 1 to 64 CPUs");
+  return command;
+}
+
+ScenarioCommand ParseCallingCpu(ScenarioArguments& args) {
+  CallingCpuCommand command;
+  command.cpu = static_cast<size_t>(ParseNumber(args.Take("a CPU index"), kMaximumCpus - 1));
+  args.ExpectEnd();
+  return command;
+}
+
+ScenarioCommand ParseSwDispatch(ScenarioArguments& args) {
+  std::string_view setting = args.Take("'on' or 'off'");
+  args.ExpectEnd();
+  if (setting == "on") return SwDispatchCommand{true};
+  if (setting == "off") return SwDispatchCommand{false};
+  throw InputError("'swdispatch' expects 'on' or 'off', not '" + std::string(setting) + "'");
+}
+
+ScenarioCommand ParseShow(ScenarioArguments& args) {
+  std::string_view what = args.Take("'record', 'state' or 'traffic'");
+  args.ExpectEnd();
+  if (what == "record") return ShowRecordCommand{};
+  if (what == "state") return ShowStateCommand{};
+  if (what == "traffic") return ShowTrafficCommand{};
+  throw InputError("'show' expects 'record', 'state' or 'traffic', not '" + std::string(what) + "'");
 }
 
 ScenarioCommand ParseTool(ScenarioArguments& args) {
@@ -100,27 +153,54 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        &ParseStatus},
       {"record", "record HEX [attrs=N]\nrecord missing",
        "Set \"OrvaneTessaloranFpConfig\" (default attributes 0x7), or delete it; allowed while the driver runs, "
-       "as another platform component would.",
+       "as another platform component would. Attributes 0 and the append bit (0x40) are refused: upstream's "
+       "variable store never holds them.",
        "", &ParseRecord},
       {"fail", "fail get|set [N] [after M]",
        "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
        "with EFI_DEVICE_ERROR. A new plan replaces the old one.",
        "", &ParseFail},
-      {"boot", "boot", "Platform reset (only the variables survive), then load and start a fresh driver image.",
+      {"boot", "boot",
+       "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
+       "boot-services phase), then load and start a fresh driver image.",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)", &ParseBoot},
+      {"exit-boot-services", "exit-boot-services",
+       "ExitBootServices: until the next boot the variable service answers as upstream's does at OS runtime. "
+       "Variables without runtime access are not found, writes to them and to volatile variables answer "
+       "EFI_WRITE_PROTECTED, new variables must be non-volatile with runtime access, and a full store is not "
+       "reclaimed. SMIs from an operating system arrive in this phase.",
+       "", &ParseExitBootServices},
       {"smi", "smi FN [ARG] [RESULT]",
        "Raise the SMI for function FN with Argument ARG and Result RESULT on entry (both default 0).",
        "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S\n"
        "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered",
        &ParseSmi},
-      {"show", "show record\nshow state", "Print the record variable, or the driver's service state.",
-       "record HEX attrs=0xAAAAAAAA | record missing\n"
-       "state enabled=E lock=L secondary=S key=0xKKKKKKKK",
-       &ParseShow},
+      {"comm", "comm FN [ARG] [RESULT] [in region|runtime|boot]",
+       "Call function FN through an MM communication buffer, as a UEFI caller does: in the communication "
+       "region (the default), runtime-services data, or boot-services data (refused once SMM is locked).",
+       "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS call=STATUS result=0xRRRRRRRR get=G set=S\n"
+       "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer",
+       &ParseComm},
       {"cpus", "cpus N",
-       "The platform has N CPUs (1 to 64; default 1) from the next boot; CPU 0 is the BSP. The tool's --cpu "
-       "raises its SMI from another one.",
+       "The platform has N CPUs (1 to 64, default 1), every register zero; the calling CPU goes back to 0 when "
+       "it is no longer there.",
        "", &ParseCpus},
+      {"cpu", "cpu N",
+       "CPU N (0, the BSP, by default) raises the smi and comm calls that follow. SMM handlers still run on "
+       "the BSP.",
+       "", &ParseCallingCpu},
+      {"swdispatch", "swdispatch on|off",
+       "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
+       "or has none, as OVMF (off, the default).",
+       "", &ParseSwDispatch},
+      {"show", "show record\nshow state\nshow traffic",
+       "Print the record variable, the driver's service state, or the variable calls since the run began: G "
+       "SmmGetVariable and S SmmSetVariable calls, and F writes that changed the non-volatile store (as upstream, "
+       "a rewrite of the same data writes nothing, so F can be less than S).",
+       "record HEX attrs=0xAAAAAAAA | record missing\n"
+       "state enabled=E lock=L secondary=S key=0xKKKKKKKK\n"
+       "traffic get=G set=S flash=F",
+       &ParseShow},
       {"tool", "tool [ARGUMENTS...]",
        "Run the TessaloranSmiTool UEFI application, its sources built for the host, as the UEFI Shell runs "
        "\"TessaloranSmiTool ARGUMENTS\": its SMIs reach the dispatcher module through the APM control port "

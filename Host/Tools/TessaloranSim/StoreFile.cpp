@@ -52,6 +52,7 @@ StoredVariable ParseStoreLine(std::string_view content) {
   stored.guid = ParseGuid(fields[1]);
   stored.variable.attributes = ParseNumber32(fields[2]);
   stored.variable.data = ParseByteString(fields[3]);
+  if (std::optional<std::string> reason = WhyUpstreamCannotHold(stored.variable)) throw InputError(*reason);
   return stored;
 }
 
