@@ -84,9 +84,8 @@ struct ToolCommand {
   std::vector<std::string> arguments;
 };
 
-using ScenarioCommand =
-    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand, ShowRecordCommand,
-                 ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand, CpusCommand,
-                 CallingCpuCommand, SwDispatchCommand, ToolCommand>;
+using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
+                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand,
+                                     CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand>;
 
 }  // namespace tessaloran::sim
