@@ -162,7 +162,7 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "", &ParseFail},
       {"boot", "boot",
        "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
-       "boot-services phase), then load and start a fresh driver image.",
+       "boot-services phase), then load and start the SMI function dispatcher module and a fresh driver image.",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)", &ParseBoot},
       {"exit-boot-services", "exit-boot-services",
        "ExitBootServices: until the next boot the variable service answers as upstream's does at OS runtime. "
@@ -182,12 +182,12 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer",
        &ParseComm},
       {"cpus", "cpus N",
-       "The platform has N CPUs (1 to 64, default 1), every register zero; the calling CPU goes back to 0 when "
-       "it is no longer there.",
+       "The platform has N CPUs (1 to 64, default 1), CPU 0 the BSP, every register zero; the calling CPU goes "
+       "back to 0 when it is no longer there. Stays in force across boots.",
        "", &ParseCpus},
       {"cpu", "cpu N",
        "CPU N (0, the BSP, by default) raises the smi and comm calls that follow. SMM handlers still run on "
-       "the BSP.",
+       "the BSP. The tool runs on the BSP, as the shell does; its --cpu N raises its SMIs from CPU N.",
        "", &ParseCallingCpu},
       {"swdispatch", "swdispatch on|off",
        "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
