@@ -50,8 +50,8 @@ const Call kCalls[] = {
      "Function 0x85 Result 0x00000000 NONE Status Success", EFI_SUCCESS, kLockedRecord},
     {"LockInDecimal", kEnabled, kUnlockedRecord, "lock 305419896",
      "Function 0x85 Result 0x00000000 NONE Status Success", EFI_SUCCESS, kLockedRecord},
-    {"LockLocked", kEnabled, kLockedRecord, "lock 0x11111111",
-     "Function 0x85 Result 0x40000000 LOCKED Status Success", EFI_SUCCESS, kLockedRecord},
+    {"LockLocked", kEnabled, kLockedRecord, "lock 0x11111111", "Function 0x85 Result 0x40000000 LOCKED Status Success",
+     EFI_SUCCESS, kLockedRecord},
     {"UnlockWithTheKey", kEnabled, kLockedRecord, "unlock 0x12345678",
      "Function 0x87 Result 0x00000000 NONE Status Success", EFI_SUCCESS, kUnlockedRecord},
     {"UnlockWithAnotherKey", kEnabled, kLockedRecord, "unlock 0xDEADBEEF",
@@ -121,7 +121,8 @@ TEST(ToolRoute, AProcessorThePlatformLacksCannotBeStarted) {
 
     EXPECT_EQ(Status{run.status}, Status{EFI_NOT_FOUND});
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, std::string("TessaloranSmiTool: --cpu ") + named + ": cannot start the processor - Not Found\n");
+    EXPECT_EQ(run.errors,
+              std::string("TessaloranSmiTool: --cpu ") + named + ": cannot start the processor - Not Found\n");
     EXPECT_EQ(bench.platform.Record()->data, kLockedRecord);
   }
 }
@@ -134,8 +135,7 @@ TEST(ToolRoute, WithoutADispatcherNoSmmCodeAnswers) {
   ApplicationRun run = bench.Run("query");
   EXPECT_EQ(Status{run.status}, Status{EFI_NO_RESPONSE});
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors,
-            "TessaloranSmiTool: function 0x88: no answer to SMI 0xE6 (no SMI function dispatcher?)\n");
+  EXPECT_EQ(run.errors, "TessaloranSmiTool: function 0x88: no answer to SMI 0xE6 (no SMI function dispatcher?)\n");
 
   run = bench.Run("--cpu 1 query");
   EXPECT_EQ(Status{run.status}, Status{EFI_NO_RESPONSE});

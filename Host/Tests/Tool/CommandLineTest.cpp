@@ -61,8 +61,8 @@ TEST(ToolUsage, TheManPageNamesEveryCommandAndOptionOfTheUsage) {
         "TessaloranSmiTool provision STATUS [KEY] [--encoding E] [--secondary] [--force]\n"}) {
     EXPECT_NE(man.find(synopsis), std::string::npos) << synopsis;
   }
-  for (const char* option : {"  -c ", "  --cpu N ", "  --show-key ", "  --encoding E ", "  --secondary ",
-                             "  --force ", "  -h "}) {
+  for (const char* option :
+       {"  -c ", "  --cpu N ", "  --show-key ", "  --encoding E ", "  --secondary ", "  --force ", "  -h "}) {
     EXPECT_NE(man.find(option), std::string::npos) << option;
   }
 }
@@ -105,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "TessaloranSmiTool: unknown option '-5' (-? lists the options)"},
         RefusedLine{"MissingKey", "lock", "TessaloranSmiTool: lock takes 1 argument, not 0 (-? shows them)"},
         RefusedLine{"KeyTwice", "unlock 1 2", "TessaloranSmiTool: unlock takes 1 argument, not 2 (-? shows them)"},
-        RefusedLine{"QueryWithAnArgument", "query 1", "TessaloranSmiTool: query takes no argument, not 1 (-? shows them)"},
-        RefusedLine{"RawWithoutFunction", "raw", "TessaloranSmiTool: raw takes 1 to 3 arguments, not 0 (-? shows them)"},
-        RefusedLine{"MoreWordsThanAnyCommandTakes", "raw 0x88 1 2 3",
-                    "TessaloranSmiTool: too many arguments at '3'"},
+        RefusedLine{"QueryWithAnArgument", "query 1",
+                    "TessaloranSmiTool: query takes no argument, not 1 (-? shows them)"},
+        RefusedLine{"RawWithoutFunction", "raw",
+                    "TessaloranSmiTool: raw takes 1 to 3 arguments, not 0 (-? shows them)"},
+        RefusedLine{"MoreWordsThanAnyCommandTakes", "raw 0x88 1 2 3", "TessaloranSmiTool: too many arguments at '3'"},
         RefusedLine{"KeyOver32Bits", "unlock 0x1FFFFFFFF",
                     "TessaloranSmiTool: KEY '0x1FFFFFFFF' is not a number from 0 to 0xFFFFFFFF"},
         RefusedLine{"KeyWithTrailingText", "lock 12a",

@@ -15,8 +15,8 @@ struct StoredVariables {
   std::optional<std::vector<uint8_t>> status;
   std::optional<std::vector<uint8_t>> record;
   const char* statusLine;
-  const char* recordLine;          // without --show-key
-  const char* recordLineWithKey;   // with it
+  const char* recordLine;         // without --show-key
+  const char* recordLineWithKey;  // with it
 };
 
 void PrintTo(const StoredVariables& row, std::ostream* out) { *out << row.name; }
@@ -162,24 +162,38 @@ TEST_P(ToolProvision, CreatesTheVariablesTheDriverLoadsFromAtTheNextBoot) {
 INSTANTIATE_TEST_SUITE_P(
     Options, ToolProvision,
     testing::Values(
-        Provisioning{"Unlocked", "provision 1", {0x01}, kUnlockedRecord,
+        Provisioning{"Unlocked",
+                     "provision 1",
+                     {0x01},
+                     kUnlockedRecord,
                      "Provisioned OrvaneTessaloranFpConfig Attributes 0x00000007 Flags 0x00 NONE Encoding 0x01 "
                      "PERMUTED",
                      "Function 0x88 Result 0x00000000 NONE Status Success"},
-        Provisioning{"LockedPermuted", "provision 1 0x12345678", {0x01}, kLockedRecord,
+        Provisioning{"LockedPermuted",
+                     "provision 1 0x12345678",
+                     {0x01},
+                     kLockedRecord,
                      "Provisioned OrvaneTessaloranFpConfig Attributes 0x00000007 Flags 0x01 LOCKED Encoding 0x01 "
                      "PERMUTED",
                      "Function 0x88 Result 0x40000000 LOCKED Status Success"},
-        Provisioning{"LockedPlainWithSecondary", "provision 1 0x12345678 --encoding 0 --secondary",
-                     {0x01}, {0x78, 0x56, 0x34, 0x12, 0x03, 0x00},
+        Provisioning{"LockedPlainWithSecondary",
+                     "provision 1 0x12345678 --encoding 0 --secondary",
+                     {0x01},
+                     {0x78, 0x56, 0x34, 0x12, 0x03, 0x00},
                      "Provisioned OrvaneTessaloranFpConfig Attributes 0x00000007 Flags 0x03 LOCKED|SECONDARY "
                      "Encoding 0x00 PLAIN",
                      "Function 0x88 Result 0x40000000 LOCKED Status Success"},
-        Provisioning{"Disabled", "provision 0 0x12345678", {0x00}, kLockedRecord,
+        Provisioning{"Disabled",
+                     "provision 0 0x12345678",
+                     {0x00},
+                     kLockedRecord,
                      "Provisioned OrvaneTessaloranFpConfig Attributes 0x00000007 Flags 0x01 LOCKED Encoding 0x01 "
                      "PERMUTED",
                      "Function 0x88 Result 0x80000000 UNAVAILABLE Status Success"},
-        Provisioning{"StatusInHex", "provision 0xFF", {0xFF}, kUnlockedRecord,
+        Provisioning{"StatusInHex",
+                     "provision 0xFF",
+                     {0xFF},
+                     kUnlockedRecord,
                      "Provisioned OrvaneTessaloranFpConfig Attributes 0x00000007 Flags 0x00 NONE Encoding 0x01 "
                      "PERMUTED",
                      "Function 0x88 Result 0x80000000 UNAVAILABLE Status Success"}),
