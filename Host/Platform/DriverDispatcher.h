@@ -26,9 +26,10 @@ struct SmmModule {
   // the pages of an unloaded image) before it starts it, which is what a
   // fresh load would give.
   std::unique_ptr<DriverImage> image;
-  // Whether the platform's firmware volume holds it: a module left out is
-  // never discovered.
-  bool inFirmwareVolume = true;
+
+  // In the firmware volume; a module taken out is not discovered at the
+  // next boot, as if the platform's FDF did not list it.
+  bool present = true;
 
   // This boot.
   std::vector<uint8_t> depex;  // the core's working copy, PUSHes found TRUE rewritten
