@@ -72,7 +72,8 @@ class DriverDispatcher {
   void Dispatch(DispatchServices& services);
 
   // What a platform that loads one module whatever its depex says does:
-  // the module is scheduled first, then the dispatch goes on as usual.
+  // the module's depex reads TRUE, so the first pass schedules it among the
+  // others that pass finds ready, in the platform's order.
   void DispatchIgnoringDepexOf(size_t index, DispatchServices& services);
 
   SmmModule& Module(size_t index) { return *modules_.at(index); }
