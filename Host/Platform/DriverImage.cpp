@@ -47,10 +47,13 @@ struct SegmentExtent {
 struct ImageLayout {
   std::vector<SectionExtent> writable;
   std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
-  // The coverage counters and tables of a build instrumented for fuzzing
-  // (sections __sancov_*), which the fuzzer reads and resets between runs
-  // whether the image is loaded or not.
-  std::vector<SegmentExtent> coverage;
+  // What others read of the image whether it is loaded or not, so an unload
+  // leaves it open: the coverage counters and tables of a build instrumented
+  // for fuzzing (sections __sancov_*), which the fuzzer resets between runs,
+  // and the program headers and notes, which whoever walks the loaded
+  // modules (dl_iterate_phdr: a sanitizer naming a module in its report, the
+  // fuzzer naming a newly covered function) reads.
+  std::vector<SegmentExtent> keptOpen;
 
   SegmentExtent relro;  // size 0 when there is none
   ImageRange code;      // offsets from the load base
@@ -91,6 +94,14 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     }
   }
   if (layout.code.end == 0) throw fail("no executable segment");
+  for (const Elf64_Phdr& segment : segments) {
+    if (segment.p_type == PT_LOAD && segment.p_offset <= header.e_phoff &&
+        header.e_phoff < segment.p_offset + segment.p_filesz) {
+      layout.keptOpen.push_back(
+          {segment.p_vaddr + (header.e_phoff - segment.p_offset), header.e_phnum * sizeof(Elf64_Phdr), 0});
+    }
+    if (segment.p_type == PT_NOTE) layout.keptOpen.push_back({segment.p_vaddr, segment.p_memsz, 0});
+  }
 
   std::vector<Elf64_Shdr> sections(header.e_shnum);
   std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
@@ -104,7 +115,7 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
       layout.writable.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
     }
     if (sectionName.rfind("__sancov_", 0) == 0 && section.sh_size > 0) {
-      layout.coverage.push_back({section.sh_addr, section.sh_size, 0});
+      layout.keptOpen.push_back({section.sh_addr, section.sh_size, 0});
     }
   }
   return layout;
@@ -217,8 +228,8 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
-  std::transform(layout.coverage.begin(), layout.coverage.end(), std::back_inserter(coverage_), pages);
-  std::sort(coverage_.begin(), coverage_.end(),
+  std::transform(layout.keptOpen.begin(), layout.keptOpen.end(), std::back_inserter(keptOpen_), pages);
+  std::sort(keptOpen_.begin(), keptOpen_.end(),
             [](const Protection& left, const Protection& right) { return left.begin < right.begin; });
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
@@ -261,7 +272,7 @@ bool DriverImage::Protect(bool accessible) {
       continue;
     }
     uintptr_t from = range.begin;
-    for (const Protection& kept : coverage_) {
+    for (const Protection& kept : keptOpen_) {
       if (kept.end <= from || kept.begin >= range.end) continue;
       if (!ProtectPages(from, kept.begin, PROT_NONE)) return false;
       from = std::max(from, kept.end);
