@@ -36,9 +36,14 @@ class SpawnFileActions {
 }  // namespace
 
 SimulatorRun RunSimulator(const std::vector<std::string>& arguments, const std::string& input) {
+  return RunSimulatorWithOutput("", arguments, input);
+}
+
+SimulatorRun RunSimulatorWithOutput(const std::string& outputPath, const std::vector<std::string>& arguments,
+                                    const std::string& input) {
   ScratchDirectory streams;
   std::string inPath = streams.Write("stdin", input).string();
-  std::string outPath = (streams.Path() / "stdout").string();
+  std::string outPath = outputPath.empty() ? (streams.Path() / "stdout").string() : outputPath;
   std::string errPath = (streams.Path() / "stderr").string();
 
   SpawnFileActions actions;
@@ -61,7 +66,7 @@ SimulatorRun RunSimulator(const std::vector<std::string>& arguments, const std::
 
   SimulatorRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadFile(outPath);
+  if (outputPath.empty()) run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
   return run;
 }

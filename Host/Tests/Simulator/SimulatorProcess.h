@@ -17,6 +17,11 @@ struct SimulatorRun {
 // input.
 SimulatorRun RunSimulator(const std::vector<std::string>& arguments, const std::string& input = "");
 
+// The same with standard output sent to `outputPath` (such as /dev/full);
+// `out` of the result is then empty.
+SimulatorRun RunSimulatorWithOutput(const std::string& outputPath, const std::vector<std::string>& arguments,
+                                    const std::string& input = "");
+
 // The text split at newlines; a final newline does not start another line.
 std::vector<std::string> Lines(const std::string& text);
 

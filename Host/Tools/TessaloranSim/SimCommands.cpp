@@ -15,6 +15,7 @@
 #include "SimulatedPlatform.h"
 #include "StoreFile.h"
 #include "StoreSnapshot.h"
+#include "TextStore.h"
 
 namespace tessaloran::sim {
 namespace {
@@ -61,8 +62,14 @@ int ReportFailure(const std::exception& error, std::ostream& out, std::ostream& 
 
 int RunScenarioCommand(const RunOptions& options, std::ostream& out, std::ostream& err) {
   try {
-    std::vector<StoredVariable> loaded;
-    if (options.store) loaded = ReadStoreFile(*options.store).value_or(std::vector<StoredVariable>{});
+    // A store that could not be written back is refused before anything runs.
+    std::optional<storage::StoreFile> store;
+    if (options.store) {
+      store = storage::StoreFile::Open(*options.store, storage::StoreAccess::kUpdate,
+                                       storage::MissingStore::kStartEmptyText);
+    }
+    std::vector<storage::StoredVariable> loaded;
+    if (store) loaded = store->Store().Variables();
     ScenarioSource source(options.scenario);
 
     SimulatedPlatform platform(options.image);
@@ -70,10 +77,16 @@ int RunScenarioCommand(const RunOptions& options, std::ostream& out, std::ostrea
     ScenarioRunner runner(platform, out);
     runner.Run(source.Stream(), source.Name());
     out.flush();
+    // Output that did not reach its reader (a full disk, a closed pipe) is a
+    // failed run, and a failed run leaves the store as it was.
+    if (!out) throw std::runtime_error("cannot write the output");
 
     // Only a run that went to its end is written back: after an error the
     // file stays exactly as it was.
-    if (options.store) WriteStoreFile(*options.store, CaptureStore(platform.Store(), loaded));
+    if (store) {
+      UpdateStore(store->Store(), CaptureStore(platform.Store(), loaded), loaded);
+      store->Save();
+    }
     return kExitSuccess;
   } catch (const LocatedInputError& error) {
     return ReportInputError(error, out, err);
@@ -89,8 +102,7 @@ int RunDemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& 
   }
   try {
     SimulatedPlatform platform(options.image);
-    std::istringstream store{std::string(DemoStoreText())};
-    LoadStore(platform.Store(), ParseStoreText(store, "<demo store>"));
+    LoadStore(platform.Store(), storage::TextStore::Parse(DemoStoreText(), "<demo store>").Variables());
     ScenarioRunner runner(platform, out, Echo::kOn);
     std::istringstream scenario{std::string(DemoScenarioText())};
     runner.Run(scenario, "<demo>");

@@ -1,6 +1,6 @@
 #include "LineText.h"
 
-namespace tessaloran::sim {
+namespace tessaloran {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
@@ -27,4 +27,4 @@ std::vector<std::string_view> SplitTokens(std::string_view content) {
   return tokens;
 }
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

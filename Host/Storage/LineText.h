@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaloran::sim {
+namespace tessaloran {
 
 // The line without its comment and surrounding blanks; empty for a blank or
 // comment-only line.
@@ -14,4 +14,4 @@ std::string_view LineContent(std::string_view line);
 
 std::vector<std::string_view> SplitTokens(std::string_view content);
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran
