@@ -67,14 +67,16 @@ TEST_P(OvmfSecureBootStore, ReadsTheEnrolledKeysInStoreOrder) {
   for (const char16_t* name : {u"PK", u"KEK", u"db", u"dbx"}) {
     SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
     EFI_GUID guid = std::u16string(name) == u"PK" || std::u16string(name) == u"KEK" ? kGlobalVariableGuid
-                                                                                      : kImageSecurityDatabaseGuid;
+                                                                                    : kImageSecurityDatabaseGuid;
     std::optional<StoredVariable> found = image.Find(name, guid);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->attributes, kSecureBootAttributes);
     EXPECT_GT(found->data.size(), 40u);  // at least one EFI_SIGNATURE_LIST
   }
   std::vector<std::u16string> names = Names(variables);
-  auto position = [&](const std::u16string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  auto position = [&](const std::u16string& name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
   // The enrolment wrote db, dbx and KEK, then PK, which ends setup mode.
   EXPECT_LT(position(u"db"), position(u"dbx"));
   EXPECT_LT(position(u"dbx"), position(u"KEK"));

@@ -12,8 +12,8 @@ using storage::SpacePolicy;
 // Rewrites of a six-byte record in a 0x1000-byte variable area: each copy is
 // 0x3C + 50 + 6 = 116 bytes, so about 34 fit.
 StoredVariable Record(unsigned generation) {
-  return Var(u"OrvaneTessaloranFpConfig", {static_cast<uint8_t>(generation), static_cast<uint8_t>(generation >> 8),
-                                           0, 0, 1, 1});
+  return Var(u"OrvaneTessaloranFpConfig",
+             {static_cast<uint8_t>(generation), static_cast<uint8_t>(generation >> 8), 0, 0, 1, 1});
 }
 
 TEST(NvStoreReclaim, BootTimeWritesReclaimAndKeepEveryOtherVariable) {
@@ -52,8 +52,7 @@ TEST(NvStoreReclaim, ReclaimCompactsToTheLiveVariablesInStoreOrder) {
 
   // Right after the reclaim: First, Last, then the record that triggered it,
   // and nothing deleted left behind.
-  EXPECT_EQ(Names(image.Variables()),
-            (std::vector<std::u16string>{u"First", u"Last", u"OrvaneTessaloranFpConfig"}));
+  EXPECT_EQ(Names(image.Variables()), (std::vector<std::u16string>{u"First", u"Last", u"OrvaneTessaloranFpConfig"}));
   EXPECT_EQ(image.Space().usedBytes, image.Space().liveBytes);
   EXPECT_EQ(image.Bytes()[kFirstVariable + 2], 0x3F);
 }

@@ -31,7 +31,9 @@ TEST(StoreFormat, UnknownOrDamagedContentIsRefusedWithItsReason) {
   std::vector<uint8_t> damaged = SmallImage();
   damaged[0x2C] ^= 1;
   const Case cases[] = {
-      {std::string("\x7F" "ELF\x02\x01\x01", 7),
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01",
+                   7),
        "unknown store format: not a text store (byte 0x7F at offset 0) and not an NV variable-store image (no "
        "\"_FVH\" at offset 0x28)"},
       {std::string(0x30, '\0'), "unknown store format: not a text store (byte 0x00 at offset 0)"},
@@ -94,7 +96,8 @@ TEST(VariableListing, GoldenLines) {
             "var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000007 size=6");
   constexpr EFI_GUID kGlobal = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
   EXPECT_EQ(storage::VariableLine(Var(u"Gr\u00fc\u00dfe\U0001F600", std::vector<uint8_t>(1234), 0x27, kGlobal)),
-            "var 8BE4DF61-93CA-11D2-AA0D-00E098032B8C:Gr\xC3\xBC\xC3\x9F" "e\xF0\x9F\x98\x80 attrs=0x00000027 size=1234");
+            "var 8BE4DF61-93CA-11D2-AA0D-00E098032B8C:Gr\xC3\xBC\xC3\x9F"
+            "e\xF0\x9F\x98\x80 attrs=0x00000027 size=1234");
 }
 
 TEST(Utf16Text, RoundTripsAndRefusesWhatIsNotUtf8) {
