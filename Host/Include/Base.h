@@ -61,6 +61,11 @@ typedef INT64               INTN;
 #define BIT30  0x40000000
 #define BIT31  0x80000000
 
+#define SIGNATURE_16(A, B)                    ((A) | (B << 8))
+#define SIGNATURE_32(A, B, C, D)              (SIGNATURE_16 (A, B) | (SIGNATURE_16 (C, D) << 16))
+#define SIGNATURE_64(A, B, C, D, E, F, G, H)  \
+    (SIGNATURE_32 (A, B, C, D) | ((UINT64) (SIGNATURE_32 (E, F, G, H)) << 32))
+
 #define OFFSET_OF(TYPE, Field)  ((UINTN) __builtin_offsetof(TYPE, Field))
 
 #ifdef __cplusplus

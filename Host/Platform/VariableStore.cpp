@@ -44,6 +44,13 @@ std::optional<Variable> VariableStore::Find(std::u16string_view name, const EFI_
   return found->second;
 }
 
+std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
+  std::vector<std::pair<std::u16string, EFI_GUID>> keys;
+  keys.reserve(variables_.size());
+  for (const auto& [key, variable] : variables_) keys.emplace_back(key.name, key.guid);
+  return keys;
+}
+
 void VariableStore::FailNext(VariableOperation operation, unsigned count, unsigned after) {
   (operation == VariableOperation::kGet ? getFaults_ : setFaults_) = FaultPlan{after, count};
 }

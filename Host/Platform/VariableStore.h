@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -58,6 +59,8 @@ class VariableStore {
   void Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data);
   void Erase(std::u16string_view name, const EFI_GUID& guid);
   std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const;
+  // The name and vendor GUID of every variable held, in name order.
+  std::vector<std::pair<std::u16string, EFI_GUID>> Keys() const;
 
   // The next `count` calls of `operation`, once `after` calls of it have
   // succeeded, fail with EFI_DEVICE_ERROR. A new plan replaces the old one.
@@ -66,6 +69,9 @@ class VariableStore {
 
   VariableTraffic Traffic() const { return traffic_; }
   const std::vector<VariableWrite>& Writes() const { return writes_; }
+  // Forgets the writes seen so far, for a user that runs for long and has
+  // read what it needs of them.
+  void ClearWrites() { writes_.clear(); }
 
  private:
   struct Key {

@@ -1,11 +1,32 @@
 #include "LineText.h"
 
+#include "InputError.h"
+
 namespace tessaloran {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
 
 }  // namespace
+
+bool ReadLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::istream::sentry ready(in, true);
+  if (!ready) return false;
+  std::streambuf& buffer = *in.rdbuf();
+  for (;;) {
+    std::streambuf::int_type c = buffer.sbumpc();
+    if (std::streambuf::traits_type::eq_int_type(c, std::streambuf::traits_type::eof())) {
+      in.setstate(std::ios_base::eofbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    if (line.size() == kMaxLineLength) {
+      throw InputError("line longer than " + std::to_string(kMaxLineLength) + " characters");
+    }
+    line.push_back(std::streambuf::traits_type::to_char_type(c));
+  }
+}
 
 std::string_view LineContent(std::string_view line) {
   line = line.substr(0, line.find('#'));

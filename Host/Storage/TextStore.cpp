@@ -71,7 +71,12 @@ TextStore TextStore::Parse(std::istream& in, const std::string& source) {
   TextStore store;
   store.parsed_ = true;
   std::string line;
-  for (size_t number = 1; std::getline(in, line); ++number) {
+  for (size_t number = 1;; ++number) {
+    try {
+      if (!ReadLine(in, line)) break;
+    } catch (const InputError& error) {
+      throw LocatedInputError(source, number, error.what());
+    }
     std::string_view content = LineContent(line);
     Line kept{line, std::nullopt};
     if (!content.empty()) {

@@ -43,13 +43,13 @@ TEST(FpConfigCommandLine, MistakesAreOneLineAndExitTwo) {
     const char* output;
   };
   const Case cases[] = {
-      {"", "fpconfig: a subcommand is required: encode, decode, table, provision, vars, get, set or delete (see "
-           "fpconfig --help)\n"},
+      {"",
+       "fpconfig: a subcommand is required: encode, decode, table, provision, vars, get, set or delete (see "
+       "fpconfig --help)\n"},
       {"frobnicate", "fpconfig: unknown subcommand 'frobnicate' (see fpconfig --help)\n"},
       {"encode", "fpconfig: --key is required (see fpconfig --help)\n"},
       {"provision x.store --status 1 --locked", "fpconfig: --locked requires --key (see fpconfig --help)\n"},
-      {"provision x.store --status 1 --record 00 --key 1",
-       "fpconfig: --record excludes --key (see fpconfig --help)\n"},
+      {"provision x.store --status 1 --record 00 --key 1", "fpconfig: --record excludes --key (see fpconfig --help)\n"},
       {"provision x.store --status 1",
        "fpconfig: provision: give the record as --record HEX or as --key KEY [--locked ...]\n"},
       {"encode --key 0x12345678 --encoding xor",

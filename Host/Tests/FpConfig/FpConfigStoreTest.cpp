@@ -94,10 +94,10 @@ TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
 
   ASSERT_EQ(Invoke(ProvisionCommand, options).status, 0);
 
-  EXPECT_EQ(ReadBytes(store), "# tessaloran-sim variable store: NAME GUID ATTRS HEX\n"
-                              "OrvaneSecurityStatus " +
-                                  kStatusGuid + " 0x00000007 01\nOrvaneTessaloranFpConfig " + kRecordGuid +
-                                  " 0x00000007 000000000001\n");
+  EXPECT_EQ(ReadBytes(store),
+            "# tessaloran-sim variable store: NAME GUID ATTRS HEX\n"
+            "OrvaneSecurityStatus " +
+                kStatusGuid + " 0x00000007 01\nOrvaneTessaloranFpConfig " + kRecordGuid + " 0x00000007 000000000001\n");
   EXPECT_EQ(Invoke(VarsCommand, store.string()).out, kStatusLine + kRecordLine);
 }
 
@@ -106,12 +106,25 @@ TEST(FpConfigVariables, SetGetAndDeleteOnAnImage) {
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS.fd");
   const std::string guid = "01234567-89AB-CDEF-0123-456789ABCDEF";
 
-  Output set = Invoke(SetCommand, Variable(vars, "Gr\xC3\xBC\xC3\x9F" "e", guid, "0102"));
+  Output set = Invoke(SetCommand, Variable(vars,
+                                           "Gr\xC3\xBC\xC3\x9F"
+                                           "e",
+                                           guid, "0102"));
   ASSERT_EQ(set.status, 0) << set.err;
-  EXPECT_EQ(set.out, "var " + guid + ":Gr\xC3\xBC\xC3\x9F" "e attrs=0x00000007 size=2\n");
-  EXPECT_EQ(Invoke(GetCommand, Variable(vars, "Gr\xC3\xBC\xC3\x9F" "e", guid)).out, set.out + "data 0102\n");
+  EXPECT_EQ(set.out, "var " + guid +
+                         ":Gr\xC3\xBC\xC3\x9F"
+                         "e attrs=0x00000007 size=2\n");
+  EXPECT_EQ(Invoke(GetCommand, Variable(vars,
+                                        "Gr\xC3\xBC\xC3\x9F"
+                                        "e",
+                                        guid))
+                .out,
+            set.out + "data 0102\n");
 
-  Output removed = Invoke(DeleteCommand, Variable(vars, "Gr\xC3\xBC\xC3\x9F" "e", guid));
+  Output removed = Invoke(DeleteCommand, Variable(vars,
+                                                  "Gr\xC3\xBC\xC3\x9F"
+                                                  "e",
+                                                  guid));
   ASSERT_EQ(removed.status, 0) << removed.err;
   EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, "");
 }
@@ -137,11 +150,13 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
   badStatus.status = "256";
   const Case cases[] = {
       {"authenticated variable", [&] { return Invoke(DeleteCommand, Variable(vars, "PK", globalGuid)); },
-       "fpconfig: " + globalGuid + ":PK is an authenticated variable (attrs 0x00000027): changing it needs a signed "
-                                   "update\n"},
+       "fpconfig: " + globalGuid +
+           ":PK is an authenticated variable (attrs 0x00000027): changing it needs a signed "
+           "update\n"},
       {"authenticated rewrite", [&] { return Invoke(SetCommand, Variable(vars, "PK", globalGuid, "00")); },
-       "fpconfig: " + globalGuid + ":PK is an authenticated variable (attrs 0x00000027): changing it needs a signed "
-                                   "update\n"},
+       "fpconfig: " + globalGuid +
+           ":PK is an authenticated variable (attrs 0x00000027): changing it needs a signed "
+           "update\n"},
       {"attributes", [&] { return Invoke(SetCommand, badAttributes); },
        "fpconfig: --attrs: 0x00000027 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
        "only, BS always\n"},

@@ -14,8 +14,8 @@ STATIC CONST UINT8  mKeyBitOrder[8] = FP_CONFIG_KEY_BIT_ORDER;
 STATIC_ASSERT (sizeof (FP_CONFIG_RECORD) == 6, "the record is six bytes");
 STATIC_ASSERT (OFFSET_OF (FP_CONFIG_RECORD, Flags) == 4, "Flags is at offset 4");
 STATIC_ASSERT (OFFSET_OF (FP_CONFIG_RECORD, Encoding) == 5, "Encoding is at offset 5");
-STATIC_ASSERT (sizeof (SECURITY_STATUS_VARIABLE_NAME) == sizeof (L"OrvaneSecurityStatus"), "name");
-STATIC_ASSERT (sizeof (FP_CONFIG_VARIABLE_NAME) == sizeof (L"OrvaneTessaloranFpConfig"), "name");
+STATIC_ASSERT (sizeof (SECURITY_STATUS_VARIABLE_NAME) / sizeof (SECURITY_STATUS_VARIABLE_NAME[0]) == 21, "20 characters and NUL");
+STATIC_ASSERT (sizeof (FP_CONFIG_VARIABLE_NAME) / sizeof (FP_CONFIG_VARIABLE_NAME[0]) == 25, "24 characters and NUL");
 
 UINT32
 RecordHeadersFromC (

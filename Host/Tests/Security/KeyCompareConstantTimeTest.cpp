@@ -68,7 +68,7 @@ TEST(KeyCompareConstantTime, AnswersTheSameForEitherOrder) {
 // verdict.
 TEST(KeyCompareConstantTime, RefusesEverySingleBitDifference) {
   const Key held = {0xA5, 0x5A, 0x0F, 0xF0};
-  for (size_t bit = 0; bit < FP_CONFIG_KEY_SIZE * 8; ++bit) {
+  for (size_t bit = 0; bit < size_t{FP_CONFIG_KEY_SIZE} * 8; ++bit) {
     SCOPED_TRACE(bit);
     Key presented = held;
     presented[bit / 8] = static_cast<UINT8>(presented[bit / 8] ^ (1U << (bit % 8)));

@@ -93,8 +93,8 @@ void RefuseAuthenticated(const storage::VariableStoreDocument& store, const std:
                          const EFI_GUID& guid) {
   std::optional<StoredVariable> existing = store.Find(name, guid);
   if (existing && (existing->attributes & storage::kAuthenticatedAttributes) != 0) {
-    throw InputError(Describe(name, guid) + " is an authenticated variable (attrs " +
-                     HexWord32(existing->attributes) + "): changing it needs a signed update");
+    throw InputError(Describe(name, guid) + " is an authenticated variable (attrs " + HexWord32(existing->attributes) +
+                     "): changing it needs a signed update");
   }
 }
 
@@ -160,8 +160,8 @@ int TableCommand(std::ostream& out, std::ostream& err) {
 int ProvisionCommand(const ProvisionOptions& options, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] {
     // Every argument is checked before the store is opened.
-    StoredVariable status{SecurityStatusVariableName(), kSecurityStatusVariableGuid, 0,
-                          {ParseByteNumber("--status", options.status)}};
+    StoredVariable status{
+        SecurityStatusVariableName(), kSecurityStatusVariableGuid, 0, {ParseByteNumber("--status", options.status)}};
     StoredVariable record{FpConfigVariableName(), kFpConfigVariableGuid, 0, {}};
     record.data = options.record ? ParseData("--record", *options.record) : RecordFromFields(*options.fields);
     status.attributes = record.attributes = ParseAttributes(options.attributes);
@@ -197,8 +197,8 @@ int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& 
 
 int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] {
-    StoredVariable variable{ParseName(options.name), ParseVendorGuid(options.guid),
-                            ParseAttributes(options.attributes), ParseData("HEX", options.data)};
+    StoredVariable variable{ParseName(options.name), ParseVendorGuid(options.guid), ParseAttributes(options.attributes),
+                            ParseData("HEX", options.data)};
     StoreFile store = OpenForUpdate(options.store);
     RefuseAuthenticated(store.Store(), variable.name, variable.guid);
     store.Store().Put(variable);

@@ -5,10 +5,9 @@
 #pragma once
 
 extern "C" {
-#include <Uefi.h>
-
 #include <Guid/FpConfigVariable.h>
 #include <Guid/SecurityStatusVariable.h>
+#include <Uefi.h>
 }
 
 #include <cstddef>

@@ -56,15 +56,17 @@ void AddRecordOptions(CLI::App* command, RecordOptions& options, CLI::Option** k
 }
 
 int RunCommandLine(int argc, char** argv) {
-  CLI::App app{"The FP configuration record tool: encodes and decodes the record the Tessaloran SMI services "
-               "driver keeps, and provisions and edits the variables of a store.",
-               "fpconfig"};
+  CLI::App app{
+      "The FP configuration record tool: encodes and decodes the record the Tessaloran SMI services "
+      "driver keeps, and provisions and edits the variables of a store.",
+      "fpconfig"};
   app.footer(kToolFooter);
   app.require_subcommand(1);
 
   RecordOptions encode;
-  CLI::App* encodeCommand = app.add_subcommand("encode", "Print the six record bytes as hex, as a platform "
-                                                         "component must write them");
+  CLI::App* encodeCommand = app.add_subcommand("encode",
+                                               "Print the six record bytes as hex, as a platform "
+                                               "component must write them");
   CLI::Option* encodeKey = nullptr;
   AddRecordOptions(encodeCommand, encode, &encodeKey);
   encodeKey->required();
@@ -79,10 +81,10 @@ int RunCommandLine(int argc, char** argv) {
       "  key stored=0xC0A4E287 plain=0x12345678\n  flags 0x01 locked=1 secondary=0 other=0x00\n"
       "  encoding 0x01 permuted\n  driver lock=1 secondary=0 key=0x12345678\n");
 
-  CLI::App* tableCommand =
-      app.add_subcommand("table", "Print the key bit table and check that it is its own inverse");
-  tableCommand->footer("\nExample:\n  $ fpconfig table\n  stored bit 7 = plain bit 4\n  ...\n"
-                       "  table: a permutation of bits 0-7 and its own inverse (checked on all 256 bytes)\n");
+  CLI::App* tableCommand = app.add_subcommand("table", "Print the key bit table and check that it is its own inverse");
+  tableCommand->footer(
+      "\nExample:\n  $ fpconfig table\n  stored bit 7 = plain bit 4\n  ...\n"
+      "  table: a permutation of bits 0-7 and its own inverse (checked on all 256 bytes)\n");
 
   ProvisionOptions provision;
   RecordOptions provisionFields;
@@ -110,11 +112,13 @@ int RunCommandLine(int argc, char** argv) {
       "  var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000007 size=6\n");
 
   std::string varsStore;
-  CLI::App* varsCommand = app.add_subcommand("vars", "List the live variables of a store, one line each, in store order");
+  CLI::App* varsCommand =
+      app.add_subcommand("vars", "List the live variables of a store, one line each, in store order");
   varsCommand->add_option("STORE", varsStore, "The store file")->required();
-  varsCommand->footer("\nOutput: var GUID:NAME attrs=0xAAAAAAAA size=N\n\nExample:\n  $ fpconfig vars vars.fd\n"
-                      "  var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1\n"
-                      "  var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000007 size=6\n");
+  varsCommand->footer(
+      "\nOutput: var GUID:NAME attrs=0xAAAAAAAA size=N\n\nExample:\n  $ fpconfig vars vars.fd\n"
+      "  var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1\n"
+      "  var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000007 size=6\n");
 
   auto addVariableArguments = [](CLI::App* command, VariableOptions& options) {
     command->add_option("STORE", options.store, "The store file")->required();
@@ -125,9 +129,10 @@ int RunCommandLine(int argc, char** argv) {
   VariableOptions get;
   CLI::App* getCommand = app.add_subcommand("get", "Print one variable: its listing line, then its data as hex");
   addVariableArguments(getCommand, get);
-  getCommand->footer("\nExample:\n  $ fpconfig get vars.fd OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26\n"
-                     "  var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000007 size=6\n"
-                     "  data 87E2A4C00101\n");
+  getCommand->footer(
+      "\nExample:\n  $ fpconfig get vars.fd OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26\n"
+      "  var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000007 size=6\n"
+      "  data 87E2A4C00101\n");
 
   VariableOptions set;
   CLI::App* setCommand = app.add_subcommand("set", "Add or replace one variable");
@@ -136,13 +141,15 @@ int RunCommandLine(int argc, char** argv) {
   setCommand->add_option("--attrs", set.attributes, "Attributes (NV 0x1, BS 0x2, RT 0x4; BS always)")
       ->capture_default_str()
       ->type_name("N");
-  setCommand->footer("\nExample:\n  $ fpconfig set vars.fd OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C 00\n"
-                     "  var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1\n");
+  setCommand->footer(
+      "\nExample:\n  $ fpconfig set vars.fd OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C 00\n"
+      "  var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1\n");
 
   VariableOptions remove;
   CLI::App* deleteCommand = app.add_subcommand("delete", "Delete one variable");
   addVariableArguments(deleteCommand, remove);
-  deleteCommand->footer("\nExample:\n  $ fpconfig delete vars.fd OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C\n");
+  deleteCommand->footer(
+      "\nExample:\n  $ fpconfig delete vars.fd OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C\n");
 
   try {
     app.parse(argc, argv);

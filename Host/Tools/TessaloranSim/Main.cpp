@@ -3,54 +3,69 @@
 // subcommands do is in SimCommands.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <string>
 
+#include "CommandLine.h"
 #include "DriverImage.h"
 #include "ExitStatus.h"
 #include "OutputFormat.h"
+#include "ScenarioHelp.h"
 #include "SimCommands.h"
 
 namespace {
 
-constexpr const char* kScenarioLanguage = R"(
-Scenario language (run FILE): one command a line; '#' starts a comment to the
-end of the line; blank lines are ignored. Numbers are decimal or hex with 0x;
-byte strings are contiguous hex digits, two per byte, at most 4096 bytes.
+constexpr const char* kExitStatusHelp = R"(
+Exit status, and the one line a failure prints on standard error:
+  0  success
+  1  the driver image cannot be loaded, or the store file cannot be written:
+       tessaloran-sim: MESSAGE
+  2  a scenario or store file line is wrong (FILE is <stdin> for standard input):
+       tessaloran-sim: FILE:LINE: MESSAGE
+     a scenario or store file cannot be read:
+       tessaloran-sim: FILE: cannot read: REASON
+     the command line is wrong:
+       tessaloran-sim: MESSAGE; see 'tessaloran-sim [SUBCOMMAND] --help'
+  After a failure the store file is as it was. Standard output has the lines of
+  every command that ran before it.
 
-  status HEX | status missing    set or delete "OrvaneSecurityStatus" (attributes 0x7)
-  record HEX [attrs=N]           set "OrvaneTessaloranFpConfig" (default attributes 0x7),
-  record missing                 or delete it; allowed while the driver runs
-  fail get|set [N] [after M]     the next N (default 1) SmmGetVariable/SmmSetVariable calls,
-                                 once M (default 0) have succeeded, fail with EFI_DEVICE_ERROR
-  boot                           platform reset (only the variables survive), then load and
-                                 start a fresh driver image
-  smi FN [ARG] [RESULT]          raise the SMI for function FN with Argument ARG and Result
-                                 RESULT on entry (both default 0)
-  show record | show state       print the record variable or the driver's service state
+Examples:
+  tessaloran-sim demo
+  tessaloran-sim run --store platform.store lifecycle.scenario
+  printf 'status 01\nrecord 000000000001\nboot\nsmi 0x88\n' | tessaloran-sim run -
 
-Output lines:
-  boot -> STATUS registered=0x85,0x87,... get=G set=S      (registered=none when empty)
-  smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S
-  smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered
-  record HEX attrs=0xAAAAAAAA | record missing
-  state enabled=E lock=L secondary=S key=0xKKKKKKKK
-The first result= of an smi line is the Result word on entry, the second the
-word on return; G and S count the variable calls of that boot or SMI, failed
-ones included. `run` prints no echo of the commands; `demo` prints each
+The scenario language, its output lines and the store file: tessaloran-sim run --help)";
+
+constexpr const char* kStoreFileHelp = R"(
+Store file (--store): one variable a line, NAME GUID ATTRS HEX, with '#'
+comments and blank lines, e.g.
+  OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 000000000001
+A store file that does not exist starts the run with no variables. After a run
+without errors the variables the store then holds are written back, through a
+temporary file and a rename; after an error the file stays as it was.
+
+Example:
+  $ printf 'status 01\nrecord 000000000001\nboot\nsmi 0x85 0x12345678\nshow record\n' \
+      | tessaloran-sim run -
+  boot -> EFI_SUCCESS registered=0x85,0x87,0x88,0x8D,0x8E get=2 set=0
+  smi 0x85 arg=0x12345678 result=0x00000000 -> EFI_SUCCESS result=0x00000000 get=1 set=1
+  record 87E2A4C00101 attrs=0x00000007)";
+
+constexpr const char* kDemoHelp = R"(
+The demo starts from a built-in store (security status 1, record
+000000000001), runs the scenario that --print-scenario prints, and echoes each
 command as a "# COMMAND" line before its output.
 
-Store file (--store): one variable a line, NAME GUID ATTRS HEX, e.g.
-  OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 000000000001
-
-Exit status: 0 success; 1 the driver image cannot be loaded or the store file
-cannot be written; 2 a scenario or store file error, an unreadable file or a
-usage error (one line "tessaloran-sim: FILE:LINE: message" on stderr; the
-store file is then left untouched).)";
+Examples:
+  tessaloran-sim demo
+  tessaloran-sim demo --print-scenario > lifecycle.scenario
+  tessaloran-sim run lifecycle.scenario      # the same lines, without the echo)";
 
 int RunCommandLine(int argc, char** argv) {
   using namespace tessaloran::sim;
 
   CLI::App app{"Runs the Tessaloran SMI services driver on the simulated SMM platform.", "tessaloran-sim"};
-  app.footer(kScenarioLanguage);
+  app.footer(kExitStatusHelp);
+  tessaloran::command_line::AddVersionFlag(app);
   app.require_subcommand(1);
   // Options of the top level, such as --image, may also follow the subcommand.
   app.fallthrough();
@@ -59,33 +74,23 @@ int RunCommandLine(int argc, char** argv) {
   app.add_option("--image", image, "The driver image to load")->capture_default_str()->type_name("PATH");
 
   RunOptions run;
-  CLI::App* runCommand =
-      app.add_subcommand("run", "Run a scenario file, one command a line (see below); prints no command echo");
+  CLI::App* runCommand = app.add_subcommand("run", "Run a scenario, one command a line, from a file or standard input");
+  runCommand->footer(ScenarioLanguageHelp() + kStoreFileHelp);
   runCommand->add_option("FILE", run.scenario, "The scenario file, or - for standard input")->required();
   std::string store;
   runCommand
       ->add_option("--store", store,
-                   "Start from the variables in this store file (empty if it does not exist) and, after a run "
-                   "without errors, write the final variables back to it (through a temporary file and a rename)")
+                   "Start from this store file (see below) and write the variables back after a run without errors")
       ->type_name("FILE");
 
   DemoOptions demo;
-  CLI::App* demoCommand = app.add_subcommand(
-      "demo",
-      "Run the built-in lifecycle scenario against the built-in store (security status 1, record 000000000001), "
-      "echoing each command as a '# COMMAND' line before its output");
-  demoCommand->add_flag("--print-scenario", demo.printScenario,
-                        "Print the built-in scenario instead of running it; the text is valid input for run");
+  CLI::App* demoCommand =
+      app.add_subcommand("demo", "Run the built-in lock lifecycle, printing each command before its output");
+  demoCommand->footer(kDemoHelp);
+  demoCommand->add_flag("--print-scenario", demo.printScenario, "Print the built-in scenario instead of running it");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForAllHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::ParseError& error) {
-    app.exit(error);
-    return kExitInputError;
+  if (std::optional<int> done = tessaloran::command_line::ParseCommandLine(app, argc, argv, std::cout, std::cerr)) {
+    return *done;
   }
 
   if (*runCommand) {
@@ -100,6 +105,11 @@ int RunCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A scenario on standard input streams like one from a file: read in
+  // blocks, and not tied to standard output, which the runner flushes
+  // whenever it is about to wait for input.
+  std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);
   // The subcommands report their own failures; this catches what is left,
   // such as running out of memory, so that it still ends in one line.
   try {

@@ -1,7 +1,7 @@
 #include "ScenarioParser.h"
 
+#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "HexText.h"
 #include "InputError.h"
@@ -13,42 +13,18 @@ namespace {
 constexpr std::string_view kMissing = "missing";
 constexpr std::string_view kAttributesPrefix = "attrs=";
 
-// The arguments of one command, read left to right.
-class Arguments {
- public:
-  Arguments(std::string_view command, std::vector<std::string_view> tokens)
-      : command_(command), tokens_(std::move(tokens)) {}
-
-  bool Empty() const { return next_ >= tokens_.size(); }
-  std::string_view Peek() const { return tokens_[next_]; }
-  std::string_view Take(const char* what) {
-    if (Empty()) throw InputError("'" + std::string(command_) + "' is missing " + what);
-    return tokens_[next_++];
-  }
-  void ExpectEnd() const {
-    if (!Empty()) {
-      throw InputError("unexpected argument '" + std::string(tokens_[next_]) + "' to '" + std::string(command_) + "'");
-    }
-  }
-
- private:
-  std::string_view command_;
-  std::vector<std::string_view> tokens_;
-  size_t next_ = 0;
-};
-
 std::optional<std::vector<uint8_t>> BytesOrMissing(std::string_view token) {
   if (token == kMissing) return std::nullopt;
   return ParseByteString(token);
 }
 
-ScenarioCommand ParseStatus(Arguments& args) {
+ScenarioCommand ParseStatus(ScenarioArguments& args) {
   SetStatusCommand command{BytesOrMissing(args.Take("its bytes or 'missing'"))};
   args.ExpectEnd();
   return command;
 }
 
-ScenarioCommand ParseRecord(Arguments& args) {
+ScenarioCommand ParseRecord(ScenarioArguments& args) {
   SetRecordCommand command;
   command.bytes = BytesOrMissing(args.Take("its bytes or 'missing'"));
   if (command.bytes && !args.Empty() && args.Peek().substr(0, kAttributesPrefix.size()) == kAttributesPrefix) {
@@ -58,7 +34,7 @@ ScenarioCommand ParseRecord(Arguments& args) {
   return command;
 }
 
-ScenarioCommand ParseFail(Arguments& args) {
+ScenarioCommand ParseFail(ScenarioArguments& args) {
   FailCommand command;
   std::string_view operation = args.Take("'get' or 'set'");
   if (operation == "get") {
@@ -77,7 +53,12 @@ ScenarioCommand ParseFail(Arguments& args) {
   return command;
 }
 
-ScenarioCommand ParseSmi(Arguments& args) {
+ScenarioCommand ParseBoot(ScenarioArguments& args) {
+  args.ExpectEnd();
+  return BootCommand{};
+}
+
+ScenarioCommand ParseSmi(ScenarioArguments& args) {
   SmiCommand command;
   command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
   if (!args.Empty()) command.argument = ParseNumber32(args.Take("an argument"));
@@ -86,7 +67,7 @@ ScenarioCommand ParseSmi(Arguments& args) {
   return command;
 }
 
-ScenarioCommand ParseShow(Arguments& args) {
+ScenarioCommand ParseShow(ScenarioArguments& args) {
   std::string_view what = args.Take("'record' or 'state'");
   args.ExpectEnd();
   if (what == "record") return ShowRecordCommand{};
@@ -96,22 +77,43 @@ ScenarioCommand ParseShow(Arguments& args) {
 
 }  // namespace
 
+const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
+  static const std::vector<ScenarioCommandSyntax> table{
+      {"status", "status HEX\nstatus missing", "Set \"OrvaneSecurityStatus\" (attributes 0x7), or delete it.", "",
+       &ParseStatus},
+      {"record", "record HEX [attrs=N]\nrecord missing",
+       "Set \"OrvaneTessaloranFpConfig\" (default attributes 0x7), or delete it; allowed while the driver runs, "
+       "as another platform component would.",
+       "", &ParseRecord},
+      {"fail", "fail get|set [N] [after M]",
+       "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
+       "with EFI_DEVICE_ERROR. A new plan replaces the old one.",
+       "", &ParseFail},
+      {"boot", "boot", "Platform reset (only the variables survive), then load and start a fresh driver image.",
+       "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)", &ParseBoot},
+      {"smi", "smi FN [ARG] [RESULT]",
+       "Raise the SMI for function FN with Argument ARG and Result RESULT on entry (both default 0).",
+       "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S\n"
+       "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered",
+       &ParseSmi},
+      {"show", "show record\nshow state", "Print the record variable, or the driver's service state.",
+       "record HEX attrs=0xAAAAAAAA | record missing\n"
+       "state enabled=E lock=L secondary=S key=0xKKKKKKKK",
+       &ParseShow},
+  };
+  return table;
+}
+
 ScenarioCommand ParseCommand(std::string_view text) {
   std::vector<std::string_view> tokens = SplitTokens(text);
   if (tokens.empty()) throw InputError("empty command");
   std::string_view name = tokens.front();
-  Arguments args(name, std::vector<std::string_view>(tokens.begin() + 1, tokens.end()));
-
-  if (name == "status") return ParseStatus(args);
-  if (name == "record") return ParseRecord(args);
-  if (name == "fail") return ParseFail(args);
-  if (name == "smi") return ParseSmi(args);
-  if (name == "show") return ParseShow(args);
-  if (name == "boot") {
-    args.ExpectEnd();
-    return BootCommand{};
-  }
-  throw InputError("unknown command '" + std::string(name) + "'");
+  const std::vector<ScenarioCommandSyntax>& table = ScenarioCommandTable();
+  auto syntax = std::find_if(table.begin(), table.end(),
+                             [&](const ScenarioCommandSyntax& command) { return command.name == name; });
+  if (syntax == table.end()) throw InputError("unknown command '" + std::string(name) + "'");
+  ScenarioArguments args(name, std::vector<std::string_view>(tokens.begin() + 1, tokens.end()));
+  return syntax->parse(args);
 }
 
 }  // namespace tessaloran::sim

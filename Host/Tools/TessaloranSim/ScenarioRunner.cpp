@@ -6,9 +6,20 @@
 #include "ScenarioParser.h"
 
 namespace tessaloran::sim {
+namespace {
+
+// Whether reading the next line may have to wait: nothing is buffered and
+// the source cannot say that more is ready (a terminal, or a pipe whose
+// writer waits for this output).
+bool NextReadMayWait(std::istream& in) { return in.rdbuf()->in_avail() <= 0; }
+
+}  // namespace
 
 void ScenarioRunner::Execute(const ScenarioCommand& command) {
   std::visit([this](const auto& specific) { (*this)(specific); }, command);
+  // The simulator never looks at the store's log of writes; a long scenario
+  // would otherwise keep every one of them.
+  platform_.Store().ClearWrites();
 }
 
 void ScenarioRunner::operator()(const SetStatusCommand& command) { platform_.SetSecurityStatus(command.bytes); }
@@ -34,7 +45,15 @@ void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(pla
 
 void ScenarioRunner::Run(std::istream& in, const std::string& source) {
   std::string line;
-  for (size_t number = 1; std::getline(in, line); ++number) {
+  for (size_t number = 1;; ++number) {
+    if (NextReadMayWait(in)) out_.flush();
+    try {
+      if (!ReadLine(in, line)) break;
+    } catch (const InputError& error) {
+      throw LocatedInputError(source, number, error.what());
+    } catch (const std::ios_base::failure& error) {
+      throw UnreadableSource(source, error.code().message());
+    }
     std::string_view text = LineContent(line);
     if (text.empty()) continue;
     ScenarioCommand command;
@@ -46,7 +65,7 @@ void ScenarioRunner::Run(std::istream& in, const std::string& source) {
     if (echo_ == Echo::kOn) out_ << EchoLine(text) << '\n';
     Execute(command);
   }
-  if (in.bad()) throw UnreadableSource(source, "input error");
+  out_.flush();
 }
 
 }  // namespace tessaloran::sim

@@ -1,6 +1,8 @@
-// Runs a scenario on the simulated platform and prints what each command
-// shows, line by line as the scenario is read: the lines before an error are
-// already out when the error is reported.
+// Runs a scenario on the simulated platform as a stream: each line is read,
+// parsed and run before the next one is read, and what it prints is out
+// before the runner waits for more input. Memory stays flat whatever the
+// scenario's length, and the lines before an error are out when the error is
+// reported.
 #pragma once
 
 #include <istream>
@@ -22,12 +24,14 @@ class ScenarioRunner {
 
   // Reads, parses and runs every line of `in`. Throws LocatedInputError
   // naming `source` and the line for the first line that is not a valid
-  // command; the commands before it have run.
+  // command, or naming `source` alone when it cannot be read; the commands
+  // before it have run.
   void Run(std::istream& in, const std::string& source);
 
   void Execute(const ScenarioCommand& command);
 
  private:
+  // One overload for each alternative of ScenarioCommand.
   void operator()(const SetStatusCommand& command);
   void operator()(const SetRecordCommand& command);
   void operator()(const FailCommand& command);

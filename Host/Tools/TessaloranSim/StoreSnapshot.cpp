@@ -38,7 +38,7 @@ std::vector<StoredVariable> CaptureStore(const VariableStore& store, const std::
   for (const StoredVariable& stored : loaded) AddKey(keys, stored.name, stored.guid);
   AddKey(keys, std::u16string(kSecurityStatusVariableName), kSecurityStatusVariableGuid);
   AddKey(keys, std::u16string(kFpConfigVariableName), kFpConfigVariableGuid);
-  for (const VariableWrite& write : store.Writes()) AddKey(keys, write.name, write.guid);
+  for (auto& [name, guid] : store.Keys()) AddKey(keys, std::move(name), guid);
 
   std::vector<StoredVariable> variables;
   for (VariableKey& key : keys) {

@@ -1,5 +1,5 @@
 // Moving variables between a store file and the platform's variable store,
-// which keeps them by name and GUID but cannot list them.
+// which keeps them by name and GUID.
 #pragma once
 
 #include <vector>
@@ -12,9 +12,8 @@ namespace tessaloran::sim {
 
 void LoadStore(VariableStore& store, const std::vector<storage::StoredVariable>& variables);
 
-// The variables the store holds now, among every one that can exist: those
-// loaded, the driver's two, and any the driver wrote. Loaded ones come first,
-// in their order.
+// The variables the store holds now: those loaded first, in their order,
+// then the driver's two, then any other, in name order.
 std::vector<storage::StoredVariable> CaptureStore(const VariableStore& store,
                                                   const std::vector<storage::StoredVariable>& loaded);
 

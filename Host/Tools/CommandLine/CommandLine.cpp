@@ -1,0 +1,97 @@
+#include "CommandLine.h"
+
+#include <optional>
+#include <vector>
+
+namespace tessaloran::command_line {
+namespace {
+
+// The subcommand the command line reached: the app itself when none.
+const CLI::App& ActiveCommand(const CLI::App& app) {
+  const CLI::App* active = &app;
+  while (!active->get_subcommands().empty()) active = active->get_subcommands().front();
+  return *active;
+}
+
+// "TOOL SUB" for the active command.
+std::string CommandPath(const CLI::App& app) {
+  std::string path = app.get_name();
+  for (const CLI::App* parent = app.get_parent(); parent != nullptr; parent = parent->get_parent()) {
+    path.insert(0, parent->get_name() + " ");
+  }
+  return path;
+}
+
+std::string SubcommandList(const CLI::App& app) {
+  std::vector<const CLI::App*> subcommands = app.get_subcommands([](const CLI::App*) { return true; });
+  std::string list;
+  for (size_t index = 0; index < subcommands.size(); ++index) {
+    if (index > 0) list += index + 1 == subcommands.size() ? " or " : ", ";
+    list += "'" + subcommands[index]->get_name() + "'";
+  }
+  return list;
+}
+
+bool LooksLikeOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+std::string ExtraArgumentMessage(const CLI::App& app, const CLI::App& active) {
+  std::vector<std::string> extras = app.remaining(true);
+  if (extras.empty()) return "unexpected argument";
+  const std::string& first = extras.front();
+  std::string where = &active == &app ? "" : " for '" + active.get_name() + "'";
+  if (LooksLikeOption(first)) return "unknown option '" + first + "'" + where;
+  if (&active == &app && !SubcommandList(app).empty()) {
+    return "unknown subcommand '" + first + "' (expected " + SubcommandList(app) + ")";
+  }
+  return "unexpected argument '" + first + "'" + where;
+}
+
+std::string WithHelpHint(const CLI::App& active, const std::string& message) {
+  return message + "; see '" + CommandPath(active) + " --help'";
+}
+
+}  // namespace
+
+std::string VersionText(const CLI::App& app) { return app.get_name() + " (TessaloranPkg) " TESSALORAN_PACKAGE_VERSION; }
+
+void AddVersionFlag(CLI::App& app) {
+  app.set_version_flag("--version", VersionText(app), "Print the version and exit");
+}
+
+std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error) {
+  const CLI::App& active = ActiveCommand(app);
+  // CLI11 reports a missing subcommand before the words it could not place,
+  // so an unknown subcommand would read as a missing one.
+  bool subcommandMissing = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && &active == &app &&
+                           app.get_require_subcommand_min() > 0;
+  if (subcommandMissing && app.remaining(true).empty()) {
+    return WithHelpHint(app, "a subcommand is required (" + SubcommandList(app) + ")");
+  }
+  if (subcommandMissing || dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    return WithHelpHint(active, ExtraArgumentMessage(app, active));
+  }
+  std::string where = &active == &app ? "" : active.get_name() + ": ";
+  return WithHelpHint(active, where + error.what());
+}
+
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
+                                    std::ostream& err) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    out << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    out << VersionText(app) << '\n';
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << app.get_name() << ": " << UsageErrorMessage(app, error) << '\n';
+    return kExitUsage;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessaloran::command_line

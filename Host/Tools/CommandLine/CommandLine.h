@@ -1,0 +1,32 @@
+// What every tool's command line does the same way: --version, and a usage
+// error reported as one line that says what is wrong,
+//   TOOL: MESSAGE; see 'TOOL [SUBCOMMAND] --help'
+// instead of CLI11's two lines.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace tessaloran::command_line {
+
+// The exit status of a usage error, the same for every tool.
+inline constexpr int kExitUsage = 2;
+
+// "TOOL (TessaloranPkg) VERSION", the package version of TessaloranPkg.dec.
+std::string VersionText(const CLI::App& app);
+
+// Adds --version, which prints VersionText and exits 0.
+void AddVersionFlag(CLI::App& app);
+
+// What is wrong with the command line, for an error that app.parse threw.
+std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error);
+
+// Parses the command line. Returns nullopt to go on, or the status to exit
+// with: 0 after --help or --version (printed on `out`), kExitUsage after a
+// usage error (its line printed on `err`).
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* argv, std::ostream& out,
+                                    std::ostream& err);
+
+}  // namespace tessaloran::command_line

@@ -1,0 +1,192 @@
+/** @file
+  Private definitions of the SMI function dispatcher: the function table, the
+  shared dispatch routine, and the adapters that bring calls to it from a
+  CPU's registers or from a communication buffer.
+
+  Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
+  SPDX-License-Identifier: BSD-2-Clause-Patent
+**/
+
+#ifndef SMI_FUNCTION_DISPATCHER_H_
+#define SMI_FUNCTION_DISPATCHER_H_
+
+//
+// The library and protocol headers declare C symbols; without the linkage
+// block a C++ source would refer to mangled names and fail to link.
+//
+extern "C" {
+#include <PiSmm.h>
+#include <Protocol/SmmCpu.h>
+#include <Protocol/SmmSwDispatch2.h>
+#include <Protocol/SmiFunctionDispatch.h>
+#include <Library/BaseMemoryLib.h>
+#include <Library/IoLib.h>
+#include <Library/PcdLib.h>
+#include <Library/SmmMemLib.h>
+#include <Library/SmmServicesTableLib.h>
+}
+
+//
+// The number of registrations the dispatcher holds. The table is fixed: an
+// SMM driver allocates nothing once it runs SMIs.
+//
+constexpr UINTN  SMI_FUNCTION_TABLE_SIZE = 32;
+
+///
+/// One registration: a function number and its handler.
+///
+typedef struct {
+  UINTN                   FunctionNumber;
+  SMI_FUNCTION_HANDLER    Handler;
+} SMI_FUNCTION_REGISTRATION;
+
+extern SMI_FUNCTION_DISPATCH_PROTOCOL  mSmiFunctionDispatch;
+extern SMI_FUNCTION_REGISTRATION       mSmiFunctionTable[SMI_FUNCTION_TABLE_SIZE];
+extern UINTN                           mSmiFunctionCount;
+extern EFI_SMM_CPU_PROTOCOL            *mSmmCpu;
+
+/**
+  Registers a handler for an SMI function number.
+
+  @param[in] This            The dispatcher interface.
+  @param[in] FunctionNumber  The SMI function number the handler serves.
+  @param[in] Handler         The handler.
+
+  @retval EFI_SUCCESS            The handler is registered.
+  @retval EFI_INVALID_PARAMETER  This or Handler is NULL.
+  @retval EFI_ALREADY_STARTED    A handler is already registered for
+                                 FunctionNumber; it stays registered.
+  @retval EFI_OUT_OF_RESOURCES   The table is full.
+**/
+EFI_STATUS
+EFIAPI
+SmiFunctionRegister (
+  IN SMI_FUNCTION_DISPATCH_PROTOCOL  *This,
+  IN UINTN                           FunctionNumber,
+  IN SMI_FUNCTION_HANDLER            Handler
+  );
+
+/**
+  Serves one SMI function call: the routine every way in ends at.
+
+  The handler sees a copy of the block on the SMRAM stack, never the
+  caller's memory; only its Result word is handed back.
+
+  @param[in]      FunctionNumber  The SMI function number.
+  @param[in, out] Parameters      The call's parameter block, in SMRAM. On
+                                  return Result holds the handler's answer, or
+                                  is unchanged when no handler ran.
+
+  @retval EFI_NOT_FOUND        No handler is registered for FunctionNumber.
+  @retval EFI_ALREADY_STARTED  A handler is running; this call was not served.
+  @retval Others               The handler's status.
+**/
+EFI_STATUS
+DispatchSmiFunction (
+  IN     UINTN                    FunctionNumber,
+  IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
+  );
+
+/**
+  Tells whether a CPU raised an SMI function call: it holds the call
+  signature in RBX and the software SMI value in AL.
+
+  @param[in] CpuIndex  The CPU's index in the save state.
+
+  @retval TRUE   The CPU raised a call.
+  @retval FALSE  It did not, or its save state could not be read.
+**/
+BOOLEAN
+IsCallingCpu (
+  IN UINTN  CpuIndex
+  );
+
+/**
+  Serves the call a CPU raised, from its save state: the function number from
+  RCX, the block from RDX; the answer goes to RAX (Result) and RBX (status).
+
+  @param[in] CpuIndex  The calling CPU's index in the save state.
+**/
+VOID
+ServeCpuCall (
+  IN UINTN  CpuIndex
+  );
+
+/**
+  Finds the CPU that raised an SMI function call and serves it; when more than
+  one CPU claims the call, answers each with EFI_ACCESS_DENIED and runs no
+  handler.
+
+  @retval TRUE   At least one CPU raised a call, and each was answered.
+  @retval FALSE  No CPU raised a call.
+**/
+BOOLEAN
+ServeRaisedCall (
+  VOID
+  );
+
+/**
+  Root SMI handler: serves calls raised on the APM control port when the
+  platform has no software SMI dispatcher.
+
+  @param[in]     DispatchHandle  The handle of this registration.
+  @param[in]     Context         NULL for a root handler.
+  @param[in,out] CommBuffer      NULL for a root handler.
+  @param[in,out] CommBufferSize  NULL for a root handler.
+
+  @retval EFI_SUCCESS                         The SMI was a call and was answered.
+  @retval EFI_WARN_INTERRUPT_SOURCE_QUIESCED  The SMI is not a call; another
+                                              handler owns it.
+**/
+EFI_STATUS
+EFIAPI
+ApmControlRootHandler (
+  IN     EFI_HANDLE  DispatchHandle,
+  IN     CONST VOID  *Context         OPTIONAL,
+  IN OUT VOID        *CommBuffer      OPTIONAL,
+  IN OUT UINTN       *CommBufferSize  OPTIONAL
+  );
+
+/**
+  Software SMI dispatch child: serves calls raised with the dispatcher's
+  software SMI value, from the CPU the dispatch context names.
+
+  @param[in]     DispatchHandle  The handle of this registration.
+  @param[in]     Context         The EFI_SMM_SW_REGISTER_CONTEXT of the registration.
+  @param[in,out] CommBuffer      The EFI_SMM_SW_CONTEXT of this SMI.
+  @param[in,out] CommBufferSize  The size of CommBuffer.
+
+  @retval EFI_SUCCESS  Always; a CPU without the call signature is not answered.
+**/
+EFI_STATUS
+EFIAPI
+SwDispatchCallHandler (
+  IN     EFI_HANDLE  DispatchHandle,
+  IN     CONST VOID  *Context         OPTIONAL,
+  IN OUT VOID        *CommBuffer      OPTIONAL,
+  IN OUT UINTN       *CommBufferSize  OPTIONAL
+  );
+
+/**
+  GUID-keyed SMI handler for gSmiFunctionCommunicationGuid: serves a call
+  carried in an MM communication buffer.
+
+  @param[in]     DispatchHandle  The handle of this registration.
+  @param[in]     Context         Not used.
+  @param[in,out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload, outside SMRAM.
+  @param[in,out] CommBufferSize  In: the payload's size. Out: the size of the
+                                 answer, 0 when the buffer was refused.
+
+  @retval EFI_SUCCESS  Always, as the SMM core expects of a GUID-keyed handler;
+                       the call's own status travels in ReturnStatus.
+**/
+EFI_STATUS
+EFIAPI
+CommunicationCallHandler (
+  IN     EFI_HANDLE  DispatchHandle,
+  IN     CONST VOID  *Context         OPTIONAL,
+  IN OUT VOID        *CommBuffer      OPTIONAL,
+  IN OUT UINTN       *CommBufferSize  OPTIONAL
+  );
+
+#endif
