@@ -44,17 +44,22 @@ TEST(FpConfigCommandLine, MistakesAreOneLineAndExitTwo) {
   };
   const Case cases[] = {
       {"",
-       "fpconfig: a subcommand is required: encode, decode, table, provision, vars, get, set or delete (see "
-       "fpconfig --help)\n"},
-      {"frobnicate", "fpconfig: unknown subcommand 'frobnicate' (see fpconfig --help)\n"},
-      {"encode", "fpconfig: --key is required (see fpconfig --help)\n"},
-      {"provision x.store --status 1 --locked", "fpconfig: --locked requires --key (see fpconfig --help)\n"},
-      {"provision x.store --status 1 --record 00 --key 1", "fpconfig: --record excludes --key (see fpconfig --help)\n"},
+       "fpconfig: a subcommand is required ('encode', 'decode', 'table', 'provision', 'vars', 'get', 'set' or "
+       "'delete'); see 'fpconfig --help'\n"},
+      {"frobnicate",
+       "fpconfig: unknown subcommand 'frobnicate' (expected 'encode', 'decode', 'table', 'provision', "
+       "'vars', 'get', 'set' or 'delete'); see 'fpconfig --help'\n"},
+      {"encode", "fpconfig: encode: --key is required; see 'fpconfig encode --help'\n"},
+      {"provision x.store --status 1 --locked",
+       "fpconfig: provision: --locked requires --key; see 'fpconfig provision --help'\n"},
+      {"provision x.store --status 1 --record 00 --key 1",
+       "fpconfig: provision: --record excludes --key; see 'fpconfig provision --help'\n"},
       {"provision x.store --status 1",
        "fpconfig: provision: give the record as --record HEX or as --key KEY [--locked ...]\n"},
       {"encode --key 0x12345678 --encoding xor",
        "fpconfig: --encoding: unknown encoding 'xor' (plain, permuted, or a number 0 to 255)\n"},
   };
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     Result result = RunFpConfig(c.arguments);

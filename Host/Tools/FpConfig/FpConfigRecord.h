@@ -4,10 +4,11 @@
 // here, never restated.
 #pragma once
 
+#include "EfiGuid.h"  // the UEFI types the package headers build on
+
 extern "C" {
 #include <Guid/FpConfigVariable.h>
 #include <Guid/SecurityStatusVariable.h>
-#include <Uefi.h>
 }
 
 #include <cstddef>

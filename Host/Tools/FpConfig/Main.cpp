@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "CommandLine.h"
 #include "FpConfigCommands.h"
 
 namespace {
@@ -62,6 +63,7 @@ int RunCommandLine(int argc, char** argv) {
       "fpconfig"};
   app.footer(kToolFooter);
   app.require_subcommand(1);
+  tessaloran::command_line::AddVersionFlag(app);
 
   RecordOptions encode;
   CLI::App* encodeCommand = app.add_subcommand("encode",
@@ -151,21 +153,8 @@ int RunCommandLine(int argc, char** argv) {
   deleteCommand->footer(
       "\nExample:\n  $ fpconfig delete vars.fd OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C\n");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::CallForAllHelp& help) {
-    return app.exit(help);
-  } catch (const CLI::ParseError& error) {
-    std::string message = error.what();
-    if (argc < 2) {
-      message = "a subcommand is required: encode, decode, table, provision, vars, get, set or delete";
-    } else if (argv[1][0] != '-' && app.get_subcommands().empty()) {
-      message = "unknown subcommand '" + std::string(argv[1]) + "'";
-    }
-    std::cerr << ErrorLine(message + " (see fpconfig --help)") << '\n';
-    return kExitInputError;
+  if (std::optional<int> exit = tessaloran::command_line::ParseCommandLine(app, argc, argv, std::cout, std::cerr)) {
+    return *exit;
   }
 
   if (*encodeCommand) return EncodeCommand(encode, std::cout, std::cerr);
