@@ -44,7 +44,7 @@ std::vector<BadScenario> BadScenarios() {
        "unexpected argument 'now'",
        {kRecordLine}},
       {"show without what", "show\n", 1, "missing", {}},
-      {"show of something unknown", "show keys\n", 1, "'record' or 'state'", {}},
+      {"show of something unknown", "show keys\n", 1, "'record', 'state' or 'vars'", {}},
       {"show with extra argument", "show state now\n", 1, "unexpected argument 'now'", {}},
       {"smi without function", "show state\nsmi\n", 2, "function number", {kStateLine}},
       {"smi with four arguments", "smi 0x85 1 2 3\n", 1, "unexpected argument '3'", {}},

@@ -17,12 +17,15 @@ namespace {
 constexpr const char* kExitStatusHelp = R"(
 Exit status, and the one line a failure prints on standard error:
   0  success
-  1  the driver image cannot be loaded, or the store file cannot be written:
+  1  the driver image cannot be loaded, or the store file or the output cannot
+     be written:
        tessaloran-sim: MESSAGE
   2  a scenario or store file line is wrong (FILE is <stdin> for standard input):
        tessaloran-sim: FILE:LINE: MESSAGE
      a scenario or store file cannot be read:
        tessaloran-sim: FILE: cannot read: REASON
+     a store file is not a store, or could not be written back (before the run):
+       tessaloran-sim: FILE: MESSAGE
      the command line is wrong:
        tessaloran-sim: MESSAGE; see 'tessaloran-sim [SUBCOMMAND] --help'
   After a failure the store file is as it was. Standard output has the lines of
@@ -36,12 +39,18 @@ Examples:
 The scenario language, its output lines and the store file: tessaloran-sim run --help)";
 
 constexpr const char* kStoreFileHelp = R"(
-Store file (--store): one variable a line, NAME GUID ATTRS HEX, with '#'
-comments and blank lines, e.g.
+Store file (--store): a text store, one variable a line, NAME GUID ATTRS HEX,
+with '#' comments and blank lines, e.g.
   OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 000000000001
-A store file that does not exist starts the run with no variables. After a run
-without errors the variables the store then holds are written back, through a
-temporary file and a rename; after an error the file stays as it was.
+or an EDK II NV variable-store image such as a copy of OVMF_VARS_4M.fd, told
+apart by content. A store file that does not exist starts the run with no
+variables. After a run without errors the variables that changed are written
+back, through a temporary file and a rename: a text store keeps its comments
+and the lines of unchanged variables; an image is changed as the firmware's
+variable driver changes it. After an error the file stays as it was. A store
+that could not be written back (read-only, or in a directory the user may not
+write) is refused before the run; a symbolic link is followed and its target
+replaced; "-" is refused (a store is read and replaced as a whole).
 
 Example:
   $ printf 'status 01\nrecord 000000000001\nboot\nsmi 0x85 0x12345678\nshow record\n' \

@@ -44,7 +44,10 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
+// show vars
+struct ShowVarsCommand {};
+
 using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand>;
+                                     ShowRecordCommand, ShowStateCommand, ShowVarsCommand>;
 
 }  // namespace tessaloran::sim

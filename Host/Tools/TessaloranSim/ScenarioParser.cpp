@@ -68,11 +68,12 @@ ScenarioCommand ParseSmi(ScenarioArguments& args) {
 }
 
 ScenarioCommand ParseShow(ScenarioArguments& args) {
-  std::string_view what = args.Take("'record' or 'state'");
+  std::string_view what = args.Take("'record', 'state' or 'vars'");
   args.ExpectEnd();
   if (what == "record") return ShowRecordCommand{};
   if (what == "state") return ShowStateCommand{};
-  throw InputError("'show' expects 'record' or 'state', not '" + std::string(what) + "'");
+  if (what == "vars") return ShowVarsCommand{};
+  throw InputError("'show' expects 'record', 'state' or 'vars', not '" + std::string(what) + "'");
 }
 
 }  // namespace
@@ -96,9 +97,12 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S\n"
        "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered",
        &ParseSmi},
-      {"show", "show record\nshow state", "Print the record variable, or the driver's service state.",
+      {"show", "show record\nshow state\nshow vars",
+       "Print the record variable, the driver's service state, or every variable of the store, one line each, "
+       "in store order (the lines of fpconfig vars).",
        "record HEX attrs=0xAAAAAAAA | record missing\n"
-       "state enabled=E lock=L secondary=S key=0xKKKKKKKK",
+       "state enabled=E lock=L secondary=S key=0xKKKKKKKK\n"
+       "var GUID:NAME attrs=0xAAAAAAAA size=N    (NAME as UTF-8, N decimal)",
        &ParseShow},
   };
   return table;

@@ -4,6 +4,7 @@
 #include "LineText.h"
 #include "OutputFormat.h"
 #include "ScenarioParser.h"
+#include "VariableListing.h"
 
 namespace tessaloran::sim {
 namespace {
@@ -42,6 +43,14 @@ void ScenarioRunner::operator()(const SmiCommand& command) {
 void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(platform_.Record()) << '\n'; }
 
 void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }
+
+void ScenarioRunner::operator()(const ShowVarsCommand&) {
+  for (const auto& [name, guid] : platform_.Store().Keys()) {
+    if (std::optional<Variable> variable = platform_.Store().Find(name, guid)) {
+      out_ << storage::VariableLine({name, guid, variable->attributes, variable->data}) << '\n';
+    }
+  }
+}
 
 void ScenarioRunner::Run(std::istream& in, const std::string& source) {
   std::string line;

@@ -39,6 +39,7 @@ class ScenarioRunner {
   void operator()(const SmiCommand& command);
   void operator()(const ShowRecordCommand& command);
   void operator()(const ShowStateCommand& command);
+  void operator()(const ShowVarsCommand& command);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
