@@ -61,6 +61,7 @@ typedef INT64               INTN;
 #define BIT30  0x40000000
 #define BIT31  0x80000000
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): written as upstream writes it
 #define SIGNATURE_16(A, B)                    ((A) | (B << 8))
 #define SIGNATURE_32(A, B, C, D)              (SIGNATURE_16 (A, B) | (SIGNATURE_16 (C, D) << 16))
 #define SIGNATURE_64(A, B, C, D, E, F, G, H)  \

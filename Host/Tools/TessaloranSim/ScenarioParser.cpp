@@ -53,6 +53,8 @@ ScenarioCommand ParseFail(ScenarioArguments& args) {
   return command;
 }
 
+// Every parser has the command table's signature, whether it takes arguments or not.
+// cppcheck-suppress constParameter
 ScenarioCommand ParseBoot(ScenarioArguments& args) {
   args.ExpectEnd();
   return BootCommand{};
