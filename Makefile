@@ -4,6 +4,8 @@
 #   make soak   a long differential run of the driver against its model
 #   make fuzz   a bounded libFuzzer run (FUZZ_SECONDS, default 60)
 #   make lint   clang-tidy and cppcheck, zero findings expected
+#   make bench  time and instructions per SMI for each service and state
+#   make footprint  code, data and stack of each firmware module as EDK II compiles it
 #   make format clang-format over the host code (format-check: report only)
 
 HOST := Host
@@ -11,7 +13,8 @@ SIM  := build/bin/tessaloran-sim
 FUZZ_SECONDS ?= 60
 SOAK_ARGS ?=
 
-.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean
+.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
+        bench footprint test-fuzzing-service
 
 all: build
 
@@ -27,7 +30,7 @@ build-asan: deps
 demo: build
 	$(SIM) demo
 
-test: test-plain test-sanitized test-valgrind
+test: test-plain test-sanitized test-valgrind test-fuzzing-service
 
 test-plain: build
 	cd $(HOST) && ctest --preset default
@@ -38,6 +41,10 @@ test-sanitized: build-asan
 test-valgrind: build
 	$(HOST)/Scripts/test-valgrind.sh
 
+# The fuzzing services' build script, run locally as they run it.
+test-fuzzing-service: deps
+	$(HOST)/Fuzz/check-fuzzing-service-build.sh
+
 soak: build
 	build/bin/tessaloran-soak $(SOAK_ARGS)
 
@@ -47,6 +54,12 @@ fuzz: deps
 
 lint: build
 	$(HOST)/Scripts/lint.sh
+
+bench: build
+	$(HOST)/Bench/run-bench.sh
+
+footprint: deps
+	$(HOST)/Footprint/footprint.sh
 
 # The module, the package's public header and the EDK II stand-ins keep the
 # EDK II layout by hand (one parameter a line, aligned declarations), which

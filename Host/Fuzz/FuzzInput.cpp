@@ -1,6 +1,7 @@
 #include "FuzzInput.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "KeyPermutation.h"
@@ -10,6 +11,27 @@ namespace tessaloran::fuzz {
 namespace {
 
 constexpr size_t kLongestVariable = 8;
+
+// The call a byte opens, taken modulo 16. A new kind of call takes one of
+// the SMI values (0 to 7) as its own; the others keep their meaning.
+enum CallKind : uint8_t {
+  kBootKind = 8,
+  kRecordPutKind = 9,
+  kRecordDeleteKind = 10,
+  kStatusPutKind = 11,
+  kGetFaultKind = 12,
+  kSetFaultKind = 13,
+  kClearFaultsKind = 14,
+  kExitBootServicesKind = 15,
+};
+constexpr unsigned kCallKinds = 16;
+
+// Record attributes that each meet one of the variable service's rules:
+// no runtime access, volatile, time-based and counter-based authenticated,
+// runtime without boot-service access, non-volatile alone, hardware error
+// record, a reserved bit, the append bit and none at all (those two only a
+// damaged store holds).
+constexpr uint32_t kRuleAttributes[] = {0x03, 0x06, 0x02, 0x27, 0x17, 0x05, 0x01, 0x0F, 0x87, 0x47, 0x00};
 
 class ByteReader {
  public:
@@ -83,7 +105,8 @@ class Decoder {
   uint32_t Attributes() {
     uint8_t form = in_.Byte();
     if (form < 0xC0) return model::kUsualAttributes;
-    if (form < 0xF0) return form & 0x7;
+    if (form < 0xD8) return form & 0x7;
+    if (form < 0xF0) return kRuleAttributes[form % std::size(kRuleAttributes)];
     return in_.Word();
   }
 
@@ -128,31 +151,37 @@ class Decoder {
 
   void DecodeCall() {
     uint8_t op = in_.Byte();
-    switch (op % 16) {
-      case 8: {
+    switch (op % kCallKinds) {
+      case kBootKind: {
+        // 0xFE and 0xFF: a platform without the dispatcher or without the
+        // variable service.
         uint8_t form = in_.Byte();
         Add(model::BootCall{form != 0xFE, form != 0xFF});
         break;
       }
-      case 9:
+      case kRecordPutKind:
         Add(RecordPut());
         break;
-      case 10:
+      case kRecordDeleteKind:
         Add(model::PutRecordCall{std::nullopt, model::kUsualAttributes});
         break;
-      case 11:
+      case kStatusPutKind:
         Add(model::PutStatusCall{StatusBytes()});
         break;
-      case 12:
-      case 13: {
+      case kGetFaultKind:
+      case kSetFaultKind: {
         uint8_t form = in_.Byte();
-        Add(model::PlanFaultsCall{op % 16 == 12 ? model::StoreOperation::kGet : model::StoreOperation::kSet,
-                                  static_cast<unsigned>(form % 4), static_cast<unsigned>((form >> 2) % 4)});
+        Add(model::PlanFaultsCall{
+            op % kCallKinds == kGetFaultKind ? model::StoreOperation::kGet : model::StoreOperation::kSet,
+            static_cast<unsigned>(form % 4), static_cast<unsigned>((form >> 2) % 4)});
         break;
       }
-      case 14:
+      case kClearFaultsKind:
         Add(model::PlanFaultsCall{model::StoreOperation::kGet, 0, 0});
         Add(model::PlanFaultsCall{model::StoreOperation::kSet, 0, 0});
+        break;
+      case kExitBootServicesKind:
+        Add(model::ExitBootServicesCall{});
         break;
       default: {
         model::SmiCall smi;

@@ -3,11 +3,26 @@
 // divergence or a broken invariant prints the shrunk, replayable sequence
 // and aborts, so that libFuzzer keeps the input.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "DivergenceReport.h"
+#include "DriverImage.h"
 #include "FuzzInput.h"
 #include "Lockstep.h"
+
+// A fuzzing service runs the target from a folder of its own, with the
+// driver image that its build put beside the executable; the path compiled
+// in belongs to the build machine. $TESSALORAN_IMAGE, when set, still wins.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || std::getenv("TESSALORAN_IMAGE") != nullptr) return 0;
+  std::filesystem::path beside = self.parent_path() / tessaloran::DefaultDriverImagePath().filename();
+  if (std::filesystem::exists(beside, error)) setenv("TESSALORAN_IMAGE", beside.c_str(), 0);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One bench for the whole process: each run starts from a reset platform

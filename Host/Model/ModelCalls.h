@@ -17,6 +17,10 @@ struct BootCall {
   bool variableServicePresent = true;
 };
 
+// The OS loader's ExitBootServices: the store answers as at OS runtime
+// until the next boot.
+struct ExitBootServicesCall {};
+
 // Software raising an SMI for a function number.
 struct SmiCall {
   uint64_t function = 0;
@@ -40,7 +44,7 @@ struct PlanFaultsCall {
   unsigned after = 0;
 };
 
-using Call = std::variant<BootCall, SmiCall, PutStatusCall, PutRecordCall, PlanFaultsCall>;
+using Call = std::variant<BootCall, SmiCall, PutStatusCall, PutRecordCall, PlanFaultsCall, ExitBootServicesCall>;
 
 // A write as it reached the store.
 struct WriteSeen {
@@ -63,6 +67,7 @@ struct Outcome {
   uint32_t result = 0;
   unsigned gets = 0;
   unsigned sets = 0;
+  unsigned flashWrites = 0;       // writes that changed the non-volatile store
   std::vector<WriteSeen> writes;  // the driver's writes, in order
 };
 

@@ -19,7 +19,9 @@ inline constexpr Status kUnsupported = kErrorBit | 3;
 inline constexpr Status kBufferTooSmall = kErrorBit | 5;
 inline constexpr Status kNotReady = kErrorBit | 6;
 inline constexpr Status kDeviceError = kErrorBit | 7;
+inline constexpr Status kWriteProtected = kErrorBit | 8;
 inline constexpr Status kNotFound = kErrorBit | 14;
+inline constexpr Status kSecurityViolation = kErrorBit | 26;
 
 constexpr bool IsError(Status status) { return (status & kErrorBit) != 0; }
 
@@ -61,6 +63,9 @@ inline std::vector<uint8_t> RecordBytes(uint32_t storedKey, uint8_t flags, uint8
 }
 
 inline constexpr uint32_t kUsualAttributes = 0x7;  // non-volatile, boot-service and runtime access
+inline constexpr uint32_t kNonVolatile = 0x1;
+inline constexpr uint32_t kBootServiceAccess = 0x2;
+inline constexpr uint32_t kRuntimeAccess = 0x4;
 
 struct StoredVariable {
   uint32_t attributes = kUsualAttributes;
@@ -86,6 +91,8 @@ struct StoreModel {
   std::optional<StoredVariable> record;
   FaultPlan getFaults;
   FaultPlan setFaults;
+  // After ExitBootServices, until the next boot.
+  bool atRuntime = false;
 };
 
 struct ServiceModel {

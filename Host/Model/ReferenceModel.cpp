@@ -70,6 +70,7 @@ class Run {
     std::vector<uint8_t> bytes = StoredForm(image);
     WriteAnswer answer = WriteVariable(outcome_.after.store, WhichVariable::kRecord, image.attributes, bytes);
     outcome_.after.store = answer.store;
+    if (answer.flashWritten) ++outcome_.flashWrites;
     outcome_.writes.push_back(WriteSeen{image.attributes, std::move(bytes), answer.status});
     return answer.status;
   }
@@ -92,6 +93,7 @@ class Run {
 
 void Boot(Run& run, const BootCall& call) {
   World& world = run.Now();
+  world.store = ResetStore(world.store);
   world.service = ServiceModel{};
   world.registered.clear();
   if (!call.dispatcherPresent || !call.variableServicePresent) {
@@ -233,6 +235,7 @@ Outcome Step(const World& before, const Call& call) {
                    store.record.reset();
                    if (put.bytes) store.record = StoredVariable{put.attributes, *put.bytes};
                  },
+                 [&](const ExitBootServicesCall&) { run.Now().store.atRuntime = true; },
                  [&](const PlanFaultsCall& plan) {
                    StoreModel& store = run.Now().store;
                    (plan.operation == StoreOperation::kGet ? store.getFaults : store.setFaults) =

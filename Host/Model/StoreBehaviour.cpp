@@ -10,6 +10,11 @@ std::optional<StoredVariable> StoreModel::*Slot(WhichVariable which) {
   return which == WhichVariable::kRecord ? &StoreModel::record : &StoreModel::securityStatus;
 }
 
+// The UTF-16 names with their terminating NUL, in bytes.
+size_t NameBytes(WhichVariable which) {
+  return 2 * (which == WhichVariable::kRecord ? sizeof("OrvaneTessaloranFpConfig") : sizeof("OrvaneSecurityStatus"));
+}
+
 // A plan fires only once its quota of successes has run out; while it waits,
 // only calls that succeed bring it closer.
 bool FaultFires(FaultPlan& plan) {
@@ -22,6 +27,46 @@ void CountSuccess(FaultPlan& plan, Status status) {
   if (plan.after > 0 && !IsError(status)) --plan.after;
 }
 
+constexpr uint32_t kHardwareErrorRecord = 0x08;
+constexpr uint32_t kCounterAuthenticated = 0x10;
+constexpr uint32_t kTimeAuthenticated = 0x20;
+constexpr uint32_t kAppend = 0x40;
+// Header (60 bytes in the authenticated format), name and data together
+// within PcdMaxVariableSize, 0x400 by default.
+constexpr size_t kRoomForNameAndData = 0x400 - 60;
+constexpr size_t kCounterDescriptorBytes = 560;
+constexpr size_t kTimeDescriptorLeast = 40;
+
+bool Has(uint32_t attributes, uint32_t bits) { return (attributes & bits) == bits; }
+
+// What a write answers before the store is consulted, or nullopt when it
+// gets that far. `payload` is what remains of the data once a descriptor is
+// taken off.
+std::optional<Status> RefusedOnItsFace(uint32_t attributes, const std::vector<uint8_t>& bytes, WhichVariable which,
+                                       size_t& payload) {
+  payload = bytes.size();
+  if (attributes > 0x7F) return kInvalidParameter;
+  bool runtimeOnly = Has(attributes, kRuntimeAccess) && !Has(attributes, kBootServiceAccess);
+  bool nonVolatileOnly = (attributes & ~kCounterAuthenticated) == kNonVolatile;
+  if (runtimeOnly || nonVolatileOnly) return Has(attributes, kCounterAuthenticated) ? kUnsupported : kInvalidParameter;
+  bool authenticated = (attributes & (kCounterAuthenticated | kTimeAuthenticated)) != 0;
+  if (!authenticated && Has(attributes, kHardwareErrorRecord)) return kInvalidParameter;  // no error record space
+  if (Has(attributes, kCounterAuthenticated | kTimeAuthenticated)) return kUnsupported;
+  if (Has(attributes, kCounterAuthenticated)) {
+    if (bytes.size() != kCounterDescriptorBytes) return kUnsupported;
+    payload = 0;
+  } else if (Has(attributes, kTimeAuthenticated)) {
+    if (bytes.size() < kTimeDescriptorLeast) return kSecurityViolation;
+    uint32_t certificate =
+        uint32_t{bytes[16]} | uint32_t{bytes[17]} << 8 | uint32_t{bytes[18]} << 16 | uint32_t{bytes[19]} << 24;
+    if (certificate < 24 || certificate > bytes.size() - 16) return kSecurityViolation;
+    payload = bytes.size() - 16 - certificate;
+  }
+  size_t room = Has(attributes, kHardwareErrorRecord) ? 0x8000 - 60 : kRoomForNameAndData;
+  if (NameBytes(which) + payload > room) return kInvalidParameter;
+  return std::nullopt;
+}
+
 }  // namespace
 
 ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity) {
@@ -30,7 +75,8 @@ ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity) 
     answer.status = kDeviceError;
   } else {
     const std::optional<StoredVariable>& variable = store.*Slot(which);
-    if (!variable) {
+    // At runtime, variables without runtime access are not there to read.
+    if (!variable || (store.atRuntime && !Has(variable->attributes, kRuntimeAccess))) {
       answer.status = kNotFound;
     } else if (variable->bytes.size() > capacity) {
       answer.status = kBufferTooSmall;
@@ -47,17 +93,59 @@ ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity) 
 WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attributes, std::vector<uint8_t> bytes) {
   WriteAnswer answer;
   std::optional<StoredVariable>& variable = store.*Slot(which);
+  size_t payload = 0;
+  bool append = Has(attributes, kAppend);
+  bool noAccess = (attributes & (kBootServiceAccess | kRuntimeAccess)) == 0;
   if (FaultFires(store.setFaults)) {
     answer.status = kDeviceError;
-  } else if (bytes.empty() || attributes == 0) {
-    answer.status = variable ? kSuccess : kNotFound;
-    variable.reset();
+  } else if (std::optional<Status> refused = RefusedOnItsFace(attributes, bytes, which, payload)) {
+    answer.status = *refused;
+  } else if (variable && store.atRuntime && !Has(variable->attributes, kRuntimeAccess)) {
+    answer.status = kWriteProtected;
+  } else if (variable && attributes != 0 && (attributes & ~kAppend) != variable->attributes) {
+    answer.status = kInvalidParameter;
+  } else if (Has(attributes, kCounterAuthenticated)) {
+    answer.status = kUnsupported;  // AuthVariableLib takes no counter-based writes
+  } else if (Has(attributes, kTimeAuthenticated)) {
+    answer.status = kSecurityViolation;  // nor an unsigned time-based one
+  } else if (variable) {
+    bool volatileVariable = !Has(variable->attributes, kNonVolatile);
+    if (store.atRuntime && volatileVariable) {
+      answer.status = kWriteProtected;
+    } else if ((payload == 0 && !append) || noAccess) {
+      answer.flashWritten = !volatileVariable;
+      variable.reset();
+    } else if (!append && bytes == variable->bytes) {
+      // The same data again: nothing to write.
+    } else if (append && variable->bytes.size() + bytes.size() + 60 + NameBytes(which) + 2 > 0x400) {
+      answer.status = kInvalidParameter;
+    } else {
+      if (append) bytes.insert(bytes.begin(), variable->bytes.begin(), variable->bytes.end());
+      variable = StoredVariable{attributes & ~kAppend, std::move(bytes)};
+      answer.flashWritten = !volatileVariable;
+    }
+  } else if (payload == 0 && append) {
+    // Appending nothing to nothing.
+  } else if (payload == 0 || noAccess) {
+    answer.status = kNotFound;
+  } else if (store.atRuntime && !Has(attributes, kNonVolatile | kRuntimeAccess)) {
+    answer.status = kInvalidParameter;
   } else {
-    variable = StoredVariable{attributes, std::move(bytes)};
+    variable = StoredVariable{attributes & ~kAppend, std::move(bytes)};
+    answer.flashWritten = Has(attributes, kNonVolatile);
   }
   CountSuccess(store.setFaults, answer.status);
   answer.store = std::move(store);
   return answer;
+}
+
+StoreModel ResetStore(StoreModel store) {
+  for (std::optional<StoredVariable>* variable : {&store.securityStatus, &store.record}) {
+    // A variable of no attributes only a damaged flash part holds; it stays.
+    if (*variable && (*variable)->attributes != 0 && !Has((*variable)->attributes, kNonVolatile)) variable->reset();
+  }
+  store.atRuntime = false;
+  return store;
 }
 
 }  // namespace tessaloran::model

@@ -1,6 +1,11 @@
 // The platform's variable store as the model sees it: what a read or a write
 // of one variable answers, and how the store's fault plans count calls. Each
 // function takes the store by value and hands back the store afterwards.
+//
+// The store answers as the variable service of upstream EDK II does in SMM
+// on a platform with Secure Boot support (authenticated store format,
+// AuthVariableLib), with upstream's default size limit: its statuses are
+// written out here from that service's documented rules, case by case.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +29,17 @@ struct ReadAnswer {
 struct WriteAnswer {
   StoreModel store;
   Status status = kSuccess;
+  bool flashWritten = false;  // whether the non-volatile store changed
 };
 
 // A read into a buffer of `capacity` bytes.
 ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity);
 
-// A write of `bytes` with `attributes`; no bytes or no attributes delete.
+// A write of `bytes` with `attributes`, by upstream's rules.
 WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attributes, std::vector<uint8_t> bytes);
+
+// A platform reset: volatile variables are lost, and the store is back in
+// its boot-services phase.
+StoreModel ResetStore(StoreModel store);
 
 }  // namespace tessaloran::model

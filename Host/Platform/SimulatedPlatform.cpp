@@ -6,7 +6,8 @@ SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image)
     : image_(std::make_unique<DriverImage>(image)) {}
 
 BootReport SimulatedPlatform::Boot() {
-  // Only the variable store survives a reset.
+  // Only the non-volatile variables survive a reset.
+  store_.Reset();
   core_.Reset();
   dispatcher_.Reset();
   if (dispatcherPresent_) dispatcher_.Publish(core_);
@@ -61,6 +62,14 @@ void SimulatedPlatform::SetRecord(std::optional<std::vector<uint8_t>> bytes, UIN
   } else {
     store_.Erase(kFpConfigVariableName, kFpConfigVariableGuid);
   }
+}
+
+void SimulatedPlatform::LayDownDamagedSecurityStatus(std::vector<uint8_t> bytes, UINT32 attributes) {
+  store_.PutUnchecked(kSecurityStatusVariableName, kSecurityStatusVariableGuid, attributes, std::move(bytes));
+}
+
+void SimulatedPlatform::LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 attributes) {
+  store_.PutUnchecked(kFpConfigVariableName, kFpConfigVariableGuid, attributes, std::move(bytes));
 }
 
 std::optional<Variable> SimulatedPlatform::Record() const {

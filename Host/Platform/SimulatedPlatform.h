@@ -1,6 +1,7 @@
 // The simulated platform as a whole: SMM core, variable store and SMI
 // dispatcher, with one Tessaloran SMI services image. Boot() is a platform
-// reset followed by the load of the driver; Smi() is software raising an SMI.
+// reset followed by the load of the driver; ExitBootServices() hands the
+// platform to an operating system; Smi() is software raising an SMI.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,9 @@ class SimulatedPlatform {
   explicit SimulatedPlatform(const std::filesystem::path& image = DefaultDriverImagePath());
 
   BootReport Boot();
+  // The OS loader's ExitBootServices: the variable service answers as at OS
+  // runtime until the next boot.
+  void ExitBootServices() { store_.ExitBootServices(); }
   SmiReport Smi(UINTN functionNumber, UINT32 argument = 0, UINT32 result = 0);
   ServiceState State() const;
 
@@ -60,10 +64,17 @@ class SimulatedPlatform {
   void SetDispatcherPresent(bool present) { dispatcherPresent_ = present; }
   void SetVariableServicePresent(bool present) { variableServicePresent_ = present; }
 
-  // The driver's two variables, as other platform components write them.
+  // The driver's two variables, as other platform components write them;
+  // both throw std::invalid_argument for a variable upstream's store could
+  // never hold (no data, attributes 0, the append bit).
   void SetSecurityStatus(std::optional<std::vector<uint8_t>> bytes);
   void SetRecord(std::optional<std::vector<uint8_t>> bytes, UINT32 attributes = kDefaultVariableAttributes);
   std::optional<Variable> Record() const;
+  // The same for a store that holds what upstream's never could (no data,
+  // attributes 0), as a damaged flash part might present it: for tests of
+  // the driver's defences.
+  void LayDownDamagedSecurityStatus(std::vector<uint8_t> bytes, UINT32 attributes = kDefaultVariableAttributes);
+  void LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 attributes = kDefaultVariableAttributes);
 
   SmmCore& Core() { return core_; }
   VariableStore& Store() { return store_; }

@@ -1,7 +1,9 @@
 #include "VariableStore.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <stdexcept>
 
 namespace tessaloran {
 namespace {
@@ -9,6 +11,8 @@ namespace {
 // The protocol functions carry no context: the store behind them is the one
 // the current platform published.
 VariableStore* gActiveStore = nullptr;
+
+bool IsNonVolatile(UINT32 attributes) { return (attributes & EFI_VARIABLE_NON_VOLATILE) != 0; }
 
 }  // namespace
 
@@ -19,7 +23,8 @@ std::optional<std::u16string> Char16String(const CHAR16* text) {
   return result;
 }
 
-VariableStore::VariableStore() {
+VariableStore::VariableStore(VariableServiceSettings settings)
+    : settings_(settings), nonVolatile_(std::make_unique<MemoryVariableStorage>()) {
   assert(gActiveStore == nullptr && "one simulated variable store at a time");
   gActiveStore = this;
   protocol_.SmmGetVariable = &GetVariableThunk;
@@ -30,25 +35,54 @@ VariableStore::VariableStore() {
 
 VariableStore::~VariableStore() { gActiveStore = nullptr; }
 
+void VariableStore::Reset() {
+  volatile_.Clear();
+  phase_ = VariablePhase::kBootServices;
+}
+
 void VariableStore::Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data) {
-  variables_[Key{std::u16string(name), guid}] = Variable{attributes, std::move(data)};
+  Variable variable{attributes, std::move(data)};
+  if (std::optional<std::string> reason = WhyUpstreamCannotHold(variable)) throw std::invalid_argument(*reason);
+  PutUnchecked(name, guid, variable.attributes, std::move(variable.data));
+}
+
+void VariableStore::PutUnchecked(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes,
+                                 std::vector<uint8_t> data) {
+  VariableKey key{std::u16string(name), guid};
+  Variable variable{attributes, std::move(data)};
+  // One name lives in one of the two stores. A variable without attributes
+  // can only come from a damaged flash part, so it goes with the
+  // non-volatile ones.
+  volatile_.Erase(key);
+  nonVolatile_->Erase(key);
+  (attributes == 0 ? *nonVolatile_ : StorageFor(attributes)).Write(key, variable, Reclaim::kAllowed);
 }
 
 void VariableStore::Erase(std::u16string_view name, const EFI_GUID& guid) {
-  variables_.erase(Key{std::u16string(name), guid});
+  VariableKey key{std::u16string(name), guid};
+  volatile_.Erase(key);
+  nonVolatile_->Erase(key);
 }
 
 std::optional<Variable> VariableStore::Find(std::u16string_view name, const EFI_GUID& guid) const {
-  auto found = variables_.find(Key{std::u16string(name), guid});
-  if (found == variables_.end()) return std::nullopt;
-  return found->second;
+  VariableKey key{std::u16string(name), guid};
+  if (std::optional<Variable> found = volatile_.Find(key)) return found;
+  return nonVolatile_->Find(key);
 }
 
 std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
+  std::vector<VariableKey> held = volatile_.Keys();
+  std::vector<VariableKey> nonVolatile = nonVolatile_->Keys();
+  held.insert(held.end(), nonVolatile.begin(), nonVolatile.end());
+  std::sort(held.begin(), held.end());
   std::vector<std::pair<std::u16string, EFI_GUID>> keys;
-  keys.reserve(variables_.size());
-  for (const auto& [key, variable] : variables_) keys.emplace_back(key.name, key.guid);
+  keys.reserve(held.size());
+  for (VariableKey& key : held) keys.emplace_back(std::move(key.name), key.guid);
   return keys;
+}
+
+VariableStorage& VariableStore::StorageFor(UINT32 attributes) {
+  return IsNonVolatile(attributes) ? *nonVolatile_ : static_cast<VariableStorage&>(volatile_);
 }
 
 void VariableStore::FailNext(VariableOperation operation, unsigned count, unsigned after) {
@@ -66,38 +100,41 @@ void VariableStore::Settle(FaultPlan& plan, EFI_STATUS status) {
   if (plan.after > 0 && !EFI_ERROR(status)) --plan.after;
 }
 
+EFI_STATUS VariableStore::Settled(FaultPlan& plan, EFI_STATUS status) {
+  Settle(plan, status);
+  return status;
+}
+
 EFI_STATUS VariableStore::GetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size,
                                       VOID* data) {
   ++traffic_.gets;
   if (InjectFault(getFaults_)) return EFI_DEVICE_ERROR;
 
+  if (name == nullptr || guid == nullptr || size == nullptr) return Settled(getFaults_, EFI_INVALID_PARAMETER);
+  if (name[0] == 0) return Settled(getFaults_, EFI_NOT_FOUND);
+  std::optional<Variable> found = Find(*Char16String(name), *guid);
+  if (!found || !VisibleToGetVariable(*found, phase_)) return Settled(getFaults_, EFI_NOT_FOUND);
+
   EFI_STATUS status = EFI_SUCCESS;
-  auto key = Char16String(name);
-  // Two kinds of invalid parameter, checked in the order UEFI gives.
-  // NOLINTNEXTLINE(bugprone-branch-clone)
-  if (!key || key->empty() || guid == nullptr || size == nullptr) {
-    status = EFI_INVALID_PARAMETER;
-  } else if (auto found = variables_.find(Key{*key, *guid}); found == variables_.end()) {
-    status = EFI_NOT_FOUND;
-  } else if (*size < found->second.data.size()) {
-    *size = found->second.data.size();
+  if (*size < found->data.size()) {
     status = EFI_BUFFER_TOO_SMALL;
-  } else if (data == nullptr && !found->second.data.empty()) {
-    status = EFI_INVALID_PARAMETER;
+  } else if (data == nullptr) {
+    return Settled(getFaults_, EFI_INVALID_PARAMETER);
   } else {
-    if (!found->second.data.empty()) std::memcpy(data, found->second.data.data(), found->second.data.size());
-    *size = found->second.data.size();
-    if (attributes != nullptr) *attributes = found->second.attributes;
+    if (!found->data.empty()) std::memcpy(data, found->data.data(), found->data.size());
   }
-  Settle(getFaults_, status);
-  return status;
+  // The size and the attributes come back alike whether the data fitted or
+  // the buffer was too small for it.
+  *size = found->data.size();
+  if (attributes != nullptr) *attributes = found->attributes;
+  return Settled(getFaults_, status);
 }
 
 EFI_STATUS VariableStore::SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size,
                                       const VOID* data) {
   ++traffic_.sets;
-  auto key = Char16String(name);
-  VariableWrite write{key.value_or(u""), guid != nullptr ? *guid : EFI_GUID{}, attributes, {}, EFI_SUCCESS};
+  std::optional<std::u16string> key = Char16String(name);
+  VariableWrite write{key.value_or(u""), guid != nullptr ? *guid : EFI_GUID{}, attributes, {}, EFI_SUCCESS, false};
   if (data != nullptr && size > 0) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     write.data.assign(bytes, bytes + size);
@@ -107,15 +144,39 @@ EFI_STATUS VariableStore::SetVariable(const CHAR16* name, const EFI_GUID* guid, 
     write.status = EFI_DEVICE_ERROR;
   } else if (!key || key->empty() || guid == nullptr || (size > 0 && data == nullptr)) {
     write.status = EFI_INVALID_PARAMETER;
-  } else if (size == 0 || attributes == 0) {
-    // A write of no data, or with no access attributes, deletes the variable.
-    write.status = variables_.erase(Key{*key, *guid}) > 0 ? EFI_SUCCESS : EFI_NOT_FOUND;
   } else {
-    variables_[Key{*key, *guid}] = Variable{attributes, write.data};
+    VariableKey variable{*key, *guid};
+    std::optional<Variable> existing = Find(variable.name, variable.guid);
+    SetDecision decision = DecideSetVariable(variable.name, attributes, write.data, existing, phase_, settings_);
+    write.status = Apply(variable, decision, write);
   }
   Settle(setFaults_, write.status);
+  if (write.flashWritten) ++flashWrites_;
   writes_.push_back(write);
   return write.status;
+}
+
+EFI_STATUS VariableStore::Apply(const VariableKey& key, const SetDecision& decision, VariableWrite& write) {
+  using Action = SetDecision::Action;
+  EFI_STATUS status = decision.status;
+  switch (decision.action) {
+    case Action::kRefuse:
+    case Action::kNothing:
+      break;
+    case Action::kDelete: {
+      bool inRam = volatile_.Find(key).has_value();
+      status = (inRam ? static_cast<VariableStorage&>(volatile_) : *nonVolatile_).Erase(key);
+      write.flashWritten = !EFI_ERROR(status) && !inRam;
+      break;
+    }
+    case Action::kWrite: {
+      Reclaim reclaim = phase_ == VariablePhase::kRuntime ? Reclaim::kForbidden : Reclaim::kAllowed;
+      status = StorageFor(decision.variable.attributes).Write(key, decision.variable, reclaim);
+      write.flashWritten = !EFI_ERROR(status) && IsNonVolatile(decision.variable.attributes);
+      break;
+    }
+  }
+  return status;
 }
 
 EFI_STATUS EFIAPI VariableStore::GetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size,

@@ -1,11 +1,50 @@
-// The platform's variable store as SMM code reaches it through
-// EFI_SMM_VARIABLE_PROTOCOL: variables by name and vendor GUID, with
-// attributes and data of any size. Counts every call and can be told to fail
-// the next calls, as a flash part or a busy store would.
+// The platform's variable service as SMM code reaches it through
+// EFI_SMM_VARIABLE_PROTOCOL, answering as upstream EDK II's does
+// (MdeModulePkg/Universal/Variable/RuntimeDxe in its SMM instance, with
+// VarCheckLib and AuthVariableLib; the rules are in VariableRules):
+// variables by name and vendor GUID, a boot-services phase and an
+// OS-runtime phase, non-volatile variables in a VariableStorage and volatile
+// ones in RAM. Counts every call and can be told to fail the next calls, as
+// a flash part or a busy store would.
+//
+// As upstream: GetVariable's parameter statuses (NULL pointers, an empty
+// name not found), EFI_BUFFER_TOO_SMALL with the size and the attributes
+// set as on success; SetVariable's checks in upstream's order (reserved
+// bits, runtime without boot-service access, non-volatile alone, the
+// authenticated-write bits, hardware error records, PcdMaxVariableSize with
+// the authenticated header, attributes other than the stored variable's),
+// deletion by no data or no access, the append bit (appends, never stored),
+// a rewrite of the same data answered without a flash write; after
+// ExitBootServices, variables without runtime access hidden from
+// GetVariable and write-protected, volatile variables write-protected, only
+// NV+RT variables created, no reclaim; volatile variables lost at reset.
+//
+// Left out on purpose, since a driver that reads and rewrites its own
+// variables cannot tell the difference:
+// - Injected faults fail a call at once with EFI_DEVICE_ERROR, before any
+//   check; upstream fails only at the flash write. They stand for a part
+//   that fails, not for one of upstream's paths.
+// - No signature is ever accepted: with AuthVariableLib, an authenticated
+//   write is refused (EFI_SECURITY_VIOLATION, or EFI_UNSUPPORTED for the
+//   deprecated counter-based kind) as an unsigned one is upstream; deleting
+//   an authenticated variable with attributes 0 succeeds, as upstream's does
+//   with physical presence asserted.
+// - No VarCheck properties, variable policies, MOR lock, language variable
+//   updates, variable HOB or quota: upstream has none of these for the
+//   driver's variables, and SMM callers are trusted by VarCheckLib.
+// - GetNextVariableName and QueryVariableInfo answer EFI_UNSUPPORTED; the
+//   driver calls neither.
+// - Capacity and reclaim belong to the storage; MemoryVariableStorage has
+//   no limit, so it never answers EFI_OUT_OF_RESOURCES.
+// - Put lays down a variable directly, as the platform's own provisioning
+//   would, without SetVariable's checks; it refuses only what no upstream
+//   store can hold (no data, attributes 0, the append bit). PutUnchecked
+//   takes even those, for tests of a driver's defences against a damaged
+//   store.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,18 +52,13 @@
 #include <vector>
 
 #include "EdkInterfaces.h"
+#include "VariableRules.h"
+#include "VariableStorage.h"
 
 namespace tessaloran {
 
-struct Variable {
-  UINT32 attributes = 0;
-  std::vector<uint8_t> data;
-
-  bool operator==(const Variable& other) const { return attributes == other.attributes && data == other.data; }
-};
-
 // How many SmmGetVariable and SmmSetVariable calls reached the store, failed
-// ones included.
+// ones and those answered without a flash write included.
 struct VariableTraffic {
   unsigned gets = 0;
   unsigned sets = 0;
@@ -40,13 +74,16 @@ struct VariableWrite {
   UINT32 attributes = 0;
   std::vector<uint8_t> data;
   EFI_STATUS status = EFI_SUCCESS;
+  // Whether the call changed the non-volatile storage: upstream answers a
+  // rewrite of the same data without writing the flash.
+  bool flashWritten = false;
 };
 
 enum class VariableOperation { kGet, kSet };
 
 class VariableStore {
  public:
-  VariableStore();
+  explicit VariableStore(VariableServiceSettings settings = {});
   ~VariableStore();
   VariableStore(const VariableStore&) = delete;
   VariableStore& operator=(const VariableStore&) = delete;
@@ -54,9 +91,20 @@ class VariableStore {
   // The protocol interface to publish in the SMM protocol database.
   EFI_SMM_VARIABLE_PROTOCOL* Protocol() { return &protocol_; }
 
+  // A platform reset: volatile variables are gone, and the service is back
+  // in its boot-services phase.
+  void Reset();
+  // ExitBootServices: from now on the service answers as at OS runtime.
+  void ExitBootServices() { phase_ = VariablePhase::kRuntime; }
+  VariablePhase Phase() const { return phase_; }
+
   // Direct access, as another platform component or the test bench has it;
-  // none of these count as traffic.
+  // none of these count as traffic. Put throws std::invalid_argument for a
+  // variable upstream's store could never hold (WhyUpstreamCannotHold).
   void Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data);
+  // Lays down any variable, even one upstream could never hold, as a
+  // damaged store might present it; for tests of a driver's defences.
+  void PutUnchecked(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data);
   void Erase(std::u16string_view name, const EFI_GUID& guid);
   std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const;
   // The name and vendor GUID of every variable held, in name order.
@@ -68,17 +116,22 @@ class VariableStore {
   void ClearFaults();
 
   VariableTraffic Traffic() const { return traffic_; }
+  // SmmSetVariable calls that changed the non-volatile storage.
+  unsigned FlashWrites() const { return flashWrites_; }
   const std::vector<VariableWrite>& Writes() const { return writes_; }
+  const VariableServiceSettings& Settings() const { return settings_; }
+
+  // The non-volatile storage, MemoryVariableStorage until replaced. Its
+  // variables stay as they are; the store's counts and log carry on.
+  VariableStorage& NonVolatileStorage() { return *nonVolatile_; }
+  const VariableStorage& NonVolatileStorage() const { return *nonVolatile_; }
+  void UseNonVolatileStorage(std::unique_ptr<VariableStorage> storage) { nonVolatile_ = std::move(storage); }
+
   // Forgets the writes seen so far, for a user that runs for long and has
   // read what it needs of them.
   void ClearWrites() { writes_.clear(); }
 
  private:
-  struct Key {
-    std::u16string name;
-    EFI_GUID guid;
-    bool operator<(const Key& other) const { return std::tie(name, guid) < std::tie(other.name, other.guid); }
-  };
   struct FaultPlan {
     unsigned after = 0;
     unsigned count = 0;
@@ -92,15 +145,23 @@ class VariableStore {
 
   EFI_STATUS GetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size, VOID* data);
   EFI_STATUS SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size, const VOID* data);
+  // Carries out what the rules decided; the status of the call.
+  EFI_STATUS Apply(const VariableKey& key, const SetDecision& decision, VariableWrite& write);
+  VariableStorage& StorageFor(UINT32 attributes);
   // Consumes one call of a fault plan; true when this call is to fail.
   static bool InjectFault(FaultPlan& plan);
   static void Settle(FaultPlan& plan, EFI_STATUS status);
+  static EFI_STATUS Settled(FaultPlan& plan, EFI_STATUS status);
 
   EFI_SMM_VARIABLE_PROTOCOL protocol_{};
-  std::map<Key, Variable> variables_;
+  VariableServiceSettings settings_;
+  VariablePhase phase_ = VariablePhase::kBootServices;
+  std::unique_ptr<VariableStorage> nonVolatile_;
+  MemoryVariableStorage volatile_;
   FaultPlan getFaults_;
   FaultPlan setFaults_;
   VariableTraffic traffic_;
+  unsigned flashWrites_ = 0;
   std::vector<VariableWrite> writes_;
 };
 

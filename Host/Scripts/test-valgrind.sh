@@ -29,6 +29,11 @@ fi
 # QEMU) run a shell, not a test executable, and stay out.
 mapfile -t executables < <(ctest --test-dir "$build" -N -V -LE script 2>/dev/null |
   sed -n 's/^.*Test command: \([^ ]*\).*$/\1/p' | sort -u)
+# Tests that are scripts (the footprint check) run compilers and tools, not
+# the project's code: memcheck is for the test executables.
+mapfile -t executables < <(for executable in "${executables[@]}"; do
+  [ "$(head -c 4 "$executable" 2>/dev/null)" = $'\x7fELF' ] && echo "$executable"
+done)
 if [ ${#executables[@]} -eq 0 ]; then
   echo "test-valgrind: no tests found in $build (build it first)" >&2
   exit 1

@@ -2,7 +2,9 @@
 // data, whatever the store's format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,10 @@ inline constexpr UINT32 kAttributeAppendWrite = 0x00000040;
 // Writes carrying these need a signed payload, which no tool here makes.
 inline constexpr UINT32 kAuthenticatedAttributes =
     kAttributeAuthenticatedWriteAccess | kAttributeTimeBasedAuthenticatedWriteAccess;
+
+// Why no variable store of the firmware's could hold a variable of these
+// attributes and this much data (no data, attributes 0, or the append bit,
+// which SetVariable resolves and never stores); nullopt when one can.
+std::optional<std::string> WhyNoStoreHolds(UINT32 attributes, size_t dataSize);
 
 }  // namespace tessaloran::storage

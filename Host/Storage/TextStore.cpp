@@ -44,6 +44,9 @@ StoredVariable ParseStoreLine(std::string_view content) {
   stored.guid = ParseGuid(fields[1]);
   stored.attributes = ParseNumber32(fields[2]);
   stored.data = ParseByteString(fields[3]);
+  if (std::optional<std::string> reason = WhyNoStoreHolds(stored.attributes, stored.data.size())) {
+    throw InputError(*reason);
+  }
   return stored;
 }
 

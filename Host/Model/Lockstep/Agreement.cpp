@@ -74,6 +74,13 @@ void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& write
   }
 }
 
+void CompareFlashWrites(unsigned flashWrites, const model::Outcome& expected, Findings& findings) {
+  if (flashWrites != expected.flashWrites) {
+    findings.push_back("flash writes: driver " + std::to_string(flashWrites) + ", model " +
+                       std::to_string(expected.flashWrites));
+  }
+}
+
 void CompareWorld(const SimulatedPlatform& platform, const model::World& expected, Findings& findings) {
   ServiceState state = platform.State();
   const model::ServiceModel& service = expected.service;

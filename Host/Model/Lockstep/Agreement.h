@@ -14,6 +14,10 @@ void CompareBoot(const BootReport& report, const model::Outcome& expected, Findi
 void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& writes, const model::Outcome& expected,
                 Findings& findings);
 // Service state and both variables, after any call.
+// How many of the call's writes changed the non-volatile store: upstream
+// answers a rewrite of the same data without a flash write.
+void CompareFlashWrites(unsigned flashWrites, const model::Outcome& expected, Findings& findings);
+
 void CompareWorld(const SimulatedPlatform& platform, const model::World& expected, Findings& findings);
 
 }  // namespace tessaloran::lockstep

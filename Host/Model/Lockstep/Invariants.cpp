@@ -60,6 +60,15 @@ DriverVariables SnapshotVariables(const VariableStore& store) {
           store.Find(kFpConfigVariableName, kFpConfigVariableGuid)};
 }
 
+DriverVariables SurvivingReset(DriverVariables variables) {
+  for (std::optional<Variable>* variable : {&variables.securityStatus, &variables.record}) {
+    if (*variable && (*variable)->attributes != 0 && ((*variable)->attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
+      variable->reset();
+    }
+  }
+  return variables;
+}
+
 void CheckVariableCalls(const std::vector<TappedCall>& calls, DriverPhase phase, Findings& findings) {
   const TappedCall* lastRecordRead = nullptr;
   unsigned reads = 0;

@@ -18,6 +18,9 @@ struct DriverVariables {
 
 DriverVariables SnapshotVariables(const VariableStore& store);
 
+// What of them a platform reset leaves: volatile variables are lost.
+DriverVariables SurvivingReset(DriverVariables variables);
+
 enum class DriverPhase { kLoad, kSmi };
 
 // Only the two variables are touched, only the record is written, each write

@@ -63,6 +63,7 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
   tap_->Clear();
   DriverVariables variablesBefore = SnapshotVariables(platform.Store());
   size_t writeMark = platform.Store().Writes().size();
+  unsigned flashWritesBefore = platform.Store().FlashWrites();
   Findings findings;
 
   auto checkDriverCalls = [&](DriverPhase phase) {
@@ -74,6 +75,7 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                  [&](const model::BootCall& boot) {
                    platform.SetDispatcherPresent(boot.dispatcherPresent);
                    platform.SetVariableServicePresent(boot.variableServicePresent);
+                   variablesBefore = SurvivingReset(std::move(variablesBefore));
                    BootReport report = platform.Boot();
                    CompareBoot(report, expected, findings);
                    checkDriverCalls(DriverPhase::kLoad);
@@ -89,13 +91,27 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                      findings.push_back("invariant: the driver allocated SMM pool during an SMI");
                    }
                  },
-                 [&](const model::PutStatusCall& put) { platform.SetSecurityStatus(put.bytes); },
-                 [&](const model::PutRecordCall& put) { platform.SetRecord(put.bytes, put.attributes); },
+                 [&](const model::PutStatusCall& put) {
+                   if (put.bytes && put.bytes->empty()) {
+                     platform.LayDownDamagedSecurityStatus(*put.bytes);
+                   } else {
+                     platform.SetSecurityStatus(put.bytes);
+                   }
+                 },
+                 [&](const model::PutRecordCall& put) {
+                   if (put.bytes && WhyUpstreamCannotHold(Variable{put.attributes, *put.bytes})) {
+                     platform.LayDownDamagedRecord(*put.bytes, put.attributes);
+                   } else {
+                     platform.SetRecord(put.bytes, put.attributes);
+                   }
+                 },
                  [&](const model::PlanFaultsCall& plan) {
                    platform.Store().FailNext(AsPlatform(plan.operation), plan.count, plan.after);
                  },
+                 [&](const model::ExitBootServicesCall&) { platform.ExitBootServices(); },
              },
              call);
+  CompareFlashWrites(platform.Store().FlashWrites() - flashWritesBefore, expected, findings);
   CompareWorld(platform, expected.after, findings);
 
   if (findings.empty()) return std::nullopt;

@@ -11,6 +11,8 @@ namespace {
 std::string Hex(uint64_t value, unsigned digits) { return HexNumber(value, digits); }
 std::string Bytes(const std::vector<uint8_t>& bytes) { return HexByteString(bytes); }
 
+constexpr uint32_t kAppendWrite = 0x40;
+
 struct LineWriter {
   std::string operator()(const model::BootCall& boot) const {
     if (boot.dispatcherPresent && boot.variableServicePresent) return "boot";
@@ -26,10 +28,13 @@ struct LineWriter {
     if (put.bytes->empty()) return "# status of no bytes (not expressible as a scenario line)";
     return "status " + Bytes(*put.bytes);
   }
+  std::string operator()(const model::ExitBootServicesCall&) const { return "exit-boot-services"; }
   std::string operator()(const model::PutRecordCall& put) const {
     if (!put.bytes) return "record missing";
-    if (put.bytes->empty()) {
-      return "# record of no bytes, attrs=" + Hex(put.attributes, 1) + " (not expressible as a scenario line)";
+    // The simulator refuses what upstream's store could never hold.
+    if (put.bytes->empty() || put.attributes == 0 || (put.attributes & kAppendWrite) != 0) {
+      return "# record " + Bytes(*put.bytes) + " attrs=" + Hex(put.attributes, 1) +
+             " (a damaged store; not expressible as a scenario line)";
     }
     return "record " + Bytes(*put.bytes) + " attrs=" + Hex(put.attributes, 1);
   }

@@ -10,6 +10,16 @@ namespace tessaloran::lockstep {
 namespace {
 
 constexpr size_t kMostKeysRemembered = 16;
+// Record attributes beside the usual NV+BS+RT, each for a rule of the
+// variable service the driver's write-back meets: no runtime access
+// (invisible after ExitBootServices), volatile (lost at reset, read-only at
+// runtime), time-based and counter-based authenticated writes, runtime
+// access without boot-service access, non-volatile alone, a hardware error
+// record, a reserved bit.
+constexpr uint32_t kRuleAttributes[] = {0x03, 0x06, 0x02, 0x27, 0x17, 0x05, 0x01, 0x0F, 0x87, 0x107};
+// Upstream never stores the append bit, and a variable of attributes 0 is
+// not a variable.
+constexpr uint32_t kAppendWrite = 0x40;
 constexpr uint64_t kOtherFunctions[] = {0x00, 0x01, 0x84, 0x86, 0x89, 0x8C, 0x8F, 0xFF, 0x185, 0xFFFFFFFF00000085ull};
 
 // The plain key the record holds now, as a release would decode it.
@@ -60,8 +70,9 @@ std::vector<uint8_t> SequenceGenerator::RecordBytes() {
 
 uint32_t SequenceGenerator::Attributes() {
   if (Chance(70)) return model::kUsualAttributes;
-  uint32_t attributes = Chance(50) ? 1 + Below(7) : Word();
-  return attributes == 0 ? 1 : attributes;
+  if (Chance(85)) return kRuleAttributes[Below(std::size(kRuleAttributes))];
+  uint32_t attributes = Word() & ~kAppendWrite;
+  return attributes == 0 ? model::kUsualAttributes : attributes;
 }
 
 uint32_t SequenceGenerator::Key(const model::World& world) {
@@ -97,7 +108,15 @@ model::Call SequenceGenerator::Disturbance() {
   if (pick < 30) return model::PutRecordCall{RecordBytes(), Attributes()};
   if (pick < 37) return model::PutRecordCall{std::nullopt, model::kUsualAttributes};
   if (pick < 50) return model::PutStatusCall{Chance(85) ? std::optional(SecurityStatusBytes()) : std::nullopt};
-  if (pick < 75) return FaultPlan();
+  if (pick < 72) return FaultPlan();
+  if (pick < 80) return model::ExitBootServicesCall{};
+  return Boot();
+}
+
+model::Call SequenceGenerator::Boot() {
+  // Now and then a platform that lacks one of the driver's protocols.
+  if (Chance(4)) return model::BootCall{Chance(50), false};
+  if (Chance(4)) return model::BootCall{false, true};
   return model::BootCall{};
 }
 
@@ -112,7 +131,9 @@ std::vector<model::Call> SequenceGenerator::Next(size_t maxLength) {
   };
   add(model::PutStatusCall{Chance(92) ? std::optional(SecurityStatusBytes()) : std::nullopt});
   add(model::PutRecordCall{Chance(92) ? std::optional(RecordBytes()) : std::nullopt, Attributes()});
-  add(model::BootCall{});
+  add(Boot());
+  // Most SMIs come from an operating system, after ExitBootServices.
+  if (Chance(75)) add(model::ExitBootServicesCall{});
   while (sequence.size() < length) add(Chance(72) ? Smi(world) : Disturbance());
   sequence.resize(length);
   return sequence;

@@ -1,5 +1,8 @@
-// Random sequences for the differential runs: an initial store, a boot, and
-// then SMIs, rewrites and deletions of the variables, fault plans and boots,
+// Random sequences for the differential runs: an initial store, a boot
+// (now and then without one of the driver's protocols), mostly an
+// ExitBootServices, and then SMIs, rewrites and deletions of the variables
+// with attributes that meet each of the variable service's rules, fault
+// plans, ExitBootServices and boots,
 // weighted toward what reaches deep into the driver: the five registered
 // functions, keys that were used before, 0, and the key the record holds.
 #pragma once
@@ -16,9 +19,8 @@ class SequenceGenerator {
  public:
   explicit SequenceGenerator(uint64_t seed) : random_(seed) {}
 
-  // A sequence of 1 to maxLength calls; every record it lays down holds at
-  // least one byte and has some attribute set, since a variable with neither
-  // cannot exist in a store that deletes on such a write.
+  // A sequence of 1 to maxLength calls; every variable it lays down is one
+  // upstream's store can hold: some data, some attribute, no append bit.
   std::vector<model::Call> Next(size_t maxLength);
 
  private:
@@ -33,6 +35,7 @@ class SequenceGenerator {
   uint32_t Key(const model::World& world);
   model::Call Smi(const model::World& world);
   model::Call FaultPlan();
+  model::Call Boot();
   model::Call Disturbance();
 
   std::mt19937_64 random_;

@@ -1,9 +1,13 @@
 // Random sequences with fixed seeds: each one a boot on a random store, then
 // SMIs, rewrites, deletions, fault plans and boots, the driver and the model
 // in lockstep.
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "DifferentialBench.h"
+#include "ReferenceModel.h"
 #include "SequenceGenerator.h"
 
 namespace tessaloran::differential_tests {
@@ -22,6 +26,53 @@ TEST(RandomSequences, DriverAgreesWithModelAndKeepsItsInvariants) {
       ASSERT_TRUE(Agrees(bench, sequence)) << "seed " << seed << ", sequence " << index;
     }
   }
+}
+
+// The sequences reach every rule of the variable service that the driver's
+// write-back can meet, most SMIs come after ExitBootServices, and some boots
+// lack one of the driver's protocols: counted on the model's outcomes.
+TEST(RandomSequences, MeetEveryVariableServiceRuleTheDriverCanReach) {
+  const std::map<model::Status, std::string> writeStatuses = {
+      {model::kSuccess, "written"},
+      {model::kInvalidParameter, "refused for its attributes"},
+      {model::kUnsupported, "refused as a counter-based authenticated write"},
+      {model::kSecurityViolation, "refused as an unsigned time-based write"},
+      {model::kWriteProtected, "write-protected at runtime"},
+      {model::kDeviceError, "failed by a fault plan"},
+  };
+  std::map<model::Status, unsigned> writes;
+  unsigned smis = 0;
+  unsigned smisAtRuntime = 0;
+  unsigned writesWithoutFlash = 0;
+  unsigned recordsHiddenAtRuntime = 0;
+  unsigned bootsWithoutAProtocol = 0;
+  lockstep::SequenceGenerator generator(kSeeds[0]);
+  for (int index = 0; index < kSequencesPerSeed; ++index) {
+    model::World world;
+    for (const Call& call : generator.Next(kLongestSequence)) {
+      model::Outcome outcome = model::Step(world, call);
+      if (const auto* boot = std::get_if<BootCall>(&call)) {
+        bootsWithoutAProtocol += !boot->dispatcherPresent || !boot->variableServicePresent ? 1 : 0;
+      }
+      if (std::holds_alternative<SmiCall>(call) && outcome.answered) {
+        ++smis;
+        smisAtRuntime += world.store.atRuntime ? 1 : 0;
+        if (world.store.atRuntime && world.store.record && (world.store.record->attributes & 0x4) == 0) {
+          ++recordsHiddenAtRuntime;
+        }
+      }
+      for (const model::WriteSeen& write : outcome.writes) ++writes[write.status];
+      unsigned succeeded = 0;
+      for (const model::WriteSeen& write : outcome.writes) succeeded += write.status == model::kSuccess ? 1 : 0;
+      writesWithoutFlash += succeeded - std::min(succeeded, outcome.flashWrites);
+      world = std::move(outcome.after);
+    }
+  }
+  for (const auto& [status, meaning] : writeStatuses) EXPECT_GT(writes[status], 0u) << "no write " << meaning;
+  EXPECT_GT(writesWithoutFlash, 0u) << "no rewrite of the same data";
+  EXPECT_GT(recordsHiddenAtRuntime, 0u) << "no SMI on a record without runtime access after ExitBootServices";
+  EXPECT_GT(smisAtRuntime * 2, smis) << "most SMIs should come after ExitBootServices";
+  EXPECT_GT(bootsWithoutAProtocol, 0u);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
             if (parsed->bytes != put.bytes) return "other record bytes";
             return !put.bytes || parsed->attributes == put.attributes ? "" : "other attributes";
           },
+          [&](const ExitBootServicesCall&) -> std::string {
+            return std::holds_alternative<sim::ExitBootServicesCommand>(command) ? "" : "not an exit-boot-services";
+          },
           [&](const PlanFaultsCall& plan) -> std::string {
             const auto* parsed = std::get_if<sim::FailCommand>(&command);
             if (parsed == nullptr) return "not a fail";
@@ -54,6 +57,12 @@ TEST(ReplayLines, SimulatorParsesEveryGeneratedLineAsTheCallThatRan) {
     for (const Call& call : generator.Next(48)) {
       std::string line = lockstep::ScenarioLine(call);
       SCOPED_TRACE(line);
+      // A call the scenario language cannot express is written as a comment
+      // that says so.
+      if (line.front() == '#') {
+        EXPECT_NE(line.find("not expressible"), std::string::npos);
+        continue;
+      }
       sim::ScenarioCommand command;
       ASSERT_NO_THROW(command = sim::ParseCommand(line));
       EXPECT_EQ(Mismatch(call, command), "");

@@ -96,7 +96,7 @@ TEST(Entry, SucceedsRegistersTheFiveFunctionsInTableOrderAndKeepsTheDescriptorCo
   const std::pair<const char*, Arrange> platforms[] = {
       {"enabled, record locked", [](SimulatedPlatform&) {}},
       {"security status 0", [](SimulatedPlatform& p) { p.SetSecurityStatus(std::vector<uint8_t>{0}); }},
-      {"security status of no bytes", [](SimulatedPlatform& p) { p.SetSecurityStatus(std::vector<uint8_t>{}); }},
+      {"security status of no bytes (damaged store)", [](SimulatedPlatform& p) { p.LayDownDamagedSecurityStatus({}); }},
       {"record missing", [](SimulatedPlatform& p) { p.SetRecord(std::nullopt); }},
       {"record of seven bytes", [](SimulatedPlatform& p) { p.SetRecord(std::vector<uint8_t>(7, 0x03)); }},
       {"record read fails", [](SimulatedPlatform& p) { p.Store().FailNext(VariableOperation::kGet, 1, 1); }},

@@ -22,7 +22,8 @@ TEST(Load, OnlyASecurityStatusOfExactlyOneEnablesAndTheRecordLoadsEither) {
   for (const std::vector<uint8_t>& status : statuses) {
     SCOPED_TRACE(status.empty() ? std::string("no bytes") : "value " + std::to_string(status[0]));
     bool enabled = status == std::vector<uint8_t>{1};
-    bench.platform.SetSecurityStatus(status);
+    // A status of no bytes only a damaged store could hold.
+    status.empty() ? bench.platform.LayDownDamagedSecurityStatus(status) : bench.platform.SetSecurityStatus(status);
     bench.platform.SetRecord(FpRecord{kKey, kFlagLocked | kFlagSecondary}.Stored());
 
     BootReport boot = bench.platform.Boot();
@@ -85,7 +86,9 @@ TEST(Load, ShortRecordReadsAsZeroPastItsEnd) {
   for (size_t size = 0; size < kRecordSize; ++size) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
     bench.platform.SetSecurityStatus(std::vector<uint8_t>{1});
-    bench.platform.SetRecord(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
+    std::vector<uint8_t> record(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    // A record of no bytes only a damaged store could hold.
+    size == 0 ? bench.platform.LayDownDamagedRecord(record) : bench.platform.SetRecord(record);
 
     ASSERT_EQ(Status{bench.platform.Boot().status}, Status{EFI_SUCCESS});
 

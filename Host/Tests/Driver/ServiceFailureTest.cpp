@@ -160,7 +160,10 @@ TEST(Services, RecordWithoutDataOrAttributesFailsEveryUpdateAndIsNeverDeleted) {
   for (const Unwritable& record : cases) {
     SCOPED_TRACE(record.name);
     DriverBench bench;
-    bench.Boot(std::vector<uint8_t>{1}, record.bytes, record.attributes);
+    bench.platform.SetSecurityStatus(std::vector<uint8_t>{1});
+    // Upstream's store never holds such a record; a damaged one might.
+    bench.platform.LayDownDamagedRecord(record.bytes, record.attributes);
+    ASSERT_EQ(Status{bench.platform.Boot().status}, Status{EFI_SUCCESS});
     const size_t mark = bench.WriteMark();
 
     for (UINTN function : record.updates) {
@@ -170,6 +173,47 @@ TEST(Services, RecordWithoutDataOrAttributesFailsEveryUpdateAndIsNeverDeleted) {
     }
     EXPECT_TRUE(bench.WritesSince(mark).empty());
     EXPECT_EQ(bench.platform.Record(), (Variable{record.attributes, record.bytes}));
+  }
+}
+
+// Upstream's GetVariable answers a record longer than the six-byte buffer
+// with EFI_BUFFER_TOO_SMALL and, as on success, the record's size and
+// attributes. A service that went on to write back would pass both on and
+// read past its buffer (the sanitized build reports it); the record bytes
+// and the write log show that none does.
+TEST(Services, RecordLongerThanTheBufferIsNeverWrittenBack) {
+  struct Update {
+    FpRecord booted;
+    UINTN function;
+    UINT32 argument;
+  };
+  const Update updates[] = {
+      {kClear, kSetLock, kNewKey},
+      {kLockedAtBoot, kReleaseLock, kBootKey},
+      {kClear, kSetSecondary, 0},
+      {kLockedSecondary, kClearSecondary, 0},
+  };
+  for (size_t size : {size_t{7}, size_t{8}, size_t{64}, size_t{914}}) {
+    for (bool atRuntime : {false, true}) {
+      for (const Update& update : updates) {
+        SCOPED_TRACE(std::to_string(size) + " bytes, function " + std::to_string(update.function) +
+                     (atRuntime ? ", at runtime" : ""));
+        DriverBench bench;
+        bench.BootEnabled(update.booted);
+        if (atRuntime) bench.platform.ExitBootServices();
+        std::vector<uint8_t> longer = update.booted.Stored();
+        longer.resize(size, 0xA5);
+        bench.platform.SetRecord(longer);
+        const size_t mark = bench.WriteMark();
+
+        SmiReport report = bench.Call(update.function, update.argument);
+
+        EXPECT_EQ(Status{report.status}, Status{EFI_DEVICE_ERROR});
+        EXPECT_EQ(report.traffic.sets, 0u);
+        EXPECT_TRUE(bench.WritesSince(mark).empty());
+        EXPECT_EQ(bench.RecordBytes(), longer);
+      }
+    }
   }
 }
 

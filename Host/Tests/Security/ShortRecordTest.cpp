@@ -44,6 +44,8 @@ std::vector<Call> Lifecycle(UINT32 heldKey) {
 class ShortRecordTest : public ::testing::TestWithParam<size_t> {
  protected:
   static std::vector<uint8_t> Bytes() { return RecordOfSize(GetParam()); }
+  // A record of no bytes only a damaged store could hold.
+  void LayDownRecord() { GetParam() == 0 ? platform_.LayDownDamagedRecord(Bytes()) : platform_.SetRecord(Bytes()); }
 
   SimulatedPlatform platform_;
 };
@@ -51,7 +53,7 @@ class ShortRecordTest : public ::testing::TestWithParam<size_t> {
 TEST_P(ShortRecordTest, EveryServiceWritesBackOnlyTheSizeItRead) {
   const size_t size = GetParam();
   platform_.SetSecurityStatus(std::vector<uint8_t>{1});
-  platform_.SetRecord(Bytes());
+  LayDownRecord();
   platform_.Core().SetCalloutAction(CalloutAction::kRecord);
   BootReport boot = platform_.Boot();
   ASSERT_EQ(boot.status, EFI_SUCCESS);
@@ -110,7 +112,7 @@ TEST_P(ShortRecordTest, EveryServiceWritesBackOnlyTheSizeItRead) {
 // The same sizes with the service disabled: the load still reads the record.
 TEST_P(ShortRecordTest, DisabledServiceLoadsAnySizeAndAnswersUnavailable) {
   platform_.SetSecurityStatus(std::vector<uint8_t>{0});
-  platform_.SetRecord(Bytes());
+  LayDownRecord();
   ASSERT_EQ(platform_.Boot().status, EFI_SUCCESS);
   for (const Call& call : Lifecycle(platform_.State().key)) {
     SCOPED_TRACE("function " + std::to_string(call.function));

@@ -44,7 +44,12 @@ std::vector<BadScenario> BadScenarios() {
        "unexpected argument 'now'",
        {kRecordLine}},
       {"show without what", "show\n", 1, "missing", {}},
-      {"show of something unknown", "show keys\n", 1, "'record', 'state' or 'vars'", {}},
+      {"show of something unknown", "show keys\n", 1, "'record', 'state', 'traffic' or 'vars'", {}},
+      // Upstream's store never holds a variable of attributes 0, nor the
+      // append bit, which SetVariable strips.
+      {"record of attributes 0", "show state\nrecord 000000000001 attrs=0\n", 2, "attributes 0", {kStateLine}},
+      {"record with the append bit", "record 000000000001 attrs=0x47\n", 1, "append-write attribute", {}},
+      {"exit-boot-services with an argument", "exit-boot-services now\n", 1, "unexpected argument 'now'", {}},
       {"show with extra argument", "show state now\n", 1, "unexpected argument 'now'", {}},
       {"smi without function", "show state\nsmi\n", 2, "function number", {kStateLine}},
       {"smi with four arguments", "smi 0x85 1 2 3\n", 1, "unexpected argument '3'", {}},
@@ -76,6 +81,16 @@ std::vector<BadScenario> BadScenarios() {
       {"odd hex in status", "status 012\n", 1, "odd number of hex digits", {}},
       {"odd hex in record", "record 00000000000\n", 1, "odd number of hex digits", {}},
       {"byte string over 4096 bytes", "record " + std::string(size_t{2} * 4097, '0') + "\n", 1, "over 4096", {}},
+      {"line over 65536 characters, comment included",
+       "show state\nshow record # " + std::string(65536, 'x') + "\n",
+       2,
+       "line longer than 65536 characters",
+       {kStateLine}},
+      {"line over 65536 characters without a newline",
+       "show state\n" + std::string(1 << 20, ' '),
+       2,
+       "line longer than 65536 characters",
+       {kStateLine}},
       // The run changes both variables before it fails: the store file must
       // still not be written.
       {"error after the store changed",
@@ -167,6 +182,8 @@ std::vector<BadStore> BadStores() {
       {"odd hex", "\n\nName" + guid + "0x7 000\n", 3, "odd number of hex digits"},
       {"bad hex", "Name" + guid + "0x7 0x00\n", 1, "bad hex"},
       {"repeated variable", good + good, 2, "repeated"},
+      {"variable of attributes 0", good + "OrvaneTessaloranFpConfig" + guid + "0 000000000001\n", 2, "attributes 0"},
+      {"variable with the append bit", "Name" + guid + "0x47 00\n", 1, "append-write attribute"},
       {"name outside printable ASCII", "Na\xC3\xA9me" + guid + "0x7 00\n", 1, "bad variable name"},
   };
 }

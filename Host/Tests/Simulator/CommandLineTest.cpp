@@ -1,5 +1,5 @@
-// The command line: what --help promises, and the exit statuses of a bad
-// command line and of a driver image that cannot be loaded.
+// The command line: what --help and --version print, the one line of a bad
+// command line, and the exit status of a driver image that cannot be loaded.
 #include <gtest/gtest.h>
 
 #include "ScratchDirectory.h"
@@ -8,33 +8,78 @@
 namespace tessaloran::sim_tests {
 namespace {
 
-TEST(CommandLine, HelpDocumentsEveryOption) {
+TEST(CommandLine, HelpDocumentsEveryOptionWithAnExample) {
   struct Case {
     std::vector<std::string> arguments;
     std::vector<std::string> mentions;
   };
-  for (const Case& help : {Case{{"--help"}, {"--image", "run", "demo", "Exit status"}},
-                           Case{{"run", "--help"}, {"FILE", "--store", "standard input"}},
-                           Case{{"demo", "--help"}, {"--print-scenario", "# COMMAND"}}}) {
+  for (const Case& help :
+       {Case{{"--help"}, {"--image", "--version", "run", "demo", "Exit status", "Examples:"}},
+        Case{{"run", "--help"}, {"FILE", "--store", "standard input", "Scenario language", "Output lines", "Example:"}},
+        Case{{"demo", "--help"}, {"--print-scenario", "# COMMAND", "Examples:"}}}) {
     SCOPED_TRACE(help.arguments.front() + " " + help.arguments.back());
     SimulatorRun run = RunSimulator(help.arguments);
 
     EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
     for (const std::string& mention : help.mentions) {
       EXPECT_NE(run.out.find(mention), std::string::npos) << mention;
     }
   }
 }
 
-TEST(CommandLine, UsageErrorsExitTwo) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {}, {"frobnicate"}, {"run"}, {"run", "a", "b"}, {"run", "--bogus", "-"}, {"demo", "--store", "x"}}) {
+TEST(CommandLine, VersionPrintsThePackageVersion) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--version"}, {"run", "--version"}}) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     SimulatorRun run = RunSimulator(arguments);
 
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out.rfind("tessaloran-sim (TessaloranPkg) ", 0), 0u) << run.out;
+    EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Each usage error is the one line --help documents, saying what is wrong.
+TEST(CommandLine, UsageErrorsAreOneLineThatSaysWhatIsWrong) {
+  const std::string kHint = "; see 'tessaloran-sim --help'";
+  const std::string kRunHint = "; see 'tessaloran-sim run --help'";
+  const std::string kDemoHint = "; see 'tessaloran-sim demo --help'";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  for (const Case& usage : {
+           Case{{}, "a subcommand is required ('run' or 'demo')" + kHint},
+           Case{{"foo"}, "unknown subcommand 'foo' (expected 'run' or 'demo')" + kHint},
+           Case{{"--image", "x.so", "frobnicate", "-"},
+                "unknown subcommand 'frobnicate' (expected 'run' or 'demo')" + kHint},
+           Case{{"--bogus"}, "unknown option '--bogus'" + kHint},
+           Case{{"--image"}, "--image: 1 required PATH missing" + kHint},
+           Case{{"run"}, "run: FILE is required" + kRunHint},
+           Case{{"run", "a", "b"}, "unexpected argument 'b' for 'run'" + kRunHint},
+           Case{{"run", "--bogus", "-"}, "unknown option '--bogus' for 'run'" + kRunHint},
+           Case{{"run", "-", "--store"}, "run: --store: 1 required FILE missing" + kRunHint},
+           Case{{"demo", "--store", "x"}, "unknown option '--store' for 'demo'" + kDemoHint},
+           Case{{"demo", "run"}, "unexpected argument 'run' for 'demo'" + kDemoHint},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(usage.arguments));
+    SimulatorRun run = RunSimulator(usage.arguments);
+
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err, "");
+    EXPECT_EQ(run.err, "tessaloran-sim: " + usage.message + "\n");
+  }
+}
+
+TEST(CommandLine, HelpShowsEachDiagnosticFormAsItIsPrinted) {
+  SimulatorRun help = RunSimulator({"--help"});
+
+  for (const char* form : {"tessaloran-sim: MESSAGE\n", "tessaloran-sim: FILE:LINE: MESSAGE\n",
+                           "tessaloran-sim: FILE: cannot read: REASON\n",
+                           "tessaloran-sim: MESSAGE; see 'tessaloran-sim [SUBCOMMAND] --help'\n"}) {
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
   }
 }
 

@@ -1,17 +1,15 @@
-// Runs the built tessaloran-sim as a user would, and collects what it
-// printed and how it exited. The binary's path comes from the build.
+// Runs the built tessaloran-sim as a user would. The binary's path comes from
+// the build.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "ToolProcess.h"
+
 namespace tessaloran::sim_tests {
 
-struct SimulatorRun {
-  int exitStatus = -1;
-  std::string out;
-  std::string err;
-};
+using SimulatorRun = ToolRun;
 
 // `arguments` follow the program name; `input` is the process's standard
 // input.
@@ -21,8 +19,5 @@ SimulatorRun RunSimulator(const std::vector<std::string>& arguments, const std::
 // `out` of the result is then empty.
 SimulatorRun RunSimulatorWithOutput(const std::string& outputPath, const std::vector<std::string>& arguments,
                                     const std::string& input = "");
-
-// The text split at newlines; a final newline does not start another line.
-std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace tessaloran::sim_tests

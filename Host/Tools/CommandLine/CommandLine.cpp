@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tessaloran::command_line {
@@ -46,6 +48,33 @@ std::string ExtraArgumentMessage(const CLI::App& app, const CLI::App& active) {
   return "unexpected argument '" + first + "'" + where;
 }
 
+enum class NumberText { kValid, kNotANumber, kPast64Bits };
+
+// Decimal digits, or hex digits after 0x; nothing else.
+NumberText ParseUnsigned(std::string_view text, uint64_t& value) {
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  std::string_view digits = text.substr(hex ? 2 : 0);
+  uint64_t base = hex ? 16 : 10;
+  if (digits.empty()) return NumberText::kNotANumber;
+  bool past64Bits = false;
+  value = 0;
+  for (char c : digits) {
+    uint64_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint64_t>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<uint64_t>(c - 'a') + 10;
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<uint64_t>(c - 'A') + 10;
+    } else {
+      return NumberText::kNotANumber;
+    }
+    if (value > (std::numeric_limits<uint64_t>::max() - digit) / base) past64Bits = true;
+    if (!past64Bits) value = value * base + digit;
+  }
+  return past64Bits ? NumberText::kPast64Bits : NumberText::kValid;
+}
+
 std::string WithHelpHint(const CLI::App& active, const std::string& message) {
   return message + "; see '" + CommandPath(active) + " --help'";
 }
@@ -72,6 +101,22 @@ std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error)
   }
   std::string where = &active == &app ? "" : active.get_name() + ": ";
   return WithHelpHint(active, where + error.what());
+}
+
+CLI::Validator Count(uint64_t minimum, uint64_t maximum) {
+  std::string range = std::to_string(minimum) + " to " + std::to_string(maximum);
+  return CLI::Validator(
+      [minimum, maximum, range](std::string& text) -> std::string {
+        uint64_t value = 0;
+        NumberText parsed = ParseUnsigned(text, value);
+        if (parsed == NumberText::kNotANumber) return "'" + text + "' is not a number (decimal, or hex with 0x)";
+        if (parsed == NumberText::kPast64Bits || value < minimum || value > maximum) {
+          return "'" + text + "' is out of range (" + range + ")";
+        }
+        text = std::to_string(value);
+        return "";
+      },
+      "");
 }
 
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* argv, std::ostream& out,

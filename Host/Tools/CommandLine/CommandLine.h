@@ -5,6 +5,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,13 @@ void AddVersionFlag(CLI::App& app);
 
 // What is wrong with the command line, for an error that app.parse threw.
 std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error);
+
+// A transform for a count option: decimal digits, or hex digits after 0x,
+// no sign, from `minimum` to `maximum`; the option then reads the value in
+// decimal. Anything else is a usage error that names the option and says
+// what it takes, where a plain integer option would wrap a negative value or
+// read a leading 0 as octal.
+CLI::Validator Count(uint64_t minimum, uint64_t maximum);
 
 // Parses the command line. Returns nullopt to go on, or the status to exit
 // with: 0 after --help or --version (printed on `out`), kExitUsage after a

@@ -4,43 +4,81 @@
 // when the driver and the model part ways.
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ForkedJobs.h"
 #include "SoakJob.h"
 
 namespace {
 
 constexpr int kExitDivergence = 1;
-constexpr int kExitUsage = 2;  // a bad command line, or the platform would not start
+constexpr int kExitUsage = tessaloran::command_line::kExitUsage;  // a bad command line, or the platform would not start
+
+// The longest run accepted: about three days on twelve cores at the rate
+// the soak reaches. Anything above is a typing slip, not a plan.
+constexpr uint64_t kMostSteps = 1000000000000ULL;
+constexpr uint64_t kMostJobs = 256;
+constexpr uint64_t kLongestSequence = 100000;
+
+constexpr const char* kSoakHelp = R"(
+Job J of N runs sequences J, J + N, J + 2N, ... of the seed, so a sequence is
+the same whatever the job count. Each job ends once its share of --steps has
+run (finishing the sequence it is in), or at its first divergence. The run
+prints one summary line,
+  steps N sequences N jobs N seconds S steps/s R divergences none|found
+and before it, for each divergence, the seed, the sequence index, what parted
+at which call, and the shortest sequence that still diverges as a scenario for
+tessaloran-sim run.
+
+Numbers are decimal, or hex with 0x.
+
+Exit status: 0 no divergence; 1 a divergence (its write-up on standard
+output); 2 a bad command line (one line "tessaloran-soak: MESSAGE; see
+'tessaloran-soak --help'" on standard error) or a platform that would not start.
+
+Examples:
+  tessaloran-soak --steps 100000
+  tessaloran-soak --steps 50000000 --jobs 12 --seed 0x5EED
+  make soak SOAK_ARGS="--steps 1000000 --jobs 4")";
 
 int Soak(int argc, char** argv) {
+  using tessaloran::command_line::Count;
   using tessaloran::soak::SoakOutcome;
   using tessaloran::soak::SoakPlan;
 
   CLI::App app{
       "Runs the Tessaloran SMI services driver against its reference model over random sequences "
-      "(boots, SMIs, record rewrites, variable deletions, store faults) and checks its invariants."};
+      "(boots, SMIs, record rewrites, variable deletions, store faults) and checks its invariants.",
+      "tessaloran-soak"};
+  app.footer(kSoakHelp);
+  tessaloran::command_line::AddVersionFlag(app);
   unsigned long long steps = 1000000;
   uint64_t seed = 1;
   unsigned jobs = 1;
   unsigned longest = 48;
-  app.add_option("--steps", steps, "Calls to run in all, over every job")->capture_default_str();
-  app.add_option("--seed", seed, "Seed of the run; sequence i of a seed is the same whatever the job count")
-      ->capture_default_str();
-  app.add_option("--jobs", jobs, "Jobs to run side by side, one process each")
+  app.add_option("--steps", steps, "Calls to run in all, over every job (1 to " + std::to_string(kMostSteps) + ")")
       ->capture_default_str()
-      ->check(CLI::Range(1u, 256u));
-  app.add_option("--max-length", longest, "Longest sequence, in calls")
+      ->type_name("N")
+      ->transform(Count(1, kMostSteps));
+  app.add_option("--seed", seed, "Seed of the run, any 64-bit value")
       ->capture_default_str()
-      ->check(CLI::Range(1u, 100000u));
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    int code = app.exit(error);
-    return code == 0 ? 0 : kExitUsage;
+      ->type_name("N")
+      ->transform(Count(0, std::numeric_limits<uint64_t>::max()));
+  app.add_option("--jobs", jobs, "Jobs to run side by side, one process each (1 to " + std::to_string(kMostJobs) + ")")
+      ->capture_default_str()
+      ->type_name("N")
+      ->transform(Count(1, kMostJobs));
+  app.add_option("--max-length", longest, "Longest sequence, in calls (1 to " + std::to_string(kLongestSequence) + ")")
+      ->capture_default_str()
+      ->type_name("N")
+      ->transform(Count(1, kLongestSequence));
+  if (std::optional<int> done = tessaloran::command_line::ParseCommandLine(app, argc, argv, std::cout, std::cerr)) {
+    return *done;
   }
 
   std::vector<SoakPlan> plans;

@@ -15,7 +15,11 @@ record 000000000001
 show record
 
 # Boot: the security status is 1, so all five functions are registered.
+# Then the OS loader calls ExitBootServices: the SMIs that follow come from
+# an operating system, and the variable service answers as at OS runtime
+# (the record has runtime access: attributes 0x7, NV+BS+RT).
 boot
+exit-boot-services
 show state
 smi 0x88                 # query: not locked
 
@@ -47,14 +51,27 @@ show record
 smi 0x85 0x0BADF00D
 show record
 boot
+exit-boot-services
 show state
 smi 0x88
 smi 0x87 0x12345678      # the old key no longer fits
+
+# The same record created without runtime access (NV+BS, attributes 0x3):
+# the driver loads it at boot, but after ExitBootServices the variable
+# service hides it, so a release that must rewrite it fails with
+# EFI_DEVICE_ERROR. Platforms create the record with NV+BS+RT (0x7).
+record 29963D490101 attrs=0x3
+boot
+exit-boot-services
+smi 0x87 0x0BADF00D
+show record
+record 29963D490101      # NV+BS+RT again
 
 # A platform whose security status is not 1: the driver starts and registers
 # its functions, but every one answers 0x80000000 and the record stays.
 status 00
 boot
+exit-boot-services
 show state
 smi 0x85 0x0BADF00D
 smi 0x87 0x0BADF00D

@@ -43,14 +43,16 @@ Store file (--store): a text store, one variable a line, NAME GUID ATTRS HEX,
 with '#' comments and blank lines, e.g.
   OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 000000000001
 or an EDK II NV variable-store image such as a copy of OVMF_VARS_4M.fd, told
-apart by content. A store file that does not exist starts the run with no
-variables. After a run without errors the variables that changed are written
-back, through a temporary file and a rename: a text store keeps its comments
-and the lines of unchanged variables; an image is changed as the firmware's
-variable driver changes it. After an error the file stays as it was. A store
-that could not be written back (read-only, or in a directory the user may not
-write) is refused before the run; a symbolic link is followed and its target
-replaced; "-" is refused (a store is read and replaced as a whole).
+apart by content. A variable upstream's store could never hold (attributes 0,
+the append bit 0x40) is refused. A store file that does not exist starts the
+run with no variables. After a run without errors the variables that changed
+are written back, through a temporary file and a rename: a text store keeps
+its comments and the lines of unchanged variables; an image is changed as the
+firmware's variable driver changes it. After an error the file stays as it
+was. A store that could not be written back (read-only, or in a directory the
+user may not write) is refused before the run; a symbolic link is followed
+and its target replaced; "-" is refused (a store is read and replaced as a
+whole).
 
 Example:
   $ printf 'status 01\nrecord 000000000001\nboot\nsmi 0x85 0x12345678\nshow record\n' \

@@ -48,6 +48,10 @@ std::string StateLine(const ServiceState& state) {
          " secondary=" + std::to_string(state.secondary) + " key=" + HexWord32(state.key);
 }
 
+std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites) {
+  return "traffic " + Traffic(traffic) + " flash=" + std::to_string(flashWrites);
+}
+
 std::string EchoLine(std::string_view command) { return "# " + std::string(command); }
 
 std::string DiagnosticLine(std::string_view source, std::optional<size_t> line, std::string_view message) {

@@ -25,6 +25,9 @@ std::string RecordLine(const std::optional<Variable>& record);
 // state enabled=E lock=L secondary=S key=0xKKKKKKKK
 std::string StateLine(const ServiceState& state);
 
+// traffic get=G set=S flash=F
+std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites);
+
 // "# COMMAND": the demo's echo of the command whose output follows.
 std::string EchoLine(std::string_view command);
 

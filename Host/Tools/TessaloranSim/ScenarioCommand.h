@@ -1,4 +1,9 @@
 // One scenario command, as parsed from its line and before it runs.
+//
+// A new command is a struct here and an alternative of ScenarioCommand, a
+// parser and a row of the command table (ScenarioParser.cpp: the row is also
+// its --help), and an overload of ScenarioRunner that runs it and prints its
+// line through OutputFormat.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +36,9 @@ struct FailCommand {
 // boot
 struct BootCommand {};
 
+// exit-boot-services
+struct ExitBootServicesCommand {};
+
 // smi FN [ARG] [RESULT]
 struct SmiCommand {
   UINTN function = 0;
@@ -44,10 +52,14 @@ struct ShowRecordCommand {};
 // show state
 struct ShowStateCommand {};
 
+// show traffic
+struct ShowTrafficCommand {};
+
 // show vars
 struct ShowVarsCommand {};
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand, ShowVarsCommand>;
+using ScenarioCommand =
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand, ShowRecordCommand,
+                 ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, ShowVarsCommand>;
 
 }  // namespace tessaloran::sim

@@ -60,7 +60,9 @@ std::string ScenarioLanguageHelp() {
   for (const ScenarioCommandSyntax& command : ScenarioCommandTable()) help += Indented(command.prints, kFormIndent);
   help += Wrapped(
       "The first result= of an smi line is the Result word on entry, the second the word on return; G and S count "
-      "the variable calls of that boot or SMI, failed ones included. `run` prints no echo of the commands; `demo` "
+      "the variable calls of that boot or SMI, failed ones included, and S also the rewrites of the same data that "
+      "upstream's variable service answers without writing the flash (show traffic counts those apart). `run` prints "
+      "no echo of the commands; `demo` "
       "prints each command as a \"# COMMAND\" line before its output.",
       "");
   return help;

@@ -18,6 +18,11 @@ std::optional<std::vector<uint8_t>> BytesOrMissing(std::string_view token) {
   return ParseByteString(token);
 }
 
+// A variable upstream's store could never hold is not laid down either.
+void RefuseUnholdable(const Variable& variable) {
+  if (std::optional<std::string> reason = WhyUpstreamCannotHold(variable)) throw InputError(*reason);
+}
+
 ScenarioCommand ParseStatus(ScenarioArguments& args) {
   SetStatusCommand command{BytesOrMissing(args.Take("its bytes or 'missing'"))};
   args.ExpectEnd();
@@ -31,6 +36,7 @@ ScenarioCommand ParseRecord(ScenarioArguments& args) {
     command.attributes = ParseNumber32(args.Take("attributes").substr(kAttributesPrefix.size()));
   }
   args.ExpectEnd();
+  if (command.bytes) RefuseUnholdable(Variable{command.attributes, *command.bytes});
   return command;
 }
 
@@ -60,6 +66,11 @@ ScenarioCommand ParseBoot(ScenarioArguments& args) {
   return BootCommand{};
 }
 
+ScenarioCommand ParseExitBootServices(ScenarioArguments& args) {
+  args.ExpectEnd();
+  return ExitBootServicesCommand{};
+}
+
 ScenarioCommand ParseSmi(ScenarioArguments& args) {
   SmiCommand command;
   command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
@@ -70,12 +81,13 @@ ScenarioCommand ParseSmi(ScenarioArguments& args) {
 }
 
 ScenarioCommand ParseShow(ScenarioArguments& args) {
-  std::string_view what = args.Take("'record', 'state' or 'vars'");
+  std::string_view what = args.Take("'record', 'state', 'traffic' or 'vars'");
   args.ExpectEnd();
   if (what == "record") return ShowRecordCommand{};
   if (what == "state") return ShowStateCommand{};
+  if (what == "traffic") return ShowTrafficCommand{};
   if (what == "vars") return ShowVarsCommand{};
-  throw InputError("'show' expects 'record', 'state' or 'vars', not '" + std::string(what) + "'");
+  throw InputError("'show' expects 'record', 'state', 'traffic' or 'vars', not '" + std::string(what) + "'");
 }
 
 }  // namespace
@@ -86,24 +98,36 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        &ParseStatus},
       {"record", "record HEX [attrs=N]\nrecord missing",
        "Set \"OrvaneTessaloranFpConfig\" (default attributes 0x7), or delete it; allowed while the driver runs, "
-       "as another platform component would.",
+       "as another platform component would. Attributes 0 and the append bit (0x40) are refused: upstream's "
+       "variable store never holds them.",
        "", &ParseRecord},
       {"fail", "fail get|set [N] [after M]",
        "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
        "with EFI_DEVICE_ERROR. A new plan replaces the old one.",
        "", &ParseFail},
-      {"boot", "boot", "Platform reset (only the variables survive), then load and start a fresh driver image.",
+      {"boot", "boot",
+       "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
+       "boot-services phase), then load and start a fresh driver image.",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)", &ParseBoot},
+      {"exit-boot-services", "exit-boot-services",
+       "ExitBootServices: until the next boot the variable service answers as upstream's does at OS runtime. "
+       "Variables without runtime access are not found, writes to them and to volatile variables answer "
+       "EFI_WRITE_PROTECTED, new variables must be non-volatile with runtime access, and a full store is not "
+       "reclaimed. SMIs from an operating system arrive in this phase.",
+       "", &ParseExitBootServices},
       {"smi", "smi FN [ARG] [RESULT]",
        "Raise the SMI for function FN with Argument ARG and Result RESULT on entry (both default 0).",
        "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S\n"
        "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered",
        &ParseSmi},
-      {"show", "show record\nshow state\nshow vars",
-       "Print the record variable, the driver's service state, or every variable of the store, one line each, "
-       "in store order (the lines of fpconfig vars).",
+      {"show", "show record\nshow state\nshow traffic\nshow vars",
+       "Print the record variable, the driver's service state, the variable calls since the run began, or every "
+       "variable of the store. Traffic counts G SmmGetVariable and S SmmSetVariable calls, and F writes that "
+       "changed the non-volatile store (as upstream, a rewrite of the same data writes nothing, so F can be less "
+       "than S). Vars prints one line per live variable, in store order (the lines of fpconfig vars).",
        "record HEX attrs=0xAAAAAAAA | record missing\n"
        "state enabled=E lock=L secondary=S key=0xKKKKKKKK\n"
+       "traffic get=G set=S flash=F\n"
        "var GUID:NAME attrs=0xAAAAAAAA size=N    (NAME as UTF-8, N decimal)",
        &ParseShow},
   };

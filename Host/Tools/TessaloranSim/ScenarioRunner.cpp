@@ -44,6 +44,12 @@ void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(p
 
 void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }
 
+void ScenarioRunner::operator()(const ExitBootServicesCommand&) { platform_.ExitBootServices(); }
+
+void ScenarioRunner::operator()(const ShowTrafficCommand&) {
+  out_ << TrafficLine(platform_.Store().Traffic(), platform_.Store().FlashWrites()) << '\n';
+}
+
 void ScenarioRunner::operator()(const ShowVarsCommand&) {
   for (const auto& [name, guid] : platform_.Store().Keys()) {
     if (std::optional<Variable> variable = platform_.Store().Find(name, guid)) {

@@ -39,6 +39,8 @@ class ScenarioRunner {
   void operator()(const SmiCommand& command);
   void operator()(const ShowRecordCommand& command);
   void operator()(const ShowStateCommand& command);
+  void operator()(const ExitBootServicesCommand& command);
+  void operator()(const ShowTrafficCommand& command);
   void operator()(const ShowVarsCommand& command);
 
   SimulatedPlatform& platform_;

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# make bench: the cost of one SMI for each bench case, through the platform's
+# dispatcher and an in-memory variable store.
+#   1. Wall-clock time per SMI (Google Benchmark, tessaloran-bench); it
+#      depends on the machine and its load, and nothing checks it.
+#   2. Instructions per SMI under callgrind, which do not: the driver's own,
+#      the dispatcher's, and the total with the variable service and the
+#      rest of the simulator. The table is printed with its change from
+#      Host/Bench/smi-cost.md, the previous run's, and then written there, so
+#      that `git diff` shows what a change did to it.
+# Fails when a case's variable traffic is above the least its behaviour needs.
+#
+#   Host/Bench/run-bench.sh [build-dir]      (default: build)
+#   BENCH_ARGS="--benchmark_min_time=0.1"   passed to tessaloran-bench
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+table=Host/Bench/smi-cost.md
+read -r -a bench_args <<<"${BENCH_ARGS:-}"
+
+for tool in tessaloran-bench tessaloran-smi-cost; do
+  if [[ ! -x $build/bin/$tool ]]; then
+    echo "run-bench.sh: $build/bin/$tool is not built; run 'make build'" >&2
+    exit 2
+  fi
+done
+
+echo "== Time per SMI (Google Benchmark; machine- and load-dependent) =="
+"$build/bin/tessaloran-bench" "${bench_args[@]}"
+echo
+
+cd "$root"
+dumps=$(mktemp -d "${TMPDIR:-/tmp}/tessaloran-bench-XXXXXX")
+trap 'rm -rf "$dumps"' EXIT
+command=(valgrind --tool=callgrind --collect-atstart=no "--callgrind-out-file=$dumps/callgrind.out"
+         "$build/bin/tessaloran-smi-cost" run)
+if ! "${command[@]}" >"$dumps/log" 2>&1; then
+  cat "$dumps/log" >&2
+  echo "run-bench.sh: the callgrind run failed" >&2
+  exit 1
+fi
+
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+preamble="# Instructions per SMI
+
+Written by \`make bench\` (Host/Bench/run-bench.sh); each run prints its change
+from this file and then replaces it, so commit it with the change that moved
+it. Counted by $(valgrind --version) (\`--tool=callgrind --collect-atstart=no\`,
+collection toggled around one SMI of each case after one unmeasured round),
+on the $build_type host build by $("$compiler" --version | head -n 1).
+
+Driver: instructions in the driver image (the module and the libraries linked
+into it). Dispatcher: in the SMI function dispatcher that the simulated
+platform uses. Total: the whole SMI, with the variable service and the rest of
+the simulated platform. Gets and sets: the SmmGetVariable and SmmSetVariable
+calls of the SMI; each row is the least that the behaviour needs."
+"$build/bin/tessaloran-smi-cost" report --dumps "$dumps" --previous "$table" --write "$table" \
+  --preamble "$preamble"

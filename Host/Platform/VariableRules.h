@@ -1,0 +1,82 @@
+// The rules by which upstream's variable service (MdeModulePkg's variable
+// driver as its SMM instance runs it, with VarCheckLib and, when the
+// platform has one, SecurityPkg's AuthVariableLib) answers GetVariable and
+// SetVariable, decided apart from where the variables are kept. Statuses,
+// their order and the size limits are upstream's; see VariableStore.h for
+// what the simulation leaves out on purpose.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VariableStorage.h"
+
+namespace tessaloran {
+
+// Attribute bits beyond the three the stand-in headers define.
+inline constexpr UINT32 kVariableHardwareErrorRecord = 0x00000008;
+inline constexpr UINT32 kVariableAuthenticatedWriteAccess = 0x00000010;  // deprecated, counter-based
+inline constexpr UINT32 kVariableTimeBasedAuthenticatedWriteAccess = 0x00000020;
+inline constexpr UINT32 kVariableAppendWrite = 0x00000040;
+// The bits SetVariable accepts; the deprecated counter-based bit is judged
+// on its own.
+inline constexpr UINT32 kVariableAttributesMask = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
+                                                  EFI_VARIABLE_RUNTIME_ACCESS | kVariableHardwareErrorRecord |
+                                                  kVariableTimeBasedAuthenticatedWriteAccess | kVariableAppendWrite;
+
+// Variable header sizes of the two store formats: the authenticated one adds
+// a monotonic count, a time stamp and a public key index.
+inline constexpr size_t kVariableHeaderSize = 32;
+inline constexpr size_t kAuthenticatedVariableHeaderSize = 60;
+
+// Before ExitBootServices, or after it (upstream's mAtRuntime).
+enum class VariablePhase { kBootServices, kRuntime };
+
+// What upstream takes from the platform's PCDs and libraries, at upstream's
+// defaults (MdeModulePkg.dec), in the authenticated store format that
+// OVMF's variable stores use.
+struct VariableServiceSettings {
+  UINT32 maxVariableSize = 0x400;                // PcdMaxVariableSize
+  UINT32 maxAuthVariableSize = 0;                // PcdMaxAuthVariableSize; 0: PcdMaxVariableSize
+  UINT32 maxVolatileVariableSize = 0;            // PcdMaxVolatileVariableSize; 0: PcdMaxVariableSize
+  UINT32 hwErrStorageSize = 0;                   // PcdHwErrStorageSize; 0: no hardware error records
+  UINT32 maxHardwareErrorVariableSize = 0x8000;  // PcdMaxHardwareErrorVariableSize
+  bool authenticatedFormat = true;               // the NV store's variable header format
+  bool authVariableLib = true;                   // SecurityPkg's AuthVariableLib (false: AuthVariableLibNull)
+};
+
+// What a SetVariable call that passed its pointer checks comes to.
+struct SetDecision {
+  enum class Action {
+    kRefuse,   // answer `status`, change nothing
+    kNothing,  // answer EFI_SUCCESS without touching the storage
+    kDelete,   // delete the variable
+    kWrite,    // store `variable`
+  };
+  Action action = Action::kRefuse;
+  EFI_STATUS status = EFI_SUCCESS;
+  Variable variable;
+};
+
+// SetVariable(name, attributes, data) on a store in which the variable
+// stands as `existing` (found whatever its runtime access).
+SetDecision DecideSetVariable(std::u16string_view name, UINT32 attributes, const std::vector<uint8_t>& data,
+                              const std::optional<Variable>& existing, VariablePhase phase,
+                              const VariableServiceSettings& settings);
+
+// Whether GetVariable sees the variable: after ExitBootServices only
+// variables with runtime access are found.
+bool VisibleToGetVariable(const Variable& variable, VariablePhase phase);
+
+// Why upstream's store could never hold this variable (no data, no
+// attributes, or the append bit, which is never stored); nullopt when it can.
+std::optional<std::string> WhyUpstreamCannotHold(const Variable& variable);
+
+// StrSize: the name's bytes with its terminating NUL.
+size_t NameSize(std::u16string_view name);
+
+}  // namespace tessaloran

@@ -1,0 +1,33 @@
+#include "VariableStorage.h"
+
+#include <algorithm>
+
+namespace tessaloran {
+
+std::optional<Variable> MemoryVariableStorage::Find(const VariableKey& key) const {
+  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.first == key; });
+  if (found == entries_.end()) return std::nullopt;
+  return found->second;
+}
+
+EFI_STATUS MemoryVariableStorage::Write(const VariableKey& key, const Variable& variable, Reclaim) {
+  Erase(key);
+  entries_.emplace_back(key, variable);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS MemoryVariableStorage::Erase(const VariableKey& key) {
+  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.first == key; });
+  if (found == entries_.end()) return EFI_NOT_FOUND;
+  entries_.erase(found);
+  return EFI_SUCCESS;
+}
+
+std::vector<VariableKey> MemoryVariableStorage::Keys() const {
+  std::vector<VariableKey> keys;
+  keys.reserve(entries_.size());
+  for (const auto& entry : entries_) keys.push_back(entry.first);
+  return keys;
+}
+
+}  // namespace tessaloran
