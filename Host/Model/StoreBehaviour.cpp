@@ -96,6 +96,8 @@ WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attrib
   size_t payload = 0;
   bool append = Has(attributes, kAppend);
   bool noAccess = (attributes & (kBootServiceAccess | kRuntimeAccess)) == 0;
+  // Upstream's checks in upstream's order; some of them answer alike.
+  // NOLINTBEGIN(bugprone-branch-clone)
   if (FaultFires(store.setFaults)) {
     answer.status = kDeviceError;
   } else if (std::optional<Status> refused = RefusedOnItsFace(attributes, bytes, which, payload)) {
@@ -134,6 +136,7 @@ WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attrib
     variable = StoredVariable{attributes & ~kAppend, std::move(bytes)};
     answer.flashWritten = Has(attributes, kNonVolatile);
   }
+  // NOLINTEND(bugprone-branch-clone)
   CountSuccess(store.setFaults, answer.status);
   answer.store = std::move(store);
   return answer;

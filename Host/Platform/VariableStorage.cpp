@@ -24,9 +24,8 @@ EFI_STATUS MemoryVariableStorage::Erase(const VariableKey& key) {
 }
 
 std::vector<VariableKey> MemoryVariableStorage::Keys() const {
-  std::vector<VariableKey> keys;
-  keys.reserve(entries_.size());
-  for (const auto& entry : entries_) keys.push_back(entry.first);
+  std::vector<VariableKey> keys(entries_.size());
+  std::transform(entries_.begin(), entries_.end(), keys.begin(), [](const auto& entry) { return entry.first; });
   return keys;
 }
 

@@ -23,7 +23,7 @@ std::optional<std::u16string> Char16String(const CHAR16* text) {
   return result;
 }
 
-VariableStore::VariableStore(VariableServiceSettings settings)
+VariableStore::VariableStore(const VariableServiceSettings& settings)
     : settings_(settings), nonVolatile_(std::make_unique<MemoryVariableStorage>()) {
   assert(gActiveStore == nullptr && "one simulated variable store at a time");
   gActiveStore = this;
@@ -75,9 +75,9 @@ std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
   std::vector<VariableKey> nonVolatile = nonVolatile_->Keys();
   held.insert(held.end(), nonVolatile.begin(), nonVolatile.end());
   std::sort(held.begin(), held.end());
-  std::vector<std::pair<std::u16string, EFI_GUID>> keys;
-  keys.reserve(held.size());
-  for (VariableKey& key : held) keys.emplace_back(std::move(key.name), key.guid);
+  std::vector<std::pair<std::u16string, EFI_GUID>> keys(held.size());
+  std::transform(held.begin(), held.end(), keys.begin(),
+                 [](VariableKey& key) { return std::make_pair(std::move(key.name), key.guid); });
   return keys;
 }
 

@@ -83,7 +83,7 @@ enum class VariableOperation { kGet, kSet };
 
 class VariableStore {
  public:
-  explicit VariableStore(VariableServiceSettings settings = {});
+  explicit VariableStore(const VariableServiceSettings& settings = {});
   ~VariableStore();
   VariableStore(const VariableStore&) = delete;
   VariableStore& operator=(const VariableStore&) = delete;

@@ -203,7 +203,7 @@ std::optional<StoredVariable> NvStoreImage::Find(std::u16string_view name, const
   return ToVariable(records_[*copy.current]);
 }
 
-std::vector<uint8_t> NvStoreImage::EncodeRecord(const StoredVariable& variable) const {
+std::vector<uint8_t> NvStoreImage::EncodeRecord(const StoredVariable& variable) {
   size_t nameSize = (variable.name.size() + 1) * sizeof(char16_t);
   std::vector<uint8_t> record(kVarHeaderSize + nameSize + variable.data.size(), 0);
   WriteField<uint16_t>(record, kVarStartId, kVarStartIdValue);

@@ -133,7 +133,7 @@ class NvStoreImage {
   void ScanRecords();
   LiveCopy FindLive(std::u16string_view name, const EFI_GUID& guid) const;
   StoredVariable ToVariable(const Record& record) const;
-  std::vector<uint8_t> EncodeRecord(const StoredVariable& variable) const;
+  static std::vector<uint8_t> EncodeRecord(const StoredVariable& variable);
   void SetState(size_t recordIndex, uint8_t mask);
   size_t VariablesStart() const;
   size_t StoreEnd() const { return storeOffset_ + storeSize_; }

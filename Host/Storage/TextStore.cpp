@@ -28,8 +28,8 @@ std::u16string ParseName(std::string_view text) {
 }
 
 std::string NameText(const std::u16string& name) {
-  std::string text;
-  for (char16_t c : name) text.push_back(static_cast<char>(c));
+  std::string text(name.size(), ' ');
+  std::transform(name.begin(), name.end(), text.begin(), [](char16_t c) { return static_cast<char>(c); });
   return text;
 }
 
@@ -111,10 +111,10 @@ std::vector<StoredVariable> TextStore::Variables() const {
 }
 
 std::optional<StoredVariable> TextStore::Find(std::u16string_view name, const EFI_GUID& guid) const {
-  for (const Line& line : lines_) {
-    if (line.variable && line.variable->name == name && line.variable->guid == guid) return line.variable;
-  }
-  return std::nullopt;
+  auto found = std::find_if(lines_.begin(), lines_.end(), [&](const Line& line) {
+    return line.variable && line.variable->name == name && line.variable->guid == guid;
+  });
+  return found == lines_.end() ? std::nullopt : found->variable;
 }
 
 void TextStore::Put(const StoredVariable& variable) {

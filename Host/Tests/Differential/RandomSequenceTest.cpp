@@ -62,8 +62,9 @@ TEST(RandomSequences, MeetEveryVariableServiceRuleTheDriverCanReach) {
         }
       }
       for (const model::WriteSeen& write : outcome.writes) ++writes[write.status];
-      unsigned succeeded = 0;
-      for (const model::WriteSeen& write : outcome.writes) succeeded += write.status == model::kSuccess ? 1 : 0;
+      auto succeeded = static_cast<unsigned>(
+          std::count_if(outcome.writes.begin(), outcome.writes.end(),
+                        [](const model::WriteSeen& write) { return write.status == model::kSuccess; }));
       writesWithoutFlash += succeeded - std::min(succeeded, outcome.flashWrites);
       world = std::move(outcome.after);
     }

@@ -20,7 +20,7 @@ struct Output {
   std::string err;
 };
 
-Output Encode(RecordOptions options) {
+Output Encode(const RecordOptions& options) {
   std::ostringstream out;
   std::ostringstream err;
   int status = EncodeCommand(options, out, err);

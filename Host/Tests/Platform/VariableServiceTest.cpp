@@ -3,6 +3,7 @@
 // the store through EFI_SMM_VARIABLE_PROTOCOL as SMM code does.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatusName(st
 // A store and the calls SMM code makes on it.
 class Service {
  public:
-  explicit Service(VariableServiceSettings settings = {}) : store(settings) {}
+  explicit Service(const VariableServiceSettings& settings = {}) : store(settings) {}
 
   struct Read {
     Status status;
@@ -48,7 +49,8 @@ class Service {
     read.status.value = store.Protocol()->SmmGetVariable(Name(name), const_cast<EFI_GUID*>(&kVendor),
                                                          wantAttributes ? &read.attributes : nullptr, &read.size,
                                                          capacity > 0 ? buffer.data() : nullptr);
-    if (read.status.value == EFI_SUCCESS) read.data.assign(buffer.begin(), buffer.begin() + read.size);
+    if (read.status.value == EFI_SUCCESS)
+      read.data.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(read.size));
     return read;
   }
 
@@ -62,7 +64,7 @@ class Service {
   VariableStore store;
 
  private:
-  CHAR16* Name(std::u16string& name) { return reinterpret_cast<CHAR16*>(name.data()); }
+  static CHAR16* Name(std::u16string& name) { return reinterpret_cast<CHAR16*>(name.data()); }
 };
 
 TEST(VariableService, GetVariableBufferTooSmallReportsSizeAndAttributes) {

@@ -55,7 +55,7 @@ class InteractiveSimulator {
  public:
   explicit InteractiveSimulator(const std::filesystem::path& errFile) {
     // A simulator that dies early must fail the test, not kill it.
-    signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(signal(SIGPIPE, SIG_IGN));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input_.Read(), 0);

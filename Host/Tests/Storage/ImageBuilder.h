@@ -2,6 +2,7 @@
 // tests make of them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ inline StoredVariable Var(const std::u16string& name, std::vector<uint8_t> data,
 }
 
 inline std::vector<std::u16string> Names(const std::vector<StoredVariable>& variables) {
-  std::vector<std::u16string> names;
-  for (const StoredVariable& variable : variables) names.push_back(variable.name);
+  std::vector<std::u16string> names(variables.size());
+  std::transform(variables.begin(), variables.end(), names.begin(),
+                 [](const StoredVariable& variable) { return variable.name; });
   return names;
 }
 

@@ -47,7 +47,7 @@ int EncodeCommand(const RecordOptions& options, std::ostream& out, std::ostream&
 int DecodeCommand(const std::string& hex, std::ostream& out, std::ostream& err);
 int TableCommand(std::ostream& out, std::ostream& err);
 int ProvisionCommand(const ProvisionOptions& options, std::ostream& out, std::ostream& err);
-int VarsCommand(const std::string& store, std::ostream& out, std::ostream& err);
+int VarsCommand(const std::string& path, std::ostream& out, std::ostream& err);
 int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
 int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
 int DeleteCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);

@@ -66,6 +66,7 @@ ScenarioCommand ParseBoot(ScenarioArguments& args) {
   return BootCommand{};
 }
 
+// cppcheck-suppress constParameter
 ScenarioCommand ParseExitBootServices(ScenarioArguments& args) {
   args.ExpectEnd();
   return ExitBootServicesCommand{};
