@@ -13,8 +13,7 @@
 namespace tessaloran::sim_tests {
 namespace {
 
-const std::string kStatusLine =
-    "var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1";
+const std::string kStatusLine = "var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1";
 const std::string kRecordLine =
     "var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000007 size=6";
 
@@ -97,13 +96,15 @@ TEST(ImageStore, DamagedImageIsRefusedBeforeTheRunAndKept) {
 }
 
 TEST(ShowVars, ListsTheStoreWithTheListingLine) {
-  SimulatorRun run = RunSimulator({"run", "-"}, "status 01\nrecord 0102 attrs=0x3\nshow vars\nrecord missing\nshow vars\n");
+  SimulatorRun run =
+      RunSimulator({"run", "-"}, "status 01\nrecord 0102 attrs=0x3\nshow vars\nrecord missing\nshow vars\n");
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
-                                kStatusLine,
-                                "var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000003 size=2",
-                                kStatusLine,
-                            }));
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{
+                kStatusLine,
+                "var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000003 size=2",
+                kStatusLine,
+            }));
   EXPECT_EQ(storage::VariableLine({u"OrvaneSecurityStatus",
                                    {0x6FFDA036, 0xD369, 0x48D9, {0x99, 0xA7, 0x4B, 0xD7, 0xC3, 0x10, 0x2D, 0x2C}},
                                    7,
