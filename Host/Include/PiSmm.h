@@ -1,8 +1,10 @@
 /** @file
   Host stand-in for the PI SMM definitions the driver and the simulated
   platform use: the SMM services table and the SMRAM descriptor, with member
-  names and order as the PI specification gives them. Members that nothing
-  here calls are kept as untyped slots.
+  names and order as the PI specification gives them and upstream's type
+  names (the MM names, and the SMM names as their aliases). Members that
+  nothing here calls are untyped slots of the same size and place
+  (EFI_UNTYPED_SERVICE, Uefi.h).
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -13,9 +15,20 @@
 
 #include <Uefi.h>
 
-typedef enum {
-  EFI_NATIVE_INTERFACE
-} EFI_INTERFACE_TYPE;
+//
+// States of an SMRAM range (RegionState).
+//
+#define EFI_MMRAM_OPEN                0x00000001
+#define EFI_MMRAM_CLOSED              0x00000002
+#define EFI_MMRAM_LOCKED              0x00000004
+#define EFI_CACHEABLE                 0x00000008
+#define EFI_ALLOCATED                 0x00000010
+#define EFI_NEEDS_TESTING             0x00000020
+#define EFI_NEEDS_ECC_INITIALIZATION  0x00000040
+
+#define EFI_SMRAM_OPEN    EFI_MMRAM_OPEN
+#define EFI_SMRAM_CLOSED  EFI_MMRAM_CLOSED
+#define EFI_SMRAM_LOCKED  EFI_MMRAM_LOCKED
 
 ///
 /// One range of SMRAM.
@@ -25,32 +38,30 @@ typedef struct {
   EFI_PHYSICAL_ADDRESS    CpuStart;
   UINT64                  PhysicalSize;
   UINT64                  RegionState;
-} EFI_SMRAM_DESCRIPTOR;
+} EFI_MMRAM_DESCRIPTOR;
 
-typedef
-EFI_STATUS
-(EFIAPI *EFI_SMM_INSTALL_PROTOCOL_INTERFACE)(
-  IN OUT EFI_HANDLE          *Handle,
-  IN     EFI_GUID            *Protocol,
-  IN     EFI_INTERFACE_TYPE  InterfaceType,
-  IN     VOID                *Interface
-  );
+typedef EFI_MMRAM_DESCRIPTOR EFI_SMRAM_DESCRIPTOR;
 
-typedef
-EFI_STATUS
-(EFIAPI *EFI_SMM_LOCATE_PROTOCOL)(
-  IN  EFI_GUID  *Protocol,
-  IN  VOID      *Registration OPTIONAL,
-  OUT VOID      **Interface
-  );
-
+///
+/// The CPU I/O services of the SMM services table: memory and I/O space, a
+/// read and a write service each. Nothing here calls them; they are untyped.
+///
 typedef struct {
-  EFI_UNTYPED_SERVICE    MemRead;
-  EFI_UNTYPED_SERVICE    MemWrite;
-  EFI_UNTYPED_SERVICE    IoRead;
-  EFI_UNTYPED_SERVICE    IoWrite;
-} EFI_SMM_CPU_IO2_PROTOCOL;
+  EFI_UNTYPED_SERVICE    Read;
+  EFI_UNTYPED_SERVICE    Write;
+} EFI_MM_IO_ACCESS;
 
+typedef struct _EFI_MM_CPU_IO_PROTOCOL {
+  EFI_MM_IO_ACCESS    Mem;
+  EFI_MM_IO_ACCESS    Io;
+} EFI_MM_CPU_IO_PROTOCOL;
+
+typedef EFI_MM_CPU_IO_PROTOCOL EFI_SMM_CPU_IO2_PROTOCOL;
+
+///
+/// Typed: the pool services, SmmInstallProtocolInterface and
+/// SmmLocateProtocol; every other service is an untyped slot.
+///
 typedef struct _EFI_SMM_SYSTEM_TABLE2 {
   EFI_TABLE_HEADER                      Hdr;
   CHAR16                                *SmmFirmwareVendor;
@@ -68,12 +79,12 @@ typedef struct _EFI_SMM_SYSTEM_TABLE2 {
   VOID                                  **CpuSaveState;
   UINTN                                 NumberOfTableEntries;
   EFI_CONFIGURATION_TABLE               *SmmConfigurationTable;
-  EFI_SMM_INSTALL_PROTOCOL_INTERFACE    SmmInstallProtocolInterface;
+  EFI_INSTALL_PROTOCOL_INTERFACE        SmmInstallProtocolInterface;
   EFI_UNTYPED_SERVICE                   SmmUninstallProtocolInterface;
   EFI_UNTYPED_SERVICE                   SmmHandleProtocol;
   EFI_UNTYPED_SERVICE                   SmmRegisterProtocolNotify;
   EFI_UNTYPED_SERVICE                   SmmLocateHandle;
-  EFI_SMM_LOCATE_PROTOCOL               SmmLocateProtocol;
+  EFI_LOCATE_PROTOCOL                   SmmLocateProtocol;
   EFI_UNTYPED_SERVICE                   SmiManage;
   EFI_UNTYPED_SERVICE                   SmiHandlerRegister;
   EFI_UNTYPED_SERVICE                   SmiHandlerUnRegister;

@@ -1,6 +1,7 @@
 #include "VariableStorage.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tessaloran {
 
@@ -24,8 +25,10 @@ EFI_STATUS MemoryVariableStorage::Erase(const VariableKey& key) {
 }
 
 std::vector<VariableKey> MemoryVariableStorage::Keys() const {
-  std::vector<VariableKey> keys(entries_.size());
-  std::transform(entries_.begin(), entries_.end(), keys.begin(), [](const auto& entry) { return entry.first; });
+  std::vector<VariableKey> keys;
+  keys.reserve(entries_.size());
+  std::transform(entries_.begin(), entries_.end(), std::back_inserter(keys),
+                 [](const auto& entry) { return entry.first; });
   return keys;
 }
 

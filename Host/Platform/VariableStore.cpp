@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace tessaloran {
@@ -75,8 +76,9 @@ std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
   std::vector<VariableKey> nonVolatile = nonVolatile_->Keys();
   held.insert(held.end(), nonVolatile.begin(), nonVolatile.end());
   std::sort(held.begin(), held.end());
-  std::vector<std::pair<std::u16string, EFI_GUID>> keys(held.size());
-  std::transform(held.begin(), held.end(), keys.begin(),
+  std::vector<std::pair<std::u16string, EFI_GUID>> keys;
+  keys.reserve(held.size());
+  std::transform(held.begin(), held.end(), std::back_inserter(keys),
                  [](VariableKey& key) { return std::make_pair(std::move(key.name), key.guid); });
   return keys;
 }
