@@ -1,13 +1,20 @@
 // The simulated platform as a whole: SMM core, variable store and SMI
-// dispatcher, with one Tessaloran SMI services image. Boot() is a platform
-// reset followed by the load of the driver; ExitBootServices() hands the
-// platform to an operating system; Smi() is software raising an SMI.
+// dispatcher, with the Tessaloran SMI services module in its firmware
+// volume. Boot() is a platform reset followed by the SMM driver dispatch;
+// ExitBootServices() hands the platform to an operating system; Smi() is
+// software raising an SMI.
+//
+// Adding a module to every boot: AddModule(ModuleFile{image, inf,
+// libraryDepex}) once, after construction; each Boot() then dispatches it
+// with the driver, in depex order, and Core().Module(index) tells whether it
+// started and how its entry point ended.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,10 +43,26 @@ struct ServiceState {
   }
 };
 
+// The library instances an image of the driver links, as a platform's DSC
+// maps them. kAsBuilt is what the package's own DSC gives the driver
+// (UefiBootServicesTableLib and SmmServicesTableLib); a platform whose
+// library instances pull in MemoryAllocationLib gets the SMM instance as
+// well, which copies the SMRAM map at load and frees the copy when the entry
+// point fails.
+enum class LibraryFrame { kAsBuilt, kWithSmmMemoryAllocationLib };
+
+// The driver module with the given frame ($TESSALORAN_IMAGE, when set,
+// replaces the image of the as-built frame).
+ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
+
 struct BootReport {
-  EFI_STATUS status = EFI_SUCCESS;
-  std::vector<UINTN> registered;  // function numbers the dispatcher holds, in order
-  VariableTraffic traffic;        // variable calls made during the boot
+  // false: the driver's depex never held, so the dispatcher never loaded
+  // it; status is then EFI_NOT_STARTED and nothing of the driver ran.
+  bool started = false;
+  std::vector<std::string> missing;  // then: the protocols its depex waits for, by name
+  EFI_STATUS status = EFI_SUCCESS;   // the entry point's, when started
+  std::vector<UINTN> registered;     // function numbers the dispatcher holds, in order
+  VariableTraffic traffic;           // variable calls made during the boot
 };
 
 struct SmiReport {
@@ -51,14 +74,29 @@ struct SmiReport {
 
 class SimulatedPlatform {
  public:
-  explicit SimulatedPlatform(const std::filesystem::path& image = DefaultDriverImagePath());
+  // Throws std::runtime_error when the driver's image or .inf cannot be
+  // read.
+  explicit SimulatedPlatform(const ModuleFile& driver = DriverModule());
+  explicit SimulatedPlatform(const std::filesystem::path& image);
 
-  BootReport Boot();
+  // A platform reset and the SMM driver dispatch. kIgnored
+  // starts the driver whatever its depex says, as a platform that loads it
+  // without that depex would: its entry point's own checks are then all
+  // that stands between it and a missing protocol.
+  enum class DriverDepex { kHonoured, kIgnored };
+  BootReport Boot(DriverDepex depex = DriverDepex::kHonoured);
   // The OS loader's ExitBootServices: the variable service answers as at OS
   // runtime until the next boot.
   void ExitBootServices() { store_.ExitBootServices(); }
   SmiReport Smi(UINTN functionNumber, UINT32 argument = 0, UINT32 result = 0);
+
+  // The driver's service state while it runs; its load-time values (all
+  // zero) when it is not running (not started, or unloaded after a failed
+  // entry point).
   ServiceState State() const;
+
+  // Another module for every boot; returns its index for Core().Module().
+  size_t AddModule(ModuleFile module) { return core_.AddModule(std::move(module)); }
 
   // What the next boot offers the driver; both are present by default.
   void SetDispatcherPresent(bool present) { dispatcherPresent_ = present; }
@@ -80,13 +118,17 @@ class SimulatedPlatform {
   VariableStore& Store() { return store_; }
   const VariableStore& Store() const { return store_; }
   SmiDispatcher& Dispatcher() { return dispatcher_; }
-  DriverImage& Image() { return *image_; }
+
+  // The driver's module record, and its image while it runs (throws
+  // std::logic_error when it does not).
+  const SmmModule& Driver() const { return core_.Module(driverIndex_); }
+  DriverImage& Image() const;
 
  private:
   SmmCore core_;
   VariableStore store_;
   SmiDispatcher dispatcher_;
-  std::unique_ptr<DriverImage> image_;
+  size_t driverIndex_ = 0;
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
 };

@@ -39,7 +39,6 @@ void LockstepBench::StartFresh() {
   platform.Store().ClearFaults();
   platform.Dispatcher().Reset();
   platform.Core().Reset();
-  platform.Image().Reload();
   platform.SetDispatcherPresent(true);
   platform.SetVariableServicePresent(true);
   poolAllocationsAtLoad_.reset();

@@ -33,6 +33,13 @@ struct FailCommand {
   unsigned after = 0;
 };
 
+// protocol dispatcher|variable present|missing
+struct ProtocolCommand {
+  enum class Which { kDispatcher, kVariable };
+  Which which = Which::kDispatcher;
+  bool present = true;
+};
+
 // boot
 struct BootCommand {};
 
@@ -59,7 +66,7 @@ struct ShowTrafficCommand {};
 struct ShowVarsCommand {};
 
 using ScenarioCommand =
-    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand, ShowRecordCommand,
-                 ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, ShowVarsCommand>;
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, ShowVarsCommand>;
 
 }  // namespace tessaloran::sim
