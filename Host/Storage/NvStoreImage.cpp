@@ -251,7 +251,7 @@ EFI_STATUS NvStoreImage::Write(const StoredVariable& variable, SpacePolicy polic
     // The old copy stays marked in transition, as the firmware leaves it;
     // it is still the live copy.
     if (policy == SpacePolicy::kFailWhenFull) return EFI_OUT_OF_RESOURCES;
-    return Reclaim(record, old);
+    return ReclaimWith(record, old);
   }
 
   std::copy(record.begin(), record.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(freeOffset_));
@@ -269,7 +269,9 @@ EFI_STATUS NvStoreImage::Delete(std::u16string_view name, const EFI_GUID& guid) 
   return EFI_SUCCESS;
 }
 
-EFI_STATUS NvStoreImage::Reclaim(const std::vector<uint8_t>& newRecord, const LiveCopy& updating) {
+EFI_STATUS NvStoreImage::Reclaim() { return ReclaimWith({}, LiveCopy{}); }
+
+EFI_STATUS NvStoreImage::ReclaimWith(const std::vector<uint8_t>& newRecord, const LiveCopy& updating) {
   std::vector<uint8_t> fresh(storeSize_, kErased);
   std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(storeOffset_), kStoreHeaderSize, fresh.begin());
   size_t out = VariablesStart() - storeOffset_;

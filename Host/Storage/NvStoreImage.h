@@ -102,6 +102,16 @@ class NvStoreImage {
   // EFI_SUCCESS or EFI_NOT_FOUND.
   EFI_STATUS Delete(std::u16string_view name, const EFI_GUID& guid);
 
+  // Compacts the store into a fresh one holding only its live variables,
+  // as the firmware does at boot when it finds the free space not erased,
+  // and before the OS runs when less than the largest variable is free.
+  // EFI_SUCCESS, or EFI_OUT_OF_RESOURCES when the live variables cannot fit
+  // (the store is then as it was).
+  EFI_STATUS Reclaim();
+  // False when the free space holds bytes other than 0xFF, such as a record
+  // that a power loss cut short; the firmware reclaims such a store.
+  bool FreeSpaceErased() const { return freeSpaceErased_; }
+
   NvStoreSpace Space() const;
   const NvStoreLimits& Limits() const { return limits_; }
   // How many times a write reclaimed the store since it was read.
@@ -137,7 +147,7 @@ class NvStoreImage {
   void SetState(size_t recordIndex, uint8_t mask);
   size_t VariablesStart() const;
   size_t StoreEnd() const { return storeOffset_ + storeSize_; }
-  EFI_STATUS Reclaim(const std::vector<uint8_t>& newRecord, const LiveCopy& updating);
+  EFI_STATUS ReclaimWith(const std::vector<uint8_t>& newRecord, const LiveCopy& updating);
 
   std::vector<uint8_t> bytes_;
   NvStoreLimits limits_;

@@ -72,6 +72,7 @@ class ImageStoreDocument : public VariableStoreDocument {
     return image_.Delete(name, guid) == EFI_SUCCESS;
   }
   std::string Content() const override { return std::string(image_.Bytes().begin(), image_.Bytes().end()); }
+  NvStoreImage* Image() override { return &image_; }
 
  private:
   NvStoreImage image_;

@@ -17,6 +17,8 @@ namespace tessaloran::storage {
 
 enum class StoreFormat { kText, kNvImage };
 
+class NvStoreImage;
+
 // "text store" or "NV variable-store image", for messages.
 std::string_view StoreFormatName(StoreFormat format);
 
@@ -42,6 +44,9 @@ class VariableStoreDocument {
   virtual bool Erase(std::u16string_view name, const EFI_GUID& guid) = 0;
   // The whole store as the file holds it.
   virtual std::string Content() const = 0;
+  // The image of an NV variable-store image, for a user that writes it as
+  // the firmware would (the simulated variable service); nullptr for text.
+  virtual NvStoreImage* Image() { return nullptr; }
 };
 
 // Parses a store file's content. Throws LocatedInputError naming `source`
@@ -53,7 +58,6 @@ std::unique_ptr<VariableStoreDocument> ParseStoreContent(const std::string& cont
 std::unique_ptr<VariableStoreDocument> NewTextStore();
 
 // Wraps an image held in memory (the simulated platform's store, tests).
-class NvStoreImage;
 std::unique_ptr<VariableStoreDocument> ImageDocument(NvStoreImage image);
 
 }  // namespace tessaloran::storage

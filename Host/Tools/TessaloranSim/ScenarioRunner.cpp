@@ -59,9 +59,9 @@ void ScenarioRunner::operator()(const ShowTrafficCommand&) {
 }
 
 void ScenarioRunner::operator()(const ShowVarsCommand&) {
-  for (const auto& [name, guid] : platform_.Store().Keys()) {
-    if (std::optional<Variable> variable = platform_.Store().Find(name, guid)) {
-      out_ << storage::VariableLine({name, guid, variable->attributes, variable->data}) << '\n';
+  for (const VariableKey& key : platform_.Store().KeysInStoreOrder()) {
+    if (std::optional<Variable> variable = platform_.Store().Find(key.name, key.guid)) {
+      out_ << storage::VariableLine({key.name, key.guid, variable->attributes, variable->data}) << '\n';
     }
   }
 }

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "DemoScenario.h"
 #include "ExitStatus.h"
 #include "InputError.h"
+#include "NvImageVariableStorage.h"
 #include "OutputFormat.h"
 #include "ScenarioRunner.h"
 #include "SimulatedPlatform.h"
@@ -68,12 +70,22 @@ int RunScenarioCommand(const RunOptions& options, std::ostream& out, std::ostrea
       store = storage::StoreFile::Open(*options.store, storage::StoreAccess::kUpdate,
                                        storage::MissingStore::kStartEmptyText);
     }
-    std::vector<storage::StoredVariable> loaded;
-    if (store) loaded = store->Store().Variables();
     ScenarioSource source(options.scenario);
 
+    // An image is the platform's flash store itself: the variable service
+    // writes it as upstream's writes flash, with its capacity, its reclaims
+    // and its limits. A text store is loaded into memory and written back
+    // from what the service holds at the end.
     SimulatedPlatform platform(options.image);
-    LoadStore(platform.Store(), loaded);
+    storage::NvStoreImage* image = store ? store->Store().Image() : nullptr;
+    std::vector<storage::StoredVariable> loaded;
+    if (image) {
+      platform.Store().Configure(SettingsForImage(*image));
+      platform.Store().UseNonVolatileStorage(std::make_unique<NvImageVariableStorage>(*image));
+    } else if (store) {
+      loaded = store->Store().Variables();
+      LoadStore(platform.Store(), loaded);
+    }
     ScenarioRunner runner(platform, out);
     runner.Run(source.Stream(), source.Name());
     out.flush();
@@ -84,7 +96,7 @@ int RunScenarioCommand(const RunOptions& options, std::ostream& out, std::ostrea
     // Only a run that went to its end is written back: after an error the
     // file stays exactly as it was.
     if (store) {
-      UpdateStore(store->Store(), CaptureStore(platform.Store(), loaded), loaded);
+      if (!image) UpdateStore(store->Store(), CaptureStore(platform.Store(), loaded), loaded);
       store->Save();
     }
     return kExitSuccess;
