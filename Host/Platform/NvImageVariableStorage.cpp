@@ -21,8 +21,9 @@ EFI_STATUS NvImageVariableStorage::Erase(const VariableKey& key) { return image_
 std::vector<VariableKey> NvImageVariableStorage::Keys() const {
   std::vector<storage::StoredVariable> variables = image_.Variables();
   std::vector<VariableKey> keys(variables.size());
-  std::transform(variables.begin(), variables.end(), keys.begin(),
-                 [](storage::StoredVariable& variable) { return VariableKey{std::move(variable.name), variable.guid}; });
+  std::transform(variables.begin(), variables.end(), keys.begin(), [](storage::StoredVariable& variable) {
+    return VariableKey{std::move(variable.name), variable.guid};
+  });
   return keys;
 }
 

@@ -69,8 +69,8 @@ void VariableStore::PutUnchecked(std::u16string_view name, const EFI_GUID& guid,
   other.Erase(key);
   Reclaim reclaim = phase_ == VariablePhase::kRuntime ? Reclaim::kForbidden : Reclaim::kAllowed;
   if (EFI_STATUS status = target.Write(key, variable, reclaim); EFI_ERROR(status)) {
-    throw std::runtime_error("the variable store cannot take variable '" + Utf8FromUtf16(key.name) +
-                             "' (" + std::to_string(variable.data.size()) + " bytes): " + EfiStatusName(status));
+    throw std::runtime_error("the variable store cannot take variable '" + Utf8FromUtf16(key.name) + "' (" +
+                             std::to_string(variable.data.size()) + " bytes): " + EfiStatusName(status));
   }
 }
 
