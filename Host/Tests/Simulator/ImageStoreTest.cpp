@@ -3,8 +3,10 @@
 // `show vars`, whose lines are those of fpconfig vars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 
+#include "HexText.h"
 #include "NvStoreImage.h"
 #include "ScratchDirectory.h"
 #include "SimulatorProcess.h"
@@ -76,6 +78,52 @@ TEST(ImageStore, OtherVariablesKeepTheirBytes) {
   EXPECT_LT(changed.front(), end) << "the old record's state byte";
   for (size_t i = 1; i < changed.size(); ++i) EXPECT_GE(changed[i], end) << "a byte of another variable changed";
   EXPECT_EQ(ReadImage(store).Variables().size(), variables);
+}
+
+// Lock changes made after ExitBootServices, as an OS makes them, fill the
+// store as flash fills: each one appends a copy of the record, and once the
+// free space is gone the variable service answers EFI_OUT_OF_RESOURCES, which
+// the driver reports as EFI_DEVICE_ERROR. The image is still whole, and the
+// next boot's first lock change reclaims it.
+TEST(ImageStore, LockChangesAtOsRuntimeFillTheStoreUntilTheNextBoot) {
+  ScratchDirectory directory;
+  std::filesystem::path store = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+  ASSERT_EQ(RunSimulator({"run", "--store", store.string(), "-"}, "status 01\nrecord 000000000001\n").exitStatus, 0);
+  // A copy of the record: header, "OrvaneTessaloranFpConfig" with its NUL,
+  // six bytes.
+  constexpr size_t kCopySize = 0x3C + 50 + 6;
+  size_t room = ReadImage(store).Space().freeBytes / kCopySize;
+
+  // Set and release in turn: every change rewrites the record.
+  std::string scenario = "boot\nexit-boot-services\n";
+  for (size_t i = 0; i <= room; ++i) scenario += i % 2 == 0 ? "smi 0x85 0x12345678\n" : "smi 0x87 0x12345678\n";
+  scenario += "show record\n";
+  SimulatorRun run = RunSimulator({"run", "--store", store.string(), "-"}, scenario);
+
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), room + 3);
+  auto failed = [](const std::string& line) { return line.find("-> EFI_DEVICE_ERROR") != std::string::npos; };
+  EXPECT_EQ(std::count_if(lines.begin() + 1, lines.begin() + 1 + static_cast<std::ptrdiff_t>(room), failed), 0)
+      << "every lock change the free space had room for was written";
+  EXPECT_TRUE(failed(lines[room + 1])) << lines[room + 1];
+  // The record as the last change that was written left it.
+  std::string lastWritten = room % 2 == 1 ? "87E2A4C00101" : "000000000001";
+  EXPECT_EQ(lines.back(), "record " + lastWritten + " attrs=0x00000007");
+  storage::NvStoreImage full = ReadImage(store);
+  EXPECT_LT(full.Space().freeBytes, kCopySize);
+  EXPECT_EQ(HexBytes(full.Variables().back().data), lastWritten);
+
+  // Release first if the lock is set; the first change written reclaims.
+  SimulatorRun next = RunSimulator({"run", "--store", store.string(), "-"},
+                                   "boot\nsmi 0x87 0x12345678\nsmi 0x85 0xCAFEF00D\nshow state\n");
+  ASSERT_EQ(next.exitStatus, 0) << next.err;
+  EXPECT_EQ(Lines(next.out)[2],
+            "smi 0x85 arg=0xCAFEF00D result=0x00000000 -> EFI_SUCCESS result=0x00000000 get=1 set=1");
+  EXPECT_EQ(Lines(next.out)[3], "state enabled=1 lock=1 secondary=0 key=0xCAFEF00D");
+  storage::NvStoreImage reclaimed = ReadImage(store);
+  EXPECT_LT(reclaimed.Space().usedBytes, 4 * kCopySize) << "compacted to the live variables";
+  EXPECT_EQ(reclaimed.Variables().size(), 2u);
 }
 
 TEST(ImageStore, DamagedImageIsRefusedBeforeTheRunAndKept) {
