@@ -45,14 +45,19 @@ with '#' comments and blank lines, e.g.
 or an EDK II NV variable-store image such as a copy of OVMF_VARS_4M.fd, told
 apart by content. A variable upstream's store could never hold (attributes 0,
 the append bit 0x40) is refused. A store file that does not exist starts the
-run with no variables. After a run without errors the variables that changed
-are written back, through a temporary file and a rename: a text store keeps
-its comments and the lines of unchanged variables; an image is changed as the
-firmware's variable driver changes it. After an error the file stays as it
-was. A store that could not be written back (read-only, or in a directory the
-user may not write) is refused before the run; a symbolic link is followed
-and its target replaced; "-" is refused (a store is read and replaced as a
-whole).
+run with no variables. An image is the run's flash store: the variable service
+writes it as upstream's variable driver writes flash, with OVMF's size limits
+for its size, so it fills as flash does. During boot a full store is
+reclaimed (compacted to its live variables); at OS runtime (after
+exit-boot-services) a write that finds it full answers EFI_OUT_OF_RESOURCES,
+which the driver reports as EFI_DEVICE_ERROR, until the next boot. After a
+run without errors the store is written back, through a temporary file and a
+rename: a text store keeps its comments and the lines of unchanged variables;
+an image keeps every byte the variable service did not write. After an error
+the file stays as it was. A store that could not be written back (read-only,
+or in a directory the user may not write) is refused before the run; a
+symbolic link is followed and its target replaced; "-" is refused (a store is
+read and replaced as a whole).
 
 Example:
   $ printf 'status 01\nrecord 000000000001\nboot\nsmi 0x85 0x12345678\nshow record\n' \

@@ -131,8 +131,8 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "", &ParseProtocol},
       {"boot", "boot",
        "Platform reset (only the non-volatile variables survive, and the variable service is back in its boot-services "
-       "phase), then the SMM driver dispatch: a fresh driver image is "
-       "loaded and started once its depex holds.",
+       "phase; as upstream's, it reclaims an image store whose free space is not erased), then the SMM driver "
+       "dispatch: a fresh driver image is loaded and started once its depex holds.",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)\n"
        "boot -> not-started missing=NAME,... get=G set=S  (the driver's depex never held: the protocols it waits\n"
        "                                                  for, missing=none when none is missing)",
@@ -141,7 +141,8 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "ExitBootServices: until the next boot the variable service answers as upstream's does at OS runtime. "
        "Variables without runtime access are not found, writes to them and to volatile variables answer "
        "EFI_WRITE_PROTECTED, new variables must be non-volatile with runtime access, and a full store is not "
-       "reclaimed. SMIs from an operating system arrive in this phase.",
+       "reclaimed: an image store answers EFI_OUT_OF_RESOURCES. ReadyToBoot comes first, which reclaims an image "
+       "store with less room than its largest variable. SMIs from an operating system arrive in this phase.",
        "", &ParseExitBootServices},
       {"smi", "smi FN [ARG] [RESULT]",
        "Raise the SMI for function FN with Argument ARG and Result RESULT on entry (both default 0).",
