@@ -19,7 +19,7 @@ void DriverDispatcher::Reset() {
   for (const std::unique_ptr<SmmModule>& module : modules_) {
     module->depex = module->description.depex;
     module->ordering = ReadDepexOrdering(module->depex);
-    module->dependent = true;
+    module->dependent = module->present;
     module->scheduled = false;
     module->initialized = false;
     module->started = false;

@@ -27,6 +27,10 @@ struct SmmModule {
   // fresh load would give.
   std::unique_ptr<DriverImage> image;
 
+  // In the firmware volume; a module taken out is not discovered at the
+  // next boot, as if the platform's FDF did not list it.
+  bool present = true;
+
   // This boot.
   std::vector<uint8_t> depex;  // the core's working copy, PUSHes found TRUE rewritten
   DepexOrdering ordering;
