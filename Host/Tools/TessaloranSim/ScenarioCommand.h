@@ -93,7 +93,6 @@ struct ShowVarsCommand {};
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand,
-                 ShowVarsCommand>;
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ShowVarsCommand>;
 
 }  // namespace tessaloran::sim
