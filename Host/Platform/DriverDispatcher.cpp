@@ -58,7 +58,9 @@ void DriverDispatcher::Schedule(size_t index) {
 }
 
 void DriverDispatcher::DispatchIgnoringDepexOf(size_t index, DispatchServices& services) {
-  if (modules_.at(index)->dependent) Schedule(index);
+  SmmModule& module = *modules_.at(index);
+  module.depex = {static_cast<uint8_t>(kDepexTrue), static_cast<uint8_t>(kDepexEnd)};
+  module.ordering = {};
   Dispatch(services);
 }
 
