@@ -217,7 +217,8 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "or the MM communication buffer, its variables are the platform's. Then every line it printed, "
        "standard output first. An argument that starts with -? is refused: the shell answers it with its "
        "help command and never starts the tool.",
-       "tool ARGUMENTS -> STATUS    (the application's exit status, as %lasterror% holds it)\n"
+       "tool ARGUMENTS -> STATUS    (the application's exit status; the shell's %lasterror% holds it\n"
+       "                             without bit 63: 0xE for EFI_NOT_FOUND)\n"
        "LINE...                     (what the application printed, unchanged)",
        &ParseTool},
   };
