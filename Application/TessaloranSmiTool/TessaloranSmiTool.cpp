@@ -535,13 +535,25 @@ RunCommand (
 
   Arguments = Options->PositionalCount - 1;
   if ((Arguments < Command->MinimumArguments) || (Arguments > Command->MaximumArguments)) {
-    ErrorPrint (
-      TEXT16 (L"TessaloranSmiTool: %s takes %lu to %lu arguments, not %lu (-h shows them)\n"),
-      Command->Name,
-      (UINT64)Command->MinimumArguments,
-      (UINT64)Command->MaximumArguments,
-      (UINT64)Arguments
-      );
+    if (Command->MaximumArguments == 0) {
+      ErrorPrint (TEXT16 (L"TessaloranSmiTool: %s takes no argument"), Command->Name);
+    } else if (Command->MinimumArguments == Command->MaximumArguments) {
+      ErrorPrint (
+        TEXT16 (L"TessaloranSmiTool: %s takes %lu argument%s"),
+        Command->Name,
+        (UINT64)Command->MinimumArguments,
+        (Command->MinimumArguments == 1) ? TEXT16 (L"") : TEXT16 (L"s")
+        );
+    } else {
+      ErrorPrint (
+        TEXT16 (L"TessaloranSmiTool: %s takes %lu to %lu arguments"),
+        Command->Name,
+        (UINT64)Command->MinimumArguments,
+        (UINT64)Command->MaximumArguments
+        );
+    }
+
+    ErrorPrint (TEXT16 (L", not %lu (-h shows them)\n"), (UINT64)Arguments);
     return EFI_INVALID_PARAMETER;
   }
 

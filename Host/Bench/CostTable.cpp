@@ -120,7 +120,11 @@ std::vector<CostRow> ReadCostTable(std::istream& in) {
       inTable = true;
       continue;
     }
-    if (!inTable || line.empty() || line[0] != '|' || line == kRule) continue;
+    if (!inTable || line == kRule) continue;
+    if (line.empty() || line[0] != '|') {
+      if (!rows.empty()) break;
+      continue;
+    }
     std::vector<std::string> cells = Cells(line);
     if (cells.size() != 7) continue;
     try {
@@ -136,6 +140,14 @@ std::vector<CostRow> ReadCostTable(std::istream& in) {
     }
   }
   return rows;
+}
+
+bool SameCounts(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous) {
+  auto same = [](const CostRow& a, const CostRow& b) {
+    return a.function == b.function && a.state == b.state && a.gets == b.gets && a.sets == b.sets &&
+           a.cost.driver == b.cost.driver && a.cost.dispatcher == b.cost.dispatcher && a.cost.total == b.cost.total;
+  };
+  return std::equal(rows.begin(), rows.end(), previous.begin(), previous.end(), same);
 }
 
 std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous) {
@@ -160,6 +172,12 @@ std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vect
                  WithDelta(row.cost.total, costWas(&CostSplit::total))});
   }
   return text;
+}
+
+std::string CostDocument(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous,
+                         const std::string& preamble) {
+  return CostTableMarkdown(rows, preamble) + "\n## Change from the previous table\n\n" +
+         CostTableWithDelta(rows, previous);
 }
 
 }  // namespace tessaloran::bench

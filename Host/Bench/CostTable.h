@@ -48,12 +48,23 @@ struct CostRow {
 // above it.
 std::string CostTableMarkdown(const std::vector<CostRow>& rows, const std::string& preamble);
 
-// The rows of a table that CostTableMarkdown wrote; other lines are skipped.
+// The rows of the first table that CostTableMarkdown wrote; other lines,
+// and any later table, are skipped.
 std::vector<CostRow> ReadCostTable(std::istream& in);
+
+// Whether two tables hold the same rows with the same counts, in order.
+bool SameCounts(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous);
 
 // The table with each count followed by its change from the row of
 // `previous` with the same function and state: "412 (-8)", "412 (=)", or
 // "412 (new)" when there is no such row.
 std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous);
+
+// The file kept under version control: the table below `preamble`, then the
+// same table with its change from `previous`, so that the file itself shows
+// what the last change that moved a count did. ReadCostTable reads back the
+// first table.
+std::string CostDocument(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous,
+                         const std::string& preamble);
 
 }  // namespace tessaloran::bench

@@ -82,9 +82,11 @@ int ReportCostTable(const ReportOptions& options, std::ostream& out, std::ostrea
       << CostTableWithDelta(rows, previous);
   if (!above.str().empty()) errors << "variable traffic above the least the behaviour needs:\n" << above.str();
 
-  if (!options.write.empty()) {
+  // A run that moved no count leaves the file alone, so that it keeps
+  // showing the change of the run that last moved one.
+  if (!options.write.empty() && !SameCounts(rows, previous)) {
     std::ofstream file(options.write);
-    file << CostTableMarkdown(rows, options.preamble);
+    file << CostDocument(rows, previous, options.preamble);
     if (!file) {
       errors << "tessaloran-smi-cost: cannot write " << options.write.string() << "\n";
       return 2;

@@ -1,8 +1,8 @@
 // The two halves of the instruction count per SMI: `run` raises each bench
 // case's SMI once with callgrind collecting only around it and dumping a
 // profile per case; `report` reads those profiles back into the cost table,
-// prints it with its change from the previous run's table and writes the new
-// one in its place.
+// prints it with its change from the previous run's table and, when a count
+// moved, writes the new one in its place together with that change.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +16,7 @@ int RunCostCases(std::ostream& out);
 struct ReportOptions {
   std::filesystem::path dumps;     // the folder callgrind wrote its profiles into
   std::filesystem::path previous;  // the previous run's table; need not exist
-  std::filesystem::path write;     // where the new table goes; empty: nowhere
+  std::filesystem::path write;     // where the new table goes when a count moved; empty: nowhere
   std::string preamble;            // Markdown above the table
 };
 

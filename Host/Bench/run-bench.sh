@@ -6,8 +6,10 @@
 #   2. Instructions per SMI under callgrind, which do not: the driver's own,
 #      the dispatcher's, and the total with the variable service and the
 #      rest of the simulator. The table is printed with its change from
-#      Host/Bench/smi-cost.md, the previous run's, and then written there, so
-#      that `git diff` shows what a change did to it.
+#      Host/Bench/smi-cost.md, the previous run's. When a count moved, it is
+#      written there, followed by that change, so that the file under version
+#      control shows what the change that moved it did; a run that moved
+#      nothing leaves the file alone.
 # Fails when a case's variable traffic is above the least its behaviour needs.
 #
 #   Host/Bench/run-bench.sh [build-dir]      (default: build)
@@ -46,8 +48,8 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 preamble="# Instructions per SMI
 
 Written by \`make bench\` (Host/Bench/run-bench.sh); each run prints its change
-from this file and then replaces it, so commit it with the change that moved
-it. Counted by $(valgrind --version) (\`--tool=callgrind --collect-atstart=no\`,
+from this file, and a run that moves a count replaces it, with that change in
+the second table, so commit it with the change that moved it. Counted by $(valgrind --version) (\`--tool=callgrind --collect-atstart=no\`,
 collection toggled around one SMI of each case after one unmeasured round),
 on the $build_type host build by $("$compiler" --version | head -n 1).
 

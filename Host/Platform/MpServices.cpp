@@ -16,8 +16,7 @@ MpServices::MpServices(std::function<size_t()> processorCount, OutByte outByte)
   processor_.owner = this;
 }
 
-EFI_STATUS EFIAPI MpServices::GetNumberOfProcessorsThunk(EFI_MP_SERVICES_PROTOCOL* self, UINTN* count,
-                                                         UINTN* enabled) {
+EFI_STATUS EFIAPI MpServices::GetNumberOfProcessorsThunk(EFI_MP_SERVICES_PROTOCOL* self, UINTN* count, UINTN* enabled) {
   if (count == nullptr || enabled == nullptr) return EFI_INVALID_PARAMETER;
   *count = Owner(self).processorCount_();
   *enabled = *count;
@@ -30,7 +29,8 @@ EFI_STATUS EFIAPI MpServices::GetProcessorInfoThunk(EFI_MP_SERVICES_PROTOCOL* se
   if (processor >= Owner(self).processorCount_()) return EFI_NOT_FOUND;
   *info = {};
   info->ProcessorId = processor;
-  info->StatusFlag = PROCESSOR_ENABLED_BIT | PROCESSOR_HEALTH_STATUS_BIT | (processor == kBsp ? PROCESSOR_AS_BSP_BIT : 0);
+  info->StatusFlag =
+      PROCESSOR_ENABLED_BIT | PROCESSOR_HEALTH_STATUS_BIT | (processor == kBsp ? PROCESSOR_AS_BSP_BIT : 0);
   info->Location.Package = static_cast<UINT32>(processor);
   return EFI_SUCCESS;
 }

@@ -56,8 +56,8 @@ class MpServices {
   static EFI_STATUS EFIAPI GetProcessorInfoThunk(EFI_MP_SERVICES_PROTOCOL* self, UINTN processor,
                                                  EFI_PROCESSOR_INFORMATION* info);
   static EFI_STATUS EFIAPI StartupAllApsThunk(EFI_MP_SERVICES_PROTOCOL* self, EFI_AP_PROCEDURE procedure,
-                                              BOOLEAN singleThread, EFI_EVENT waitEvent, UINTN timeout,
-                                              VOID* argument, UINTN** failedCpuList);
+                                              BOOLEAN singleThread, EFI_EVENT waitEvent, UINTN timeout, VOID* argument,
+                                              UINTN** failedCpuList);
   static EFI_STATUS EFIAPI StartupThisApThunk(EFI_MP_SERVICES_PROTOCOL* self, EFI_AP_PROCEDURE procedure,
                                               UINTN processor, EFI_EVENT waitEvent, UINTN timeout, VOID* argument,
                                               BOOLEAN* finished);

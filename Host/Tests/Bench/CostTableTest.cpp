@@ -81,5 +81,29 @@ TEST(CostTable, ShowsEachCountsChangeFromTheRowOfTheSameFunctionAndState) {
       << text;
 }
 
+TEST(CostDocument, ReadsBackAsTheNewRowsAndShowsTheirChangeBelowThem) {
+  std::vector<CostRow> previous = {{"0x85", "clear lock", 1, 1, {1080, 30, 7193}}};
+  std::string document = CostDocument(SampleRows(), previous, "# Instructions per SMI");
+  std::istringstream in(document);
+  std::vector<CostRow> rows = ReadCostTable(in);
+  EXPECT_TRUE(SameCounts(rows, SampleRows())) << document;
+  size_t change = document.find("## Change from the previous table");
+  ASSERT_NE(change, std::string::npos) << document;
+  EXPECT_NE(document.find("| 0x85 | clear lock | 1 (=) | 1 (=) | 1072 (-8) |", change), std::string::npos) << document;
+}
+
+TEST(CostDocument, SameCountsAsksForEveryCountAndTheSameRows) {
+  std::vector<CostRow> rows = SampleRows();
+  EXPECT_TRUE(SameCounts(rows, SampleRows()));
+  std::vector<CostRow> moved = SampleRows();
+  moved[1].cost.total += 1;
+  EXPECT_FALSE(SameCounts(rows, moved));
+  std::vector<CostRow> fewer = {SampleRows()[0]};
+  EXPECT_FALSE(SameCounts(rows, fewer));
+  std::vector<CostRow> renamed = SampleRows();
+  renamed[0].state = "lock already set";
+  EXPECT_FALSE(SameCounts(rows, renamed));
+}
+
 }  // namespace
 }  // namespace tessaloran::bench

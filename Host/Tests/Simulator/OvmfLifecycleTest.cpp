@@ -19,8 +19,7 @@ class OvmfLifecycle : public testing::TestWithParam<int> {};
 TEST_P(OvmfLifecycle, ToolPrintsWhatItPrintedInOvmf) {
   const int cpus = GetParam();
   std::string scenario = "cpus " + std::to_string(cpus) + "\n" + ReadFile(kGoldenDirectory / "ovmf-lifecycle.scenario");
-  std::string expected =
-      ReadFile(kGoldenDirectory / ("ovmf-lifecycle-cpus" + std::to_string(cpus) + ".expected"));
+  std::string expected = ReadFile(kGoldenDirectory / ("ovmf-lifecycle-cpus" + std::to_string(cpus) + ".expected"));
 
   SimulatorRun run = RunSimulator({"run", "-"}, scenario);
 
@@ -30,9 +29,7 @@ TEST_P(OvmfLifecycle, ToolPrintsWhatItPrintedInOvmf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QemuSmp, OvmfLifecycle, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return "Cpus" + std::to_string(info.param);
-                         });
+                         [](const testing::TestParamInfo<int>& info) { return "Cpus" + std::to_string(info.param); });
 
 // The edges of the two modules on four CPUs (QEMU -smp 4): incoming Result
 // words, unknown and 64-bit function numbers by both routes, calls from every

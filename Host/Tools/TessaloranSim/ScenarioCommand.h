@@ -34,6 +34,13 @@ struct FailCommand {
   unsigned after = 0;
 };
 
+// protocol dispatcher|variable present|missing
+struct ProtocolCommand {
+  enum class Which { kDispatcher, kVariable };
+  Which which = Which::kDispatcher;
+  bool present = true;
+};
+
 // boot
 struct BootCommand {};
 
@@ -85,8 +92,8 @@ struct ToolCommand {
 };
 
 using ScenarioCommand =
-    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand, ShowRecordCommand,
-                 ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand, CpusCommand,
-                 CallingCpuCommand, SwDispatchCommand, ToolCommand>;
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand>;
 
 }  // namespace tessaloran::sim

@@ -59,6 +59,25 @@ ScenarioCommand ParseFail(ScenarioArguments& args) {
   return command;
 }
 
+ScenarioCommand ParseProtocol(ScenarioArguments& args) {
+  ProtocolCommand command;
+  std::string_view which = args.Take("'dispatcher' or 'variable'");
+  if (which == "dispatcher") {
+    command.which = ProtocolCommand::Which::kDispatcher;
+  } else if (which == "variable") {
+    command.which = ProtocolCommand::Which::kVariable;
+  } else {
+    throw InputError("'protocol' expects 'dispatcher' or 'variable', not '" + std::string(which) + "'");
+  }
+  std::string_view state = args.Take("'present' or 'missing'");
+  if (state != "present" && state != kMissing) {
+    throw InputError("'protocol' expects 'present' or 'missing', not '" + std::string(state) + "'");
+  }
+  command.present = state == "present";
+  args.ExpectEnd();
+  return command;
+}
+
 // Every parser has the command table's signature, whether it takes arguments or not.
 // cppcheck-suppress constParameter
 ScenarioCommand ParseBoot(ScenarioArguments& args) {
@@ -170,10 +189,18 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
        "with EFI_DEVICE_ERROR. A new plan replaces the old one.",
        "", &ParseFail},
+      {"protocol", "protocol dispatcher|variable present|missing",
+       "Whether the next boots offer the SMI function dispatcher or the SMM variable service (both present by "
+       "default).",
+       "", &ParseProtocol},
       {"boot", "boot",
        "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
-       "boot-services phase), then load and start a fresh driver image.",
-       "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)", &ParseBoot},
+       "boot-services phase), then the SMM driver dispatch: the SMI function dispatcher module and a fresh "
+       "driver image are loaded and started once their depexes hold.",
+       "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)\n"
+       "boot -> not-started missing=NAME,... get=G set=S  (the driver's depex never held: the protocols it waits\n"
+       "                                                  for, missing=none when none is missing)",
+       &ParseBoot},
       {"exit-boot-services", "exit-boot-services",
        "ExitBootServices: until the next boot the variable service answers as upstream's does at OS runtime. "
        "Variables without runtime access are not found, writes to them and to volatile variables answer "
@@ -192,12 +219,12 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer",
        &ParseComm},
       {"cpus", "cpus N",
-       "The platform has N CPUs (1 to 64, default 1), every register zero; the calling CPU goes back to 0 when "
-       "it is no longer there.",
+       "The platform has N CPUs (1 to 64, default 1), CPU 0 the BSP, every register zero; the calling CPU goes "
+       "back to 0 when it is no longer there. Stays in force across boots.",
        "", &ParseCpus},
       {"cpu", "cpu N",
        "CPU N (0, the BSP, by default) raises the smi and comm calls that follow. SMM handlers still run on "
-       "the BSP.",
+       "the BSP. The tool runs on the BSP, as the shell does; its --cpu N raises its SMIs from CPU N.",
        "", &ParseCallingCpu},
       {"swdispatch", "swdispatch on|off",
        "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
