@@ -21,15 +21,15 @@ HexDigitValue (
   )
 {
   if ((Char >= L'0') && (Char <= L'9')) {
-    return (UINTN)(Char - L'0');
+    return (UINTN)Char - (UINTN)L'0';
   }
 
   if ((Char >= L'a') && (Char <= L'f')) {
-    return (UINTN)(Char - L'a' + 10);
+    return (UINTN)Char - (UINTN)L'a' + 10;
   }
 
   if ((Char >= L'A') && (Char <= L'F')) {
-    return (UINTN)(Char - L'A' + 10);
+    return (UINTN)Char - (UINTN)L'A' + 10;
   }
 
   return 16;

@@ -106,7 +106,7 @@ UnicodeVSPrint (
   OUT CHAR16        *StartOfBuffer,
   IN  UINTN         BufferSize,
   IN  CONST CHAR16  *FormatString,
-  IN  VA_LIST       Marker
+  IN  VA_LIST       Marker  // NOLINT(readability-non-const-parameter): VA_ARG advances it
   )
 {
   OutputBuffer  Out = { StartOfBuffer, BufferSize / sizeof (CHAR16), 0 };
@@ -146,6 +146,12 @@ UnicodeVSPrint (
       Format++;
     }
 
+    //
+    // Upstream's VA_ARG reads a narrow type from a full slot and casts it,
+    // which clang-tidy takes for a branch clone and, for pointers, an
+    // integer-to-pointer cast.
+    //
+    // NOLINTBEGIN(bugprone-branch-clone, performance-no-int-to-ptr)
     switch (*Format) {
       case L'X':
         ZeroPad = true;
@@ -205,6 +211,7 @@ UnicodeVSPrint (
         Out.Put (*Format);
         break;
     }
+    // NOLINTEND(bugprone-branch-clone, performance-no-int-to-ptr)
   }
 
   StartOfBuffer[Out.Length] = L'\0';

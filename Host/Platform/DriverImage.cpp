@@ -233,9 +233,19 @@ DriverImage::~DriverImage() {
   close(copy_);
 }
 
+namespace {
+bool gKeepPagesOpenAtUnload = false;
+}  // namespace
+
+void DriverImage::KeepPagesOpenAtUnload() { gKeepPagesOpenAtUnload = true; }
+
 // The protections are applied in load order, so the read-only-after-
 // relocation range ends up read-only again.
 bool DriverImage::Protect(bool accessible) {
+  if (gKeepPagesOpenAtUnload) {
+    loaded_ = accessible;
+    return true;
+  }
   for (const Protection& range : protections_) {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
     if (mprotect(reinterpret_cast<void*>(range.begin), range.end - range.begin, accessible ? range.flags : PROT_NONE) !=

@@ -50,6 +50,12 @@ class DriverImage {
   void Unload();
   bool Loaded() const { return loaded_; }
 
+  // For every image of the process from now on: an unload leaves the pages
+  // open (the image still counts as unloaded). A coverage-guided fuzzing
+  // engine needs this: its counters lie in the images' writable pages, and
+  // it clears them before every input.
+  static void KeepPagesOpenAtUnload();
+
   ImageEntryPoint EntryPoint() const { return entryPoint_; }
   const std::filesystem::path& File() const { return file_; }
 

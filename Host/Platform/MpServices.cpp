@@ -67,6 +67,8 @@ VOID EFIAPI MpServices::OutByteThunk(HOST_PROCESSOR_PROTOCOL* self, UINT16 port,
 // The statuses of the PI specification, in its order of checks: only the BSP
 // may call, the BSP is no target, a processor the platform lacks is not
 // found. Blocking mode only: the procedure has returned when the call does.
+// EFI_EVENT is the protocol's own type for the wait event.
+// cppcheck-suppress constParameter
 EFI_STATUS MpServices::StartupThisAp(EFI_AP_PROCEDURE procedure, UINTN processor, EFI_EVENT waitEvent, VOID* argument,
                                      BOOLEAN* finished) {
   if (executing_ != kBsp) return EFI_DEVICE_ERROR;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -353,7 +354,11 @@ EFI_STATUS EFIAPI SmmCore::SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registra
 
 EFI_STATUS EFIAPI SmmCore::SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
                                                             VOID* interface) {
-  if (handle == nullptr || guid == nullptr || type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
+  // Firmware written in C may pass any value of the enum's integer type;
+  // read it as that integer, not as the C++ enum, which cannot hold it.
+  std::underlying_type_t<EFI_INTERFACE_TYPE> rawType = 0;
+  std::memcpy(&rawType, &type, sizeof rawType);
+  if (handle == nullptr || guid == nullptr || rawType != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
   return gActiveCore->smmProtocols_.Install(handle, *guid, interface, gActiveCore->runningImage_);
 }
 

@@ -25,10 +25,8 @@
 //   SmmRegisterProtocolNotify, so no registration can exist; a non-NULL one
 //   is EFI_INVALID_PARAMETER. Upstream would follow the pointer.
 // - The SMM services table slots other than pool, protocol install and
-//   locate, and SMI handler registration and SmiManage are left empty; a
-//   driver calling one faults, as it would on a NULL slot. The platform's
-//   other pieces (the SMM CPU service's CPU I/O) fill the slots they stand
-//   for.
+//   locate are left empty; a driver calling one faults, as it would on a
+//   NULL slot. The dispatcher's pieces fill the slots they stand for.
 #pragma once
 
 #include <cstdint>
@@ -78,9 +76,6 @@ class SmmCore : private DispatchServices {
   void Dispatch() { drivers_.Dispatch(*this); }
   void DispatchIgnoringDepexOf(size_t index) { drivers_.DispatchIgnoringDepexOf(index, *this); }
   SmmModule& Module(size_t index) { return drivers_.Module(index); }
-  // A module left out of the firmware volume from the next reset on: it is
-  // never discovered, so never loaded.
-  void SetModuleInFirmwareVolume(size_t index, bool present) { drivers_.Module(index).inFirmwareVolume = present; }
   const SmmModule& Module(size_t index) const { return drivers_.Module(index); }
   const DriverDispatcher& Drivers() const { return drivers_; }
 
@@ -95,15 +90,15 @@ class SmmCore : private DispatchServices {
   const std::vector<std::string>& Callouts() const { return callouts_; }
   void SetCalloutAction(CalloutAction action) { calloutAction_ = action; }
 
-  // Root and GUID-keyed SMI handlers, behind gSmst->SmiHandlerRegister,
-  // SmiHandlerUnRegister and SmiManage.
-  SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
-
   // The platform's own SMM protocols, each on a new handle; the handle is
   // returned.
   EFI_HANDLE InstallSmmProtocol(const EFI_GUID& guid, void* interface);
   ProtocolDatabase& SmmProtocols() { return smmProtocols_; }
   const ProtocolDatabase& SmmProtocols() const { return smmProtocols_; }
+
+  // Root and GUID-keyed SMI handlers, behind gSmst->SmiHandlerRegister,
+  // SmiHandlerUnRegister and SmiManage.
+  SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
 
   // Boot-time protocols the library frame locates; both are present unless
   // a test takes one away.
@@ -161,8 +156,8 @@ class SmmCore : private DispatchServices {
   EFI_SMM_BASE2_PROTOCOL smmBase2_{};
   EFI_SMM_ACCESS2_PROTOCOL smmAccess2_{};
 
-  SmiHandlerDatabase smiHandlers_;
   ProtocolDatabase smmProtocols_;
+  SmiHandlerDatabase smiHandlers_;
   std::map<EFI_GUID, void*> bootProtocols_;
   DriverDispatcher drivers_;
   const DriverImage* runningImage_ = nullptr;  // whose entry point is running

@@ -1,5 +1,7 @@
 #include "UefiShell.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "SimulatedPlatform.h"
@@ -89,11 +91,13 @@ ApplicationRun UefiShell::Run(const std::filesystem::path& image, const std::vec
 
   // Argv[0] is the application's path, as the shell passes it.
   std::vector<std::u16string> words;
+  words.reserve(arguments.size() + 1);
   words.push_back(u"FS0:\\" + std::u16string(image.filename().u16string()));
-  for (const std::string& argument : arguments) words.emplace_back(argument.begin(), argument.end());
-  std::vector<CHAR16*> argv;
-  for (std::u16string& word : words) argv.push_back(reinterpret_cast<CHAR16*>(word.data()));
-  argv.push_back(nullptr);
+  std::transform(arguments.begin(), arguments.end(), std::back_inserter(words),
+                 [](const std::string& argument) { return std::u16string(argument.begin(), argument.end()); });
+  std::vector<CHAR16*> argv(words.size() + 1, nullptr);
+  std::transform(words.begin(), words.end(), argv.begin(),
+                 [](std::u16string& word) { return reinterpret_cast<CHAR16*>(word.data()); });
   parameters_.Argv = argv.data();
   parameters_.Argc = words.size();
 
@@ -115,6 +119,8 @@ EFI_STATUS EFIAPI UefiShell::OutputStringThunk(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* 
   return EFI_SUCCESS;
 }
 
+// The boot services' signatures take non-const pointers.
+// cppcheck-suppress constParameter
 EFI_STATUS EFIAPI UefiShell::HandleProtocolThunk(EFI_HANDLE handle, EFI_GUID* protocol, VOID** interface) {
   UefiShell& shell = Owner();
   if (protocol == nullptr || interface == nullptr) return EFI_INVALID_PARAMETER;
@@ -126,6 +132,7 @@ EFI_STATUS EFIAPI UefiShell::HandleProtocolThunk(EFI_HANDLE handle, EFI_GUID* pr
   return EFI_UNSUPPORTED;
 }
 
+// cppcheck-suppress constParameter
 EFI_STATUS EFIAPI UefiShell::LocateProtocolThunk(EFI_GUID* protocol, VOID*, VOID** interface) {
   UefiShell& shell = Owner();
   if (protocol == nullptr || interface == nullptr) return EFI_INVALID_PARAMETER;

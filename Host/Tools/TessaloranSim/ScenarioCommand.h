@@ -41,8 +41,10 @@ struct ProtocolCommand {
   bool present = true;
 };
 
-// boot
-struct BootCommand {};
+// boot [ignore-depex]
+struct BootCommand {
+  bool ignoreDepex = false;  // start the driver whatever its depex says
+};
 
 // exit-boot-services
 struct ExitBootServicesCommand {};

@@ -78,13 +78,17 @@ ScenarioCommand ParseProtocol(ScenarioArguments& args) {
   return command;
 }
 
-// Every parser has the command table's signature, whether it takes arguments or not.
-// cppcheck-suppress constParameter
 ScenarioCommand ParseBoot(ScenarioArguments& args) {
+  BootCommand command;
+  if (!args.Empty() && args.Peek() == "ignore-depex") {
+    args.Take("'ignore-depex'");
+    command.ignoreDepex = true;
+  }
   args.ExpectEnd();
-  return BootCommand{};
+  return command;
 }
 
+// Every parser has the command table's signature, whether it takes arguments or not.
 // cppcheck-suppress constParameter
 ScenarioCommand ParseExitBootServices(ScenarioArguments& args) {
   args.ExpectEnd();
@@ -193,10 +197,12 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "Whether the next boots offer the SMI function dispatcher or the SMM variable service (both present by "
        "default).",
        "", &ParseProtocol},
-      {"boot", "boot",
+      {"boot", "boot [ignore-depex]",
        "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
        "boot-services phase), then the SMM driver dispatch: the SMI function dispatcher module and a fresh "
-       "driver image are loaded and started once their depexes hold.",
+       "driver image are loaded and started once their depexes hold. With ignore-depex the driver is started "
+       "whatever its depex says, as on a platform that loads it without that depex: a missing protocol then "
+       "meets the entry point's own lookups (boot -> EFI_NOT_FOUND registered=none).",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)\n"
        "boot -> not-started missing=NAME,... get=G set=S  (the driver's depex never held: the protocols it waits\n"
        "                                                  for, missing=none when none is missing)",

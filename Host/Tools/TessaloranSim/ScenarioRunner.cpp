@@ -40,7 +40,11 @@ void ScenarioRunner::operator()(const ProtocolCommand& command) {
   }
 }
 
-void ScenarioRunner::operator()(const BootCommand&) { out_ << BootLine(platform_.Boot()) << '\n'; }
+void ScenarioRunner::operator()(const BootCommand& command) {
+  SimulatedPlatform::DriverDepex depex =
+      command.ignoreDepex ? SimulatedPlatform::DriverDepex::kIgnored : SimulatedPlatform::DriverDepex::kHonoured;
+  out_ << BootLine(platform_.Boot(depex)) << '\n';
+}
 
 void ScenarioRunner::operator()(const SmiCommand& command) {
   SmiReport report = platform_.Smi(command.function, command.argument, command.result);
