@@ -14,11 +14,20 @@ std::string Bytes(const std::vector<uint8_t>& bytes) { return HexByteString(byte
 constexpr uint32_t kAppendWrite = 0x40;
 
 struct LineWriter {
+  // A boot without one of the protocols takes it away for that boot only,
+  // so the lines of later calls mean what they say on their own.
   std::string operator()(const model::BootCall& boot) const {
-    if (boot.dispatcherPresent && boot.variableServicePresent) return "boot";
-    return std::string("# boot on a platform without ") +
-           (!boot.dispatcherPresent ? "the SMI function dispatcher" : "the SMM variable service") +
-           " (not expressible as a scenario line)";
+    std::string taken;
+    std::string given;
+    if (!boot.dispatcherPresent) {
+      taken += "protocol dispatcher missing\n";
+      given += "\nprotocol dispatcher present";
+    }
+    if (!boot.variableServicePresent) {
+      taken += "protocol variable missing\n";
+      given += "\nprotocol variable present";
+    }
+    return taken + "boot" + given;
   }
   std::string operator()(const model::SmiCall& smi) const {
     return "smi " + Hex(smi.function, 2) + " " + Hex(smi.argument, 8) + " " + Hex(smi.result, 8);

@@ -1,7 +1,9 @@
 // The replay a divergence prints is read back by the simulator's own parser
 // as the very calls that ran.
 #include <sstream>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "DifferentialBench.h"
 #include "Overloaded.h"
@@ -51,6 +53,24 @@ std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
       call);
 }
 
+// A boot without a protocol: the protocols it lacks taken away, the boot,
+// and the same protocols given back.
+std::string BootMismatch(const BootCall& boot, const std::vector<sim::ScenarioCommand>& commands) {
+  std::vector<sim::ProtocolCommand::Which> lacking;
+  if (!boot.dispatcherPresent) lacking.push_back(sim::ProtocolCommand::Which::kDispatcher);
+  if (!boot.variableServicePresent) lacking.push_back(sim::ProtocolCommand::Which::kVariable);
+  if (commands.size() != 2 * lacking.size() + 1) return "other number of lines";
+  auto isProtocol = [&](size_t line, sim::ProtocolCommand::Which which, bool present) {
+    const auto* parsed = std::get_if<sim::ProtocolCommand>(&commands[line]);
+    return parsed != nullptr && parsed->which == which && parsed->present == present;
+  };
+  for (size_t index = 0; index < lacking.size(); ++index) {
+    if (!isProtocol(index, lacking[index], false)) return "not the protocol taken away";
+    if (!isProtocol(lacking.size() + 1 + index, lacking[index], true)) return "not the protocol given back";
+  }
+  return std::holds_alternative<sim::BootCommand>(commands[lacking.size()]) ? "" : "not a boot";
+}
+
 TEST(ReplayLines, SimulatorParsesEveryGeneratedLineAsTheCallThatRan) {
   lockstep::SequenceGenerator generator(0xAB1E);
   for (int index = 0; index < 300; ++index) {
@@ -63,9 +83,15 @@ TEST(ReplayLines, SimulatorParsesEveryGeneratedLineAsTheCallThatRan) {
         EXPECT_NE(line.find("not expressible"), std::string::npos);
         continue;
       }
-      sim::ScenarioCommand command;
-      ASSERT_NO_THROW(command = sim::ParseCommand(line));
-      EXPECT_EQ(Mismatch(call, command), "");
+      std::vector<sim::ScenarioCommand> commands;
+      std::istringstream lines(line);
+      for (std::string one; std::getline(lines, one);) ASSERT_NO_THROW(commands.push_back(sim::ParseCommand(one)));
+      if (const auto* boot = std::get_if<BootCall>(&call)) {
+        EXPECT_EQ(BootMismatch(*boot, commands), "");
+      } else {
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(Mismatch(call, commands[0]), "");
+      }
     }
   }
 }
