@@ -6,21 +6,30 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 #include "DivergenceReport.h"
 #include "DriverImage.h"
 #include "FuzzInput.h"
 #include "Lockstep.h"
+#include "SimulatedPlatform.h"
 
 // A fuzzing service runs the target from a folder of its own, with the
-// driver image that its build put beside the executable; the path compiled
-// in belongs to the build machine. $TESSALORAN_IMAGE, when set, still wins.
+// module images that its build put beside the executable; the paths compiled
+// in belong to the build machine. $TESSALORAN_IMAGE and
+// $TESSALORAN_DISPATCHER_IMAGE, when set, still win.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || std::getenv("TESSALORAN_IMAGE") != nullptr) return 0;
-  std::filesystem::path beside = self.parent_path() / tessaloran::DefaultDriverImagePath().filename();
-  if (std::filesystem::exists(beside, error)) setenv("TESSALORAN_IMAGE", beside.c_str(), 0);
+  if (error) return 0;
+  const std::pair<const char*, std::filesystem::path> images[] = {
+      {"TESSALORAN_IMAGE", tessaloran::DefaultDriverImagePath().filename()},
+      {"TESSALORAN_DISPATCHER_IMAGE", tessaloran::DefaultDispatcherImagePath().filename()},
+  };
+  for (const auto& [variable, file] : images) {
+    std::filesystem::path beside = self.parent_path() / file;
+    if (std::getenv(variable) == nullptr && std::filesystem::exists(beside, error)) setenv(variable, beside.c_str(), 0);
+  }
   return 0;
 }
 

@@ -10,8 +10,11 @@
 #ifndef PACKAGE_GUIDS_H_
 #define PACKAGE_GUIDS_H_
 
+#include <Protocol/MmCommunication2.h>
 #include <Protocol/SmmAccess2.h>
 #include <Protocol/SmmBase2.h>
+#include <Protocol/SmmCpu.h>
+#include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmmVariable.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Guid/FpConfigVariable.h>
@@ -32,6 +35,14 @@
 #define TESSALORAN_PKG_PLATFORM_GUID \
   { \
     0x58655e15, 0x9eed, 0x4a2c, { 0xaa, 0xf6, 0x73, 0x31, 0xdf, 0x16, 0xcc, 0x45 } \
+  }
+
+///
+/// FILE_GUID of SmiFunctionDispatcher.inf.
+///
+#define SMI_FUNCTION_DISPATCHER_FILE_GUID \
+  { \
+    0x3b5b911d, 0xb09e, 0x4c02, { 0xb5, 0x62, 0x5f, 0xca, 0x7d, 0x5a, 0x2e, 0xf5 } \
   }
 
 #endif

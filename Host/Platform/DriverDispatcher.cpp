@@ -19,7 +19,7 @@ void DriverDispatcher::Reset() {
   for (const std::unique_ptr<SmmModule>& module : modules_) {
     module->depex = module->description.depex;
     module->ordering = ReadDepexOrdering(module->depex);
-    module->dependent = true;
+    module->dependent = module->present;
     module->scheduled = false;
     module->initialized = false;
     module->started = false;
@@ -58,7 +58,9 @@ void DriverDispatcher::Schedule(size_t index) {
 }
 
 void DriverDispatcher::DispatchIgnoringDepexOf(size_t index, DispatchServices& services) {
-  if (modules_.at(index)->dependent) Schedule(index);
+  SmmModule& module = *modules_.at(index);
+  module.depex = {kDepexTrue, kDepexEnd};
+  module.ordering = {};
   Dispatch(services);
 }
 

@@ -27,6 +27,10 @@ struct SmmModule {
   // fresh load would give.
   std::unique_ptr<DriverImage> image;
 
+  // In the firmware volume; a module taken out is not discovered at the
+  // next boot, as if the platform's FDF did not list it.
+  bool present = true;
+
   // This boot.
   std::vector<uint8_t> depex;  // the core's working copy, PUSHes found TRUE rewritten
   DepexOrdering ordering;
@@ -67,8 +71,10 @@ class DriverDispatcher {
   // SmmDispatcher: returns when no further module can be scheduled.
   void Dispatch(DispatchServices& services);
 
-  // What a platform that loads one module whatever its depex says does:
-  // the module is scheduled first, then the dispatch goes on as usual.
+  // What a platform that builds one module without its depex does: that
+  // module's depex is TRUE for this boot, so it is scheduled in the first
+  // pass, in the order the platform holds the modules (after a module held
+  // before it whose depex already holds), and the dispatch goes on as usual.
   void DispatchIgnoringDepexOf(size_t index, DispatchServices& services);
 
   SmmModule& Module(size_t index) { return *modules_.at(index); }

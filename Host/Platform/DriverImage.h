@@ -46,9 +46,9 @@ class DriverImage {
   void Reload();
   // Takes every page of the image away from the process, as upstream's
   // unload frees them: a call into it, or a read of it, faults. The mapping
-  // itself stays, so that a sanitizer report still names its functions; so
-  // do the pages of a coverage build's counters, which the fuzzing engine
-  // writes between inputs.
+  // itself stays, so that a sanitizer report still names its functions, and
+  // the pages that hold a coverage build's counters stay open, since the
+  // fuzzing engine writes them between inputs.
   void Unload();
   bool Loaded() const { return loaded_; }
 

@@ -1,6 +1,9 @@
 #include "SimulatedPlatform.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace tessaloran {
@@ -20,20 +23,90 @@ ModuleFile DriverModule(LibraryFrame frame) {
   return module;
 }
 
-SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver) { driverIndex_ = core_.AddModule(driver); }
+std::filesystem::path DefaultDispatcherImagePath() {
+  if (const char* path = std::getenv("TESSALORAN_DISPATCHER_IMAGE"); path != nullptr && *path != 0) return path;
+  return TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
+}
 
-SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image) {
-  ModuleFile driver = DriverModule();
-  driver.image = image;
+ModuleFile DispatcherModule() {
+  ModuleFile module;
+  module.image = DefaultDispatcherImagePath();
+  module.inf = TESSALORAN_DISPATCHER_INF;
+  // SmmServicesTableLib's [Depex], and SmmMemLib's with the SMM
+  // MemoryAllocationLib it links: the SMM access protocol.
+  module.libraryDepex = {"gEfiSmmBase2ProtocolGuid", "gEfiSmmAccess2ProtocolGuid"};
+  return module;
+}
+
+CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result) {
+  CpuRegisters registers;
+  registers.rax = SimulatedPlatform::kSmiFunctionSwSmiValue;
+  registers.rbx = SMI_FUNCTION_CALL_SIGNATURE;
+  registers.rcx = function;
+  registers.rdx = UINT64{result} << 32 | argument;
+  return registers;
+}
+
+SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile& dispatcher)
+    : communication_(core_, memory_, apm_), swDispatch_(apm_) {
+  apm_.Attach(cpus_);
+  apm_.SetSmiTrigger([this] { EnterSmm(); });
+  core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
+  dispatcherIndex_ = core_.AddModule(dispatcher);
   driverIndex_ = core_.AddModule(driver);
 }
 
-BootReport SimulatedPlatform::Boot(DriverDepex depex) {
-  // Only the non-volatile variables survive a reset.
+SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image)
+    : SimulatedPlatform([&] {
+        ModuleFile driver = DriverModule();
+        driver.image = image;
+        return driver;
+      }()) {}
+
+void SimulatedPlatform::SetCpuCount(size_t cpuCount) {
+  cpus_.SetCpuCount(cpuCount);
+  if (callingCpu_ >= cpuCount) callingCpu_ = SmmCpuService::kBsp;
+  communication_.SetCallingCpu(callingCpu_);
+}
+
+void SimulatedPlatform::SetCallingCpu(size_t cpu) {
+  (void)cpus_.Registers(cpu);  // throws for a CPU the platform lacks
+  callingCpu_ = cpu;
+  communication_.SetCallingCpu(cpu);
+}
+
+// The SMM core's entry, on every SMI: the SMM entry context, the buffer a
+// communication posted, then every root handler.
+void SimulatedPlatform::EnterSmm() {
+  cpus_.EnterSmm(*core_.Smst());
+  communication_.ServePostedBuffer();
+  core_.Smst()->SmiManage(nullptr, nullptr, nullptr, nullptr);
+}
+
+void SimulatedPlatform::Reset() {
+  // Only the non-volatile variables and the CPUs' registers survive a reset.
   store_.Reset();
   core_.Reset();
+  apm_.Reset();
+  communication_.SetReadyToLock(false);
   dispatcher_.Reset();
-  if (dispatcherPresent_) dispatcher_.Publish(core_);
+  swDispatch_.Reset();
+  dispatcherLoaded_ = false;
+}
+
+BootReport SimulatedPlatform::Boot(DriverDepex depex) {
+  // The dispatcher module is in the firmware volume unless the host's fake
+  // or no dispatcher at all stands in for it; set before the reset, which
+  // discovers the modules anew.
+  core_.Module(dispatcherIndex_).present = dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kModule;
+  Reset();
+
+  // What the SMM core finds before it dispatches the drivers: the SMM CPU
+  // driver, the variable service, and on a board that has one, the software
+  // SMI dispatcher.
+  cpus_.Install(core_);
+  if (swDispatchPresent_) swDispatch_.Install(core_);
+  if (dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kHostFake) dispatcher_.Publish(core_);
   if (variableServicePresent_) core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
 
   VariableTraffic before = store_.Traffic();
@@ -42,10 +115,19 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   } else {
     core_.Dispatch();
   }
-  // From here on the drivers run as SMIs do: SMM services only.
+  // End of DXE: SMM is locked, and from here on the drivers run as SMIs do,
+  // with SMM services only.
+  communication_.SetReadyToLock(true);
   core_.ArmCalloutTraps();
 
   BootReport report;
+  const SmmModule& dispatcher = core_.Module(dispatcherIndex_);
+  if (dispatcherKind_ == DispatcherKind::kHostFake) {
+    dispatcherLoaded_ = dispatcherPresent_;
+  } else {
+    dispatcherLoaded_ = dispatcher.Running();
+    if (dispatcher.started) report.dispatcherStatus = dispatcher.entryStatus;
+  }
   const SmmModule& driver = Driver();
   report.started = driver.started;
   report.status = driver.started ? driver.entryStatus : EFI_NOT_STARTED;
@@ -58,19 +140,91 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
     }
   }
   report.traffic = store_.Traffic() - before;
-  for (const SmiRegistration& registration : dispatcher_.Registrations()) {
-    report.registered.push_back(registration.functionNumber);
+  report.registered = RegisteredFunctions();
+  return report;
+}
+
+std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
+  std::vector<UINTN> functions;
+  if (!dispatcherLoaded_) return functions;
+  if (dispatcherKind_ == DispatcherKind::kHostFake) {
+    const std::vector<SmiRegistration>& registrations = dispatcher_.Registrations();
+    std::transform(registrations.begin(), registrations.end(), std::back_inserter(functions),
+                   [](const SmiRegistration& registration) { return registration.functionNumber; });
+    return functions;
   }
+  // The module's own table, as its globals hold it: rows of a function
+  // number and a handler, each one word wide.
+  static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
+  constexpr size_t kRowWords = 2;
+  const DriverImage& image = DispatcherImage();
+  UINTN count = image.Global<UINTN>("mSmiFunctionCount");
+  const auto* table = static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable"));
+  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index * kRowWords]);
+  return functions;
+}
+
+CpuRegisters SimulatedPlatform::RaiseSoftwareSmi(size_t cpu, const CpuRegisters& registers) {
+  CpuRegisters& state = cpus_.Registers(cpu);
+  state = registers;
+  apm_.WriteControl(cpu, static_cast<UINT8>(registers.rax));
+  return state;
+}
+
+EFI_STATUS SimulatedPlatform::Communicate(void* buffer, UINTN* commSize) {
+  return communication_.Communicate(buffer, commSize);
+}
+
+CommunicationReport SimulatedPlatform::CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
+                                                         CommunicationMemory memory) {
+  constexpr size_t kSize = MmCommunication::kHeaderSize + sizeof(SMI_FUNCTION_COMMUNICATE);
+  void* buffer = memory == CommunicationMemory::kRegion ? memory_.CommunicationRegion()
+                 : memory == CommunicationMemory::kRuntimeServicesData
+                     ? memory_.AllocatePool(EfiRuntimeServicesData, kSize)
+                     : memory_.AllocatePool(EfiBootServicesData, kSize);
+  EFI_MM_COMMUNICATE_HEADER header{};
+  header.HeaderGuid = kSmiFunctionCommunicationGuid;
+  header.MessageLength = sizeof(SMI_FUNCTION_COMMUNICATE);
+  SMI_FUNCTION_COMMUNICATE call{};
+  call.FunctionNumber = functionNumber;
+  call.Parameters.Argument = argument;
+  call.Parameters.Result = result;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  std::memcpy(bytes, &header, MmCommunication::kHeaderSize);
+  std::memcpy(bytes + MmCommunication::kHeaderSize, &call, sizeof call);
+
+  VariableTraffic before = store_.Traffic();
+  CommunicationReport report;
+  UINTN size = kSize;
+  report.status = communication_.Communicate(buffer, &size);
+  report.traffic = store_.Traffic() - before;
+  report.answered = report.status == EFI_SUCCESS && size == kSize;
+  if (report.answered) {
+    std::memcpy(&call, bytes + MmCommunication::kHeaderSize, sizeof call);
+    report.returnStatus = call.ReturnStatus;
+    report.result = call.Parameters.Result;
+  }
+  if (memory != CommunicationMemory::kRegion) memory_.FreePool(buffer);
   return report;
 }
 
 SmiReport SimulatedPlatform::Smi(UINTN functionNumber, UINT32 argument, UINT32 result) {
   VariableTraffic before = store_.Traffic();
   SmiReport report;
-  if (auto answer = dispatcher_.Raise(functionNumber, argument, result)) {
-    report.registered = true;
-    report.status = answer->status;
-    report.result = answer->result;
+  if (dispatcherKind_ == DispatcherKind::kHostFake) {
+    if (auto answer = dispatcher_.Raise(functionNumber, argument, result)) {
+      report.registered = true;
+      report.status = answer->status;
+      report.result = answer->result;
+    }
+  } else {
+    std::vector<UINTN> registered = RegisteredFunctions();
+    CpuRegisters after = RaiseSoftwareSmi(callingCpu_, SmiFunctionCallRegisters(functionNumber, argument, result));
+    report.registered = std::find(registered.begin(), registered.end(), functionNumber) != registered.end();
+    if (report.registered) {
+      report.status = after.rbx;
+      report.result = static_cast<UINT32>(after.rax);
+    }
   }
   report.traffic = store_.Traffic() - before;
   return report;
@@ -80,6 +234,12 @@ DriverImage& SimulatedPlatform::Image() const {
   const SmmModule& driver = Driver();
   if (!driver.Running()) throw std::logic_error("the driver is not running");
   return *driver.image;
+}
+
+DriverImage& SimulatedPlatform::DispatcherImage() const {
+  const SmmModule& dispatcher = core_.Module(dispatcherIndex_);
+  if (!dispatcher.Running()) throw std::logic_error("the dispatcher module is not running");
+  return *dispatcher.image;
 }
 
 ServiceState SimulatedPlatform::State() const {

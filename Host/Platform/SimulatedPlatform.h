@@ -1,12 +1,13 @@
-// The simulated platform as a whole: SMM core, variable store and SMI
-// dispatcher, with the Tessaloran SMI services module in its firmware
-// volume. Boot() is a platform reset followed by the SMM driver dispatch;
-// ExitBootServices() hands the platform to an operating system; Smi() is
-// software raising an SMI.
+// The simulated platform as a whole: SMM core, CPUs with their save states,
+// the APM control port, MM communication, the variable store, and in its
+// firmware volume the SMI function dispatcher module and the Tessaloran SMI
+// services module. Boot() is a platform reset followed by the SMM driver
+// dispatch; ExitBootServices() hands the platform to an operating system;
+// Smi() is software raising an SMI function call by the register convention.
 //
 // Adding a module to every boot: AddModule(ModuleFile{image, inf,
 // libraryDepex}) once, after construction; each Boot() then dispatches it
-// with the driver, in depex order, and Core().Module(index) tells whether it
+// with the others, in depex order, and Core().Module(index) tells whether it
 // started and how its entry point ended.
 #pragma once
 
@@ -18,10 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ApmControlPort.h"
 #include "DriverImage.h"
 #include "EdkInterfaces.h"
+#include "MmCommunication.h"
 #include "SmiDispatcher.h"
 #include "SmmCore.h"
+#include "SmmCpuService.h"
+#include "SmmSwDispatch.h"
+#include "UefiMemoryMap.h"
 #include "VariableStore.h"
 
 namespace tessaloran {
@@ -55,40 +61,95 @@ enum class LibraryFrame { kAsBuilt, kWithSmmMemoryAllocationLib };
 // replaces the image of the as-built frame).
 ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
 
+// The dispatcher module as the build produced it
+// ($TESSALORAN_DISPATCHER_IMAGE, when set, replaces its image).
+ModuleFile DispatcherModule();
+
+// Which SMI function dispatcher a boot offers the driver: the package's
+// module (the default), or the host's fake, for tests that need what a real
+// dispatcher cannot show (every Register call, forced refusals). With the
+// fake, the dispatcher module stays out of the firmware volume.
+enum class DispatcherKind { kModule, kHostFake };
+
 struct BootReport {
-  // false: the driver's depex never held, so the dispatcher never loaded
-  // it; status is then EFI_NOT_STARTED and nothing of the driver ran.
+  // false: the driver's depex never held, so the SMM core never loaded it;
+  // status is then EFI_NOT_STARTED and nothing of the driver ran.
   bool started = false;
-  std::vector<std::string> missing;  // then: the protocols its depex waits for, by name
-  EFI_STATUS status = EFI_SUCCESS;   // the entry point's, when started
-  std::vector<UINTN> registered;     // function numbers the dispatcher holds, in order
-  VariableTraffic traffic;           // variable calls made during the boot
+  std::vector<std::string> missing;           // then: the protocols its depex waits for, by name
+  EFI_STATUS status = EFI_SUCCESS;            // the driver's entry point's, when started
+  EFI_STATUS dispatcherStatus = EFI_SUCCESS;  // the dispatcher module's entry point's, when it ran
+  std::vector<UINTN> registered;              // function numbers the dispatcher holds, in order
+  VariableTraffic traffic;                    // variable calls made during the boot
 };
 
 struct SmiReport {
-  bool registered = false;  // false: nothing was registered for the number
+  bool registered = false;  // false: nothing was registered for the number, and status and result stay at zero
   EFI_STATUS status = EFI_SUCCESS;
   UINT32 result = 0;
   VariableTraffic traffic;  // variable calls made during the SMI
 };
 
+// The dispatcher image the build produced, or $TESSALORAN_DISPATCHER_IMAGE
+// when set.
+std::filesystem::path DefaultDispatcherImagePath();
+
+// The registers of a CPU that raises an SMI function call for `function`
+// with the two words, by the dispatcher's register convention.
+CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result);
+
+// Where a communication buffer lies: the communication region (from
+// EDKII_PI_SMM_COMMUNICATION_REGION_TABLE), or pool of a memory type.
+enum class CommunicationMemory { kRegion, kRuntimeServicesData, kBootServicesData };
+
+struct CommunicationReport {
+  EFI_STATUS status = EFI_SUCCESS;        // what Communicate returned
+  bool answered = false;                  // the dispatcher wrote its answer into the buffer
+  EFI_STATUS returnStatus = EFI_SUCCESS;  // then: the call's status (ReturnStatus)
+  UINT32 result = 0;                      // then: the Result word
+  VariableTraffic traffic;                // variable calls made during the SMI
+};
+
 class SimulatedPlatform {
  public:
-  // Throws std::runtime_error when the driver's image or .inf cannot be
-  // read.
-  explicit SimulatedPlatform(const ModuleFile& driver = DriverModule());
+  // The software SMI value of the dispatcher image the build produced.
+  static constexpr UINT8 kSmiFunctionSwSmiValue = 0xE6;
+
+  // Throws std::runtime_error when an image or .inf cannot be read.
+  explicit SimulatedPlatform(const ModuleFile& driver = DriverModule(),
+                             const ModuleFile& dispatcher = DispatcherModule());
   explicit SimulatedPlatform(const std::filesystem::path& image);
 
-  // A platform reset and the SMM driver dispatch. kIgnored
-  // starts the driver whatever its depex says, as a platform that loads it
-  // without that depex would: its entry point's own checks are then all
-  // that stands between it and a missing protocol.
+  // A platform reset and the SMM driver dispatch. kIgnored starts the driver
+  // whatever its depex says, as a platform that loads it without that depex
+  // would: its entry point's own checks are then all that stands between it
+  // and a missing protocol.
   enum class DriverDepex { kHonoured, kIgnored };
   BootReport Boot(DriverDepex depex = DriverDepex::kHonoured);
+
+  // A platform reset with no boot after it: nothing is loaded or
+  // registered, and no image runs.
+  void Reset();
+
   // The OS loader's ExitBootServices: the variable service answers as at OS
   // runtime until the next boot.
   void ExitBootServices() { store_.ExitBootServices(); }
+
+  // An SMI function call raised by the calling CPU (the BSP unless set)
+  // through the APM control port, answered by whichever dispatcher booted.
   SmiReport Smi(UINTN functionNumber, UINT32 argument = 0, UINT32 result = 0);
+
+  // Software on `cpu` loads RAX..RDX, writes AL to the APM control port and
+  // reads the registers back after the SMI. The hook through which other
+  // images on the platform (a UEFI application) raise software SMIs.
+  CpuRegisters RaiseSoftwareSmi(size_t cpu, const CpuRegisters& registers);
+
+  // EFI_MM_COMMUNICATION2_PROTOCOL.Communicate, from the calling CPU.
+  EFI_STATUS Communicate(void* buffer, UINTN* commSize);
+
+  // An SMI function call through a communication buffer in `memory`, as a
+  // UEFI caller makes it.
+  CommunicationReport CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
+                                        CommunicationMemory memory = CommunicationMemory::kRegion);
 
   // The driver's service state while it runs; its load-time values (all
   // zero) when it is not running (not started, or unloaded after a failed
@@ -101,6 +162,17 @@ class SimulatedPlatform {
   // What the next boot offers the driver; both are present by default.
   void SetDispatcherPresent(bool present) { dispatcherPresent_ = present; }
   void SetVariableServicePresent(bool present) { variableServicePresent_ = present; }
+
+  // Platform options, in force from the next boot: the dispatcher that
+  // loads, whether the board has a software SMI dispatcher
+  // (EFI_SMM_SW_DISPATCH2_PROTOCOL; OVMF has none), and the number of CPUs.
+  void SetDispatcherKind(DispatcherKind kind) { dispatcherKind_ = kind; }
+  void SetSoftwareSmiDispatchPresent(bool present) { swDispatchPresent_ = present; }
+  void SetCpuCount(size_t cpuCount);
+  // The CPU that Smi() and Communicate() run on; throws std::out_of_range
+  // for a CPU the platform does not have.
+  void SetCallingCpu(size_t cpu);
+  size_t CallingCpu() const { return callingCpu_; }
 
   // The driver's two variables, as other platform components write them;
   // both throw std::invalid_argument for a variable upstream's store could
@@ -117,20 +189,44 @@ class SimulatedPlatform {
   SmmCore& Core() { return core_; }
   VariableStore& Store() { return store_; }
   const VariableStore& Store() const { return store_; }
+  // The host's fake dispatcher (DispatcherKind::kHostFake).
   SmiDispatcher& Dispatcher() { return dispatcher_; }
 
-  // The driver's module record, and its image while it runs (throws
-  // std::logic_error when it does not).
+  // The driver's and the dispatcher's module records, and their images
+  // while they run (Image() and DispatcherImage() throw std::logic_error
+  // when they do not).
   const SmmModule& Driver() const { return core_.Module(driverIndex_); }
+  const SmmModule& DispatcherModuleRecord() const { return core_.Module(dispatcherIndex_); }
   DriverImage& Image() const;
+  DriverImage& DispatcherImage() const;
+  SmmCpuService& Cpus() { return cpus_; }
+  ApmControlPort& Apm() { return apm_; }
+  UefiMemoryMap& Memory() { return memory_; }
+  MmCommunication& Communication() { return communication_; }
+  SmmSwDispatch& SwDispatch() { return swDispatch_; }
+
+  // The function numbers the dispatcher that booted holds, in order.
+  std::vector<UINTN> RegisteredFunctions() const;
 
  private:
+  void EnterSmm();
+
   SmmCore core_;
+  SmmCpuService cpus_;
+  ApmControlPort apm_;
+  UefiMemoryMap memory_;
+  MmCommunication communication_;
+  SmmSwDispatch swDispatch_;
   VariableStore store_;
   SmiDispatcher dispatcher_;
   size_t driverIndex_ = 0;
+  size_t dispatcherIndex_ = 0;
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
+  bool swDispatchPresent_ = false;
+  bool dispatcherLoaded_ = false;
+  DispatcherKind dispatcherKind_ = DispatcherKind::kModule;
+  size_t callingCpu_ = SmmCpuService::kBsp;
 };
 
 }  // namespace tessaloran

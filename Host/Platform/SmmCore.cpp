@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -210,6 +211,9 @@ SmmCore::SmmCore() : smram_(kSmramSize) {
   smst_.SmmFreePool = &SmmFreePoolThunk;
   smst_.SmmLocateProtocol = &SmmLocateProtocolThunk;
   smst_.SmmInstallProtocolInterface = &SmmInstallProtocolInterfaceThunk;
+  smst_.SmiHandlerRegister = &SmiHandlerRegisterThunk;
+  smst_.SmiHandlerUnRegister = &SmiHandlerUnRegisterThunk;
+  smst_.SmiManage = &SmiManageThunk;
   smst_.NumberOfCpus = 1;
 
   InstallRealServices();
@@ -232,6 +236,7 @@ SmmCore::~SmmCore() {
 }
 
 void SmmCore::Reset() {
+  smiHandlers_.Reset();
   smmProtocols_.Clear();
   bootImageHandles_.clear();
   drivers_.Reset();
@@ -351,8 +356,26 @@ EFI_STATUS EFIAPI SmmCore::SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registra
 
 EFI_STATUS EFIAPI SmmCore::SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
                                                             VOID* interface) {
-  if (handle == nullptr || guid == nullptr || type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
+  // Firmware written in C may pass any value of the enum's integer type;
+  // read it as that integer, not as the C++ enum, which cannot hold it.
+  std::underlying_type_t<EFI_INTERFACE_TYPE> rawType = 0;
+  std::memcpy(&rawType, &type, sizeof rawType);
+  if (handle == nullptr || guid == nullptr || rawType != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
   return gActiveCore->smmProtocols_.Install(handle, *guid, interface, gActiveCore->runningImage_);
+}
+
+EFI_STATUS EFIAPI SmmCore::SmiHandlerRegisterThunk(EFI_SMM_HANDLER_ENTRY_POINT2 handler, const EFI_GUID* handlerType,
+                                                   EFI_HANDLE* dispatchHandle) {
+  return gActiveCore->smiHandlers_.Register(handler, handlerType, dispatchHandle);
+}
+
+EFI_STATUS EFIAPI SmmCore::SmiHandlerUnRegisterThunk(EFI_HANDLE dispatchHandle) {
+  return gActiveCore->smiHandlers_.UnRegister(dispatchHandle);
+}
+
+EFI_STATUS EFIAPI SmmCore::SmiManageThunk(const EFI_GUID* handlerType, const VOID* context, VOID* commBuffer,
+                                          UINTN* commBufferSize) {
+  return gActiveCore->smiHandlers_.Manage(handlerType, context, commBuffer, commBufferSize);
 }
 
 EFI_STATUS EFIAPI SmmCore::BootLocateProtocolThunk(EFI_GUID* guid, VOID*, VOID** interface) {

@@ -50,6 +50,7 @@
 #include "DriverDispatcher.h"
 #include "EdkInterfaces.h"
 #include "ProtocolDatabase.h"
+#include "SmiHandlerDatabase.h"
 
 namespace tessaloran {
 
@@ -108,10 +109,17 @@ class SmmCore : private DispatchServices {
   ProtocolDatabase& SmmProtocols() { return smmProtocols_; }
   const ProtocolDatabase& SmmProtocols() const { return smmProtocols_; }
 
+  // Root and GUID-keyed SMI handlers, behind gSmst->SmiHandlerRegister,
+  // SmiHandlerUnRegister and SmiManage.
+  SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
+
   // Boot-time protocols the library frame locates; both are present unless
   // a test takes one away.
   void SetBootProtocolPresent(const EFI_GUID& guid, bool present);
   bool BootProtocolPresent(const EFI_GUID& guid) const { return bootProtocols_.count(guid) != 0; }
+
+  // A boot-time protocol of another platform piece (MM communication).
+  void InstallBootProtocol(const EFI_GUID& guid, void* interface) { bootProtocols_[guid] = interface; }
 
   // When set, GetCapabilities describes an SMRAM range that does not hold
   // the SMM pool, as on a platform that misreports its SMRAM map.
@@ -121,6 +129,8 @@ class SmmCore : private DispatchServices {
   EFI_SYSTEM_TABLE* SystemTable() { return &systemTable_; }
   const PoolCounters& Pool() const { return pool_; }
   bool InSmram(const void* address) const;
+  const uint8_t* SmramBase() const { return smram_.data(); }
+  size_t SmramSize() const { return smram_.size(); }
 
  private:
   static EFI_STATUS EFIAPI SmmAllocatePoolThunk(EFI_MEMORY_TYPE type, UINTN size, VOID** buffer);
@@ -128,6 +138,11 @@ class SmmCore : private DispatchServices {
   static EFI_STATUS EFIAPI SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
   static EFI_STATUS EFIAPI SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
                                                             VOID* interface);
+  static EFI_STATUS EFIAPI SmiHandlerRegisterThunk(EFI_SMM_HANDLER_ENTRY_POINT2 handler, const EFI_GUID* handlerType,
+                                                   EFI_HANDLE* dispatchHandle);
+  static EFI_STATUS EFIAPI SmiHandlerUnRegisterThunk(EFI_HANDLE dispatchHandle);
+  static EFI_STATUS EFIAPI SmiManageThunk(const EFI_GUID* handlerType, const VOID* context, VOID* commBuffer,
+                                          UINTN* commBufferSize);
   static EFI_STATUS EFIAPI BootLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
   static EFI_STATUS EFIAPI BootFreePoolThunk(VOID* buffer);
   static EFI_STATUS EFIAPI GetSmstLocationThunk(const EFI_SMM_BASE2_PROTOCOL* self, EFI_SMM_SYSTEM_TABLE2** smst);
@@ -159,6 +174,7 @@ class SmmCore : private DispatchServices {
   // the boot-time database, which the SMM database does not know.
   struct BootImageHandle {};
   std::vector<std::unique_ptr<BootImageHandle>> bootImageHandles_;
+  SmiHandlerDatabase smiHandlers_;
   std::map<EFI_GUID, void*> bootProtocols_;
   DriverDispatcher drivers_;
   const DriverImage* runningImage_ = nullptr;  // whose entry point is running

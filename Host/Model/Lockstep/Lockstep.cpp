@@ -37,8 +37,7 @@ void LockstepBench::StartFresh() {
   platform.SetSecurityStatus(std::nullopt);
   platform.SetRecord(std::nullopt);
   platform.Store().ClearFaults();
-  platform.Dispatcher().Reset();
-  platform.Core().Reset();
+  platform.Reset();
   platform.SetDispatcherPresent(true);
   platform.SetVariableServicePresent(true);
   poolAllocationsAtLoad_.reset();
@@ -75,7 +74,8 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                    platform.SetDispatcherPresent(boot.dispatcherPresent);
                    platform.SetVariableServicePresent(boot.variableServicePresent);
                    variablesBefore = SurvivingReset(std::move(variablesBefore));
-                   BootReport report = platform.Boot();
+                   BootReport report = platform.Boot(boot.depexIgnored ? SimulatedPlatform::DriverDepex::kIgnored
+                                                                       : SimulatedPlatform::DriverDepex::kHonoured);
                    CompareBoot(report, expected, findings);
                    checkDriverCalls(DriverPhase::kLoad);
                    poolAllocationsAtLoad_ = platform.Core().Pool().smmAllocations;

@@ -1,6 +1,7 @@
 #include "ScenarioText.h"
 
 #include <sstream>
+#include <utility>
 #include <variant>
 
 #include "HexForm.h"
@@ -14,20 +15,19 @@ std::string Bytes(const std::vector<uint8_t>& bytes) { return HexByteString(byte
 constexpr uint32_t kAppendWrite = 0x40;
 
 struct LineWriter {
-  // A boot without one of the protocols takes it away for that boot only,
-  // so the lines of later calls mean what they say on their own.
+  // The simulator's protocols stay as a scenario sets them; a boot without
+  // one takes it away for that boot alone.
   std::string operator()(const model::BootCall& boot) const {
-    std::string taken;
-    std::string given;
-    if (!boot.dispatcherPresent) {
-      taken += "protocol dispatcher missing\n";
-      given += "\nprotocol dispatcher present";
+    std::string boots = boot.depexIgnored ? "boot ignore-depex" : "boot";
+    std::string before;
+    std::string after;
+    for (auto [present, name] :
+         {std::pair{boot.dispatcherPresent, "dispatcher"}, std::pair{boot.variableServicePresent, "variable"}}) {
+      if (present) continue;
+      before += std::string("protocol ") + name + " missing\n";
+      after += std::string("\nprotocol ") + name + " present";
     }
-    if (!boot.variableServicePresent) {
-      taken += "protocol variable missing\n";
-      given += "\nprotocol variable present";
-    }
-    return taken + "boot" + given;
+    return before + boots + after;
   }
   std::string operator()(const model::SmiCall& smi) const {
     return "smi " + Hex(smi.function, 2) + " " + Hex(smi.argument, 8) + " " + Hex(smi.result, 8);

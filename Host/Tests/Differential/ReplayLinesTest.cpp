@@ -14,13 +14,34 @@
 namespace tessaloran::differential_tests {
 namespace {
 
+// Empty when the parsed commands of a boot's lines are the boot; otherwise
+// what differs. Protocol lines before it take protocols away, those after it
+// must give them all back.
+std::string BootMismatch(const BootCall& boot, const std::vector<sim::ScenarioCommand>& commands) {
+  bool dispatcher = true;
+  bool variable = true;
+  const sim::BootCommand* parsedBoot = nullptr;
+  for (const sim::ScenarioCommand& command : commands) {
+    if (const auto* parsed = std::get_if<sim::BootCommand>(&command)) {
+      if (parsedBoot != nullptr) return "two boots";
+      parsedBoot = parsed;
+      if (dispatcher != boot.dispatcherPresent || variable != boot.variableServicePresent) return "other protocols";
+    } else if (const auto* protocol = std::get_if<sim::ProtocolCommand>(&command)) {
+      (protocol->which == sim::ProtocolCommand::Which::kDispatcher ? dispatcher : variable) = protocol->present;
+    } else {
+      return "neither a boot nor a protocol line";
+    }
+  }
+  if (parsedBoot == nullptr) return "not a boot";
+  if (parsedBoot->ignoreDepex != boot.depexIgnored) return "other depex handling";
+  return dispatcher && variable ? "" : "a protocol left missing";
+}
+
 // Empty when the parsed command is the call; otherwise what differs.
 std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
   return std::visit(
       Overloaded{
-          [&](const BootCall&) -> std::string {
-            return std::holds_alternative<sim::BootCommand>(command) ? "" : "not a boot";
-          },
+          [&](const BootCall& boot) -> std::string { return BootMismatch(boot, {command}); },
           [&](const SmiCall& smi) -> std::string {
             const auto* parsed = std::get_if<sim::SmiCommand>(&command);
             if (parsed == nullptr) return "not an smi";
@@ -53,47 +74,34 @@ std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
       call);
 }
 
-// A boot without a protocol: the protocols it lacks taken away, the boot,
-// and the same protocols given back.
-std::string BootMismatch(const BootCall& boot, const std::vector<sim::ScenarioCommand>& commands) {
-  std::vector<sim::ProtocolCommand::Which> lacking;
-  if (!boot.dispatcherPresent) lacking.push_back(sim::ProtocolCommand::Which::kDispatcher);
-  if (!boot.variableServicePresent) lacking.push_back(sim::ProtocolCommand::Which::kVariable);
-  if (commands.size() != 2 * lacking.size() + 1) return "other number of lines";
-  auto isProtocol = [&](size_t line, sim::ProtocolCommand::Which which, bool present) {
-    const auto* parsed = std::get_if<sim::ProtocolCommand>(&commands[line]);
-    return parsed != nullptr && parsed->which == which && parsed->present == present;
-  };
-  for (size_t index = 0; index < lacking.size(); ++index) {
-    if (!isProtocol(index, lacking[index], false)) return "not the protocol taken away";
-    if (!isProtocol(lacking.size() + 1 + index, lacking[index], true)) return "not the protocol given back";
-  }
-  return std::holds_alternative<sim::BootCommand>(commands[lacking.size()]) ? "" : "not a boot";
-}
-
 TEST(ReplayLines, SimulatorParsesEveryGeneratedLineAsTheCallThatRan) {
   lockstep::SequenceGenerator generator(0xAB1E);
+  unsigned bootsWithoutAProtocol = 0;
   for (int index = 0; index < 300; ++index) {
     for (const Call& call : generator.Next(48)) {
-      std::string line = lockstep::ScenarioLine(call);
-      SCOPED_TRACE(line);
+      std::string text = lockstep::ScenarioLine(call);
+      SCOPED_TRACE(text);
       // A call the scenario language cannot express is written as a comment
       // that says so.
-      if (line.front() == '#') {
-        EXPECT_NE(line.find("not expressible"), std::string::npos);
+      if (text.front() == '#') {
+        EXPECT_NE(text.find("not expressible"), std::string::npos);
         continue;
       }
       std::vector<sim::ScenarioCommand> commands;
-      std::istringstream lines(line);
-      for (std::string one; std::getline(lines, one);) ASSERT_NO_THROW(commands.push_back(sim::ParseCommand(one)));
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);) {
+        ASSERT_NO_THROW(commands.push_back(sim::ParseCommand(line)));
+      }
       if (const auto* boot = std::get_if<BootCall>(&call)) {
+        bootsWithoutAProtocol += commands.size() > 1 ? 1 : 0;
         EXPECT_EQ(BootMismatch(*boot, commands), "");
       } else {
         ASSERT_EQ(commands.size(), 1u);
-        EXPECT_EQ(Mismatch(call, commands[0]), "");
+        EXPECT_EQ(Mismatch(call, commands.front()), "");
       }
     }
   }
+  EXPECT_GT(bootsWithoutAProtocol, 0u);
 }
 
 }  // namespace

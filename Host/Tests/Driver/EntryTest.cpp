@@ -1,6 +1,8 @@
 // Driver entry: what a platform that lacks something gets back from the
 // image, what ends up registered with the dispatcher, and what the library
-// frame frees on the way out.
+// frame frees on the way out. The platform runs the host's fake dispatcher:
+// it records every Register call and refuses on demand, which the
+// dispatcher module cannot show, and it leaves the SMM pool to the driver.
 
 #include <functional>
 #include <set>
@@ -61,6 +63,7 @@ TEST_P(EntryFailureTest, RefusesTheImageRegistersNothingAndUnloadsIt) {
   const EntryFailure& failure = GetParam();
   DriverBench bench;
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   failure.arrange(platform);
 
@@ -84,6 +87,7 @@ TEST_P(EntryFailureWithMemoryAllocationLibTest, FreesTheDescriptorCopy) {
   const auto& [failure, smramMapMisreported] = GetParam();
   DriverBench bench(LibraryFrame::kWithSmmMemoryAllocationLib);
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);  // the pool counts are the driver's alone
   LayDownEnabledLockedRecord(platform);
   platform.Core().SetSmramMapMisreported(smramMapMisreported);
   failure.arrange(platform);
@@ -145,6 +149,9 @@ TEST_P(MissingProtocolTest, LeavesTheDepexUnmetAndTheDriverNotStarted) {
   const MissingProtocol& row = GetParam();
   DriverBench bench;
   SimulatedPlatform& platform = bench.platform;
+  // The host's dispatcher is there whatever else is missing, so the report
+  // names only what the driver's own depex waits for.
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   row.arrange(platform);
 
@@ -185,6 +192,7 @@ TEST(Entry, StartedWithoutItsDepexRefusesAMissingProtocol) {
 TEST(Entry, MemoryAllocationLibFrameWaitsForTheSmmAccessProtocol) {
   DriverBench bench(LibraryFrame::kWithSmmMemoryAllocationLib);
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   platform.Core().SetBootProtocolPresent(kSmmAccess2ProtocolGuid, false);
 
@@ -210,6 +218,7 @@ TEST(Entry, SucceedsAndRegistersTheFiveFunctionsInTableOrder) {
       SCOPED_TRACE(std::string(name) + (frame == LibraryFrame::kAsBuilt ? "" : ", SMM MemoryAllocationLib"));
       DriverBench bench(frame);
       SimulatedPlatform& platform = bench.platform;
+      platform.SetDispatcherKind(DispatcherKind::kHostFake);
       LayDownEnabledLockedRecord(platform);
       arrange(platform);
 
@@ -236,6 +245,7 @@ TEST_P(RefusedRegistrationTest, DoesNotStopTheOthersAndTheEntryStillSucceeds) {
   const std::set<UINTN>& refused = GetParam();
   DriverBench bench;
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   for (UINTN function : refused) platform.Dispatcher().RefuseRegistration(function);
 

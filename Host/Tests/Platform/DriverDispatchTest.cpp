@@ -45,6 +45,10 @@ using AnswerFunction = UINT32(EFIAPI*)();
 class DriverDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The host's dispatcher, published before the dispatch, so that the
+    // driver's depex holds from the first pass and the test modules alone
+    // decide the order.
+    platform_.SetDispatcherKind(DispatcherKind::kHostFake);
     platform_.SetSecurityStatus(std::vector<uint8_t>{1});
     platform_.SetRecord(std::vector<uint8_t>{0, 0, 0, 0, 0, 0});
   }
@@ -64,6 +68,32 @@ class DriverDispatchTest : public ::testing::Test {
 
   SimulatedPlatform platform_;
 };
+
+// The package's own two modules: the driver's depex waits for the protocol
+// the dispatcher module publishes, so the dispatcher starts first whatever
+// order the firmware volume holds them in.
+TEST(PackageModuleDispatch, TheDriverStartsOnceTheDispatcherModulePublishedItsProtocol) {
+  SimulatedPlatform platform(DriverModule(), DispatcherModule());
+  platform.SetSecurityStatus(std::vector<uint8_t>{1});
+  platform.SetRecord(std::vector<uint8_t>{0, 0, 0, 0, 0, 0});
+
+  BootReport boot = platform.Boot();
+
+  ASSERT_TRUE(boot.started);
+  EXPECT_EQ(boot.dispatcherStatus, EFI_SUCCESS);
+  const std::vector<size_t>& order = platform.Core().Drivers().StartOrder();
+  std::vector<std::string> names;
+  std::transform(order.begin(), order.end(), std::back_inserter(names),
+                 [&](size_t index) { return platform.Core().Module(index).description.baseName; });
+  EXPECT_EQ(names, (std::vector<std::string>{"SmiFunctionDispatcher", "OrvaneTessaloranSmiServices"}));
+  EXPECT_EQ(boot.registered, (std::vector<UINTN>{0x85, 0x87, 0x88, 0x8D, 0x8E}));
+
+  platform.SetDispatcherPresent(false);
+  boot = platform.Boot();
+  EXPECT_FALSE(boot.started);
+  EXPECT_EQ(boot.missing, std::vector<std::string>{"gSmiFunctionDispatchProtocolGuid"});
+  EXPECT_TRUE(platform.Core().Drivers().StartOrder().empty());
+}
 
 TEST_F(DriverDispatchTest, AModuleStartsOnceTheProtocolItWaitsForIsInstalled) {
   Add("Consumer.inf");

@@ -40,8 +40,10 @@ struct ProtocolCommand {
   bool present = true;
 };
 
-// boot
-struct BootCommand {};
+// boot [ignore-depex]
+struct BootCommand {
+  bool ignoreDepex = false;  // start the driver whatever its depex says
+};
 
 // exit-boot-services
 struct ExitBootServicesCommand {};
@@ -51,6 +53,29 @@ struct SmiCommand {
   UINTN function = 0;
   UINT32 argument = 0;
   UINT32 result = 0;
+};
+
+// comm FN [ARG] [RESULT] [in region|runtime|boot]
+struct CommCommand {
+  UINTN function = 0;
+  UINT32 argument = 0;
+  UINT32 result = 0;
+  CommunicationMemory memory = CommunicationMemory::kRegion;
+};
+
+// cpus N
+struct CpusCommand {
+  size_t count = 1;
+};
+
+// cpu N
+struct CallingCpuCommand {
+  size_t cpu = 0;
+};
+
+// swdispatch on|off
+struct SwDispatchCommand {
+  bool present = false;
 };
 
 // show record
@@ -64,6 +89,7 @@ struct ShowTrafficCommand {};
 
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
-                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand>;
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand>;
 
 }  // namespace tessaloran::sim
