@@ -49,9 +49,12 @@ struct ImageLayout {
   std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
 
   SegmentExtent relro;  // size 0 when there is none
-  // The coverage counters and tables of an instrumented build, which the
-  // fuzzing engine keeps reading and writing between inputs.
-  std::vector<ImageRange> coverage;
+  // What the process keeps reading of an image after an unload: its program
+  // headers (whoever walks the loaded objects reads them: the unwinder, the
+  // sanitizers' and the fuzzing engine's module lists) and the coverage
+  // counters and tables of an instrumented build, which the fuzzing engine
+  // reads and writes between inputs.
+  std::vector<ImageRange> keptOpen;
   ImageRange code;   // offsets from the load base
   ImageRange whole;  // offsets from the load base
 };
@@ -82,6 +85,11 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     int protection = ((segment.p_flags & PF_R) != 0 ? PROT_READ : 0) |
                      ((segment.p_flags & PF_W) != 0 ? PROT_WRITE : 0) | ((segment.p_flags & PF_X) != 0 ? PROT_EXEC : 0);
     layout.segments.push_back({segment.p_vaddr, segment.p_memsz, protection});
+    uint64_t headers = header.e_phoff;
+    if (headers >= segment.p_offset && headers - segment.p_offset < segment.p_filesz) {
+      uintptr_t begin = segment.p_vaddr + (headers - segment.p_offset);
+      layout.keptOpen.push_back({begin, begin + size_t{header.e_phnum} * sizeof(Elf64_Phdr)});
+    }
     layout.whole.begin = std::min<uintptr_t>(layout.whole.begin, segment.p_vaddr);
     layout.whole.end = std::max<uintptr_t>(layout.whole.end, segment.p_vaddr + segment.p_memsz);
     if ((segment.p_flags & PF_X) != 0) {
@@ -103,7 +111,7 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
       layout.writable.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
     }
     if (sectionName.rfind("__sancov", 0) == 0 && (section.sh_flags & SHF_ALLOC) != 0 && section.sh_size > 0) {
-      layout.coverage.push_back({section.sh_addr, section.sh_addr + section.sh_size});
+      layout.keptOpen.push_back({section.sh_addr, section.sh_addr + section.sh_size});
     }
   }
   return layout;
@@ -221,9 +229,9 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
-  for (const ImageRange& coverage : layout.coverage) {
-    Protection open = pages({coverage.begin, coverage.end - coverage.begin, 0});
-    coverage_.push_back({open.begin, open.end});
+  for (const ImageRange& kept : layout.keptOpen) {
+    Protection open = pages({kept.begin, kept.end - kept.begin, 0});
+    keptOpen_.push_back({open.begin, open.end});
   }
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
@@ -249,16 +257,15 @@ DriverImage::~DriverImage() {
 }
 
 // The protections are applied in load order, so the read-only-after-
-// relocation range ends up read-only again. Closing leaves the pages of the
-// coverage sections as they were (in a build without coverage there are
-// none).
+// relocation range ends up read-only again. Closing leaves the pages kept
+// open as the loader left them.
 bool DriverImage::Protect(bool accessible) {
   bool changed = std::all_of(protections_.begin(), protections_.end(), [&](const Protection& range) {
     return ProtectPages(range.begin, range.end, accessible ? range.flags : PROT_NONE);
   });
   if (!changed) return false;
   if (!accessible) {
-    for (const ImageRange& open : coverage_) {
+    for (const ImageRange& open : keptOpen_) {
       for (const Protection& range : protections_) {
         if (!ProtectPages(std::max(range.begin, open.begin), std::min(range.end, open.end), range.flags)) return false;
       }
