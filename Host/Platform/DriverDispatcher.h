@@ -71,10 +71,10 @@ class DriverDispatcher {
   // SmmDispatcher: returns when no further module can be scheduled.
   void Dispatch(DispatchServices& services);
 
-  // What a platform that builds one module without its depex does: that
-  // module's depex is TRUE for this boot, so it is scheduled in the first
-  // pass, in the order the platform holds the modules (after a module held
-  // before it whose depex already holds), and the dispatch goes on as usual.
+  // What a platform that loads one module whatever its depex says does:
+  // its depex counts as TRUE, so it is scheduled in the first pass, in the
+  // order the platform holds the modules, beside every other module whose
+  // depex holds then; the dispatch goes on as usual.
   void DispatchIgnoringDepexOf(size_t index, DispatchServices& services);
 
   SmmModule& Module(size_t index) { return *modules_.at(index); }
