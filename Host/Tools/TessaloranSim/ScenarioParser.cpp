@@ -203,8 +203,9 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "boot-services phase; as upstream's, it reclaims an image store whose free space is not erased), then the "
        "SMM driver dispatch: the SMI function dispatcher module and a fresh "
        "driver image are loaded and started once their depexes hold. With ignore-depex the driver is started "
-       "whatever its depex says, as on a platform that loads it without that depex: a missing protocol then "
-       "meets the entry point's own lookups (boot -> EFI_NOT_FOUND registered=none).",
+       "whatever its depex says, as on a platform that builds it without that depex (its depex counts as TRUE: "
+       "it starts in the first pass, after the dispatcher module the platform holds before it): a missing "
+       "protocol then meets the entry point's own lookups (boot -> EFI_NOT_FOUND registered=none).",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)\n"
        "boot -> not-started missing=NAME,... get=G set=S  (the driver's depex never held: the protocols it waits\n"
        "                                                  for, missing=none when none is missing)",
