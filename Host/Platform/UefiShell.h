@@ -6,6 +6,12 @@
 // UEFI memory map and the PI SMM communication region table; runtime
 // services over the platform's variable store), and hands back what the
 // application printed and returned, as %lasterror% holds it.
+//
+// Left out: the shell's own rewriting of the command line before it starts
+// anything (aliases, environment variables, and an argument beginning with
+// "-?", which upstream's shell turns into "help NAME" and answers from
+// NAME.man without starting NAME). The application gets its arguments as
+// typed, so "-?" reaches it.
 #pragma once
 
 #include <filesystem>
