@@ -19,7 +19,6 @@
 // in belong to the build machine. $TESSALORAN_IMAGE and
 // $TESSALORAN_DISPATCHER_IMAGE, when set, still win.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  tessaloran::DriverImage::KeepPagesOpenAtUnload();
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return 0;

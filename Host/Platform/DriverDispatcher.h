@@ -72,8 +72,9 @@ class DriverDispatcher {
   void Dispatch(DispatchServices& services);
 
   // What a platform that loads one module whatever its depex says does:
-  // the module's depex reads TRUE, so the first pass schedules it among the
-  // others that pass finds ready, in the platform's order.
+  // its depex counts as TRUE, so it is scheduled in the first pass, in the
+  // order the platform holds the modules, beside every other module whose
+  // depex holds then; the dispatch goes on as usual.
   void DispatchIgnoringDepexOf(size_t index, DispatchServices& services);
 
   SmmModule& Module(size_t index) { return *modules_.at(index); }

@@ -47,6 +47,10 @@ struct SegmentExtent {
 struct ImageLayout {
   std::vector<SectionExtent> writable;
   std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
+  // The coverage counters and tables of a build instrumented for fuzzing
+  // (sections __sancov_*), which the fuzzer reads and resets between runs
+  // whether the image is loaded or not.
+  std::vector<SegmentExtent> coverage;
 
   SegmentExtent relro;  // size 0 when there is none
   ImageRange code;      // offsets from the load base
@@ -98,6 +102,9 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     std::string_view sectionName(name, strnlen(name, names.sh_size - section.sh_name));
     if ((sectionName == ".data" || sectionName == ".bss") && section.sh_size > 0) {
       layout.writable.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
+    }
+    if (sectionName.rfind("__sancov_", 0) == 0 && section.sh_size > 0) {
+      layout.coverage.push_back({section.sh_addr, section.sh_size, 0});
     }
   }
   return layout;
@@ -210,6 +217,9 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
+  std::transform(layout.coverage.begin(), layout.coverage.end(), std::back_inserter(coverage_), pages);
+  std::sort(coverage_.begin(), coverage_.end(),
+            [](const Protection& left, const Protection& right) { return left.begin < right.begin; });
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
   for (const SectionExtent& extent : layout.writable) {
@@ -234,24 +244,29 @@ DriverImage::~DriverImage() {
 }
 
 namespace {
-bool gKeepPagesOpenAtUnload = false;
-}  // namespace
 
-void DriverImage::KeepPagesOpenAtUnload() { gKeepPagesOpenAtUnload = true; }
+bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
+  return begin >= end || mprotect(reinterpret_cast<void*>(begin), end - begin, flags) == 0;
+}
+
+}  // namespace
 
 // The protections are applied in load order, so the read-only-after-
 // relocation range ends up read-only again.
 bool DriverImage::Protect(bool accessible) {
-  if (gKeepPagesOpenAtUnload) {
-    loaded_ = accessible;
-    return true;
-  }
   for (const Protection& range : protections_) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
-    if (mprotect(reinterpret_cast<void*>(range.begin), range.end - range.begin, accessible ? range.flags : PROT_NONE) !=
-        0) {
-      return false;
+    if (accessible) {
+      if (!ProtectPages(range.begin, range.end, range.flags)) return false;
+      continue;
     }
+    uintptr_t from = range.begin;
+    for (const Protection& kept : coverage_) {
+      if (kept.end <= from || kept.begin >= range.end) continue;
+      if (!ProtectPages(from, kept.begin, PROT_NONE)) return false;
+      from = std::max(from, kept.end);
+    }
+    if (!ProtectPages(from, range.end, PROT_NONE)) return false;
   }
   loaded_ = accessible;
   return true;

@@ -46,15 +46,11 @@ class DriverImage {
   void Reload();
   // Takes every page of the image away from the process, as upstream's
   // unload frees them: a call into it, or a read of it, faults. The mapping
-  // itself stays, so that a sanitizer report still names its functions.
+  // itself stays, so that a sanitizer report still names its functions. In
+  // a build instrumented for fuzzing, the pages of the coverage counters
+  // stay open: the fuzzer resets them before every input.
   void Unload();
   bool Loaded() const { return loaded_; }
-
-  // For every image of the process from now on: an unload leaves the pages
-  // open (the image still counts as unloaded). A coverage-guided fuzzing
-  // engine needs this: its counters lie in the images' writable pages, and
-  // it clears them before every input.
-  static void KeepPagesOpenAtUnload();
 
   ImageEntryPoint EntryPoint() const { return entryPoint_; }
   const std::filesystem::path& File() const { return file_; }
@@ -94,6 +90,7 @@ class DriverImage {
 
   std::vector<Section> sections_;
   std::vector<Protection> protections_;  // as the loader left them, relocations done
+  std::vector<Protection> coverage_;     // pages an unload leaves open, in address order
   ImageRange code_;
   ImageRange whole_;
   bool loaded_ = true;
