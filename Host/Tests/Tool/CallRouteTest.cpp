@@ -37,11 +37,6 @@ struct Call {
   std::vector<uint8_t> recordAfter;
 };
 
-// GoogleTest names a case by printing its parameters; without these it
-// prints their bytes, padding never written included (memcheck reports it).
-void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
-void PrintTo(const Call& call, std::ostream* out) { *out << call.name; }
-
 const std::vector<uint8_t> kEnabled = {0x01};
 const std::vector<uint8_t> kDisabled = {0x00};
 // kLockedRecord with the secondary flag.
