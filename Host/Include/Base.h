@@ -84,6 +84,7 @@ typedef struct {
 
 typedef UINTN RETURN_STATUS;
 
+#define MAX_UINT64  ((UINT64)0xFFFFFFFFFFFFFFFFULL)
 #define MAX_BIT  0x8000000000000000ULL
 
 #define ENCODE_ERROR(StatusCode)    ((RETURN_STATUS)(MAX_BIT | (StatusCode)))

@@ -17,6 +17,16 @@ typedef enum {
   EFI_NATIVE_INTERFACE
 } EFI_INTERFACE_TYPE;
 
+//
+// PI status codes of SMI handlers (PiMultiPhase.h).
+//
+#define PI_ENCODE_WARNING(a)  ((MAX_BIT >> 2) | (a))
+#define PI_ENCODE_ERROR(a)    (MAX_BIT | (MAX_BIT >> 2) | (a))
+
+#define EFI_INTERRUPT_PENDING               PI_ENCODE_ERROR (0)
+#define EFI_WARN_INTERRUPT_SOURCE_PENDING   PI_ENCODE_WARNING (0)
+#define EFI_WARN_INTERRUPT_SOURCE_QUIESCED  PI_ENCODE_WARNING (1)
+
 ///
 /// One range of SMRAM.
 ///
@@ -44,12 +54,87 @@ EFI_STATUS
   OUT VOID      **Interface
   );
 
+//
+// The CPU I/O services of the SMM services table (Protocol/MmCpuIo.h,
+// Protocol/SmmCpuIo2.h).
+//
+typedef enum {
+  MM_IO_UINT8  = 0,
+  MM_IO_UINT16 = 1,
+  MM_IO_UINT32 = 2,
+  MM_IO_UINT64 = 3
+} EFI_MM_IO_WIDTH;
+
+typedef EFI_MM_IO_WIDTH EFI_SMM_IO_WIDTH;
+
+#define SMM_IO_UINT8   MM_IO_UINT8
+#define SMM_IO_UINT16  MM_IO_UINT16
+#define SMM_IO_UINT32  MM_IO_UINT32
+#define SMM_IO_UINT64  MM_IO_UINT64
+
+typedef struct _EFI_MM_CPU_IO_PROTOCOL EFI_MM_CPU_IO_PROTOCOL;
+
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_CPU_IO)(
+  IN CONST EFI_MM_CPU_IO_PROTOCOL  *This,
+  IN EFI_MM_IO_WIDTH               Width,
+  IN UINT64                        Address,
+  IN UINTN                         Count,
+  IN OUT VOID                      *Buffer
+  );
+
 typedef struct {
-  EFI_UNTYPED_SERVICE    MemRead;
-  EFI_UNTYPED_SERVICE    MemWrite;
-  EFI_UNTYPED_SERVICE    IoRead;
-  EFI_UNTYPED_SERVICE    IoWrite;
-} EFI_SMM_CPU_IO2_PROTOCOL;
+  EFI_MM_CPU_IO    Read;
+  EFI_MM_CPU_IO    Write;
+} EFI_MM_IO_ACCESS;
+
+struct _EFI_MM_CPU_IO_PROTOCOL {
+  EFI_MM_IO_ACCESS    Mem;
+  EFI_MM_IO_ACCESS    Io;
+};
+
+typedef EFI_MM_CPU_IO_PROTOCOL  EFI_SMM_CPU_IO2_PROTOCOL;
+
+//
+// SMI handlers and their registration (Pi/PiMmCis.h, Pi/PiSmmCis.h).
+//
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_HANDLER_ENTRY_POINT)(
+  IN EFI_HANDLE  DispatchHandle,
+  IN CONST VOID  *Context         OPTIONAL,
+  IN OUT VOID    *CommBuffer      OPTIONAL,
+  IN OUT UINTN   *CommBufferSize  OPTIONAL
+  );
+
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_INTERRUPT_MANAGE)(
+  IN CONST EFI_GUID  *HandlerType,
+  IN CONST VOID      *Context         OPTIONAL,
+  IN OUT VOID        *CommBuffer      OPTIONAL,
+  IN OUT UINTN       *CommBufferSize  OPTIONAL
+  );
+
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_INTERRUPT_REGISTER)(
+  IN  EFI_MM_HANDLER_ENTRY_POINT    Handler,
+  IN  CONST EFI_GUID                *HandlerType OPTIONAL,
+  OUT EFI_HANDLE                    *DispatchHandle
+  );
+
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_INTERRUPT_UNREGISTER)(
+  IN EFI_HANDLE  DispatchHandle
+  );
+
+typedef EFI_MM_HANDLER_ENTRY_POINT   EFI_SMM_HANDLER_ENTRY_POINT2;
+typedef EFI_MM_INTERRUPT_MANAGE      EFI_SMM_INTERRUPT_MANAGE;
+typedef EFI_MM_INTERRUPT_REGISTER    EFI_SMM_INTERRUPT_REGISTER;
+typedef EFI_MM_INTERRUPT_UNREGISTER  EFI_SMM_INTERRUPT_UNREGISTER;
 
 typedef struct _EFI_SMM_SYSTEM_TABLE2 {
   EFI_TABLE_HEADER                      Hdr;
@@ -74,9 +159,9 @@ typedef struct _EFI_SMM_SYSTEM_TABLE2 {
   EFI_UNTYPED_SERVICE                   SmmRegisterProtocolNotify;
   EFI_UNTYPED_SERVICE                   SmmLocateHandle;
   EFI_SMM_LOCATE_PROTOCOL               SmmLocateProtocol;
-  EFI_UNTYPED_SERVICE                   SmiManage;
-  EFI_UNTYPED_SERVICE                   SmiHandlerRegister;
-  EFI_UNTYPED_SERVICE                   SmiHandlerUnRegister;
+  EFI_SMM_INTERRUPT_MANAGE              SmiManage;
+  EFI_SMM_INTERRUPT_REGISTER            SmiHandlerRegister;
+  EFI_SMM_INTERRUPT_UNREGISTER          SmiHandlerUnRegister;
 } EFI_SMM_SYSTEM_TABLE2;
 
 #endif

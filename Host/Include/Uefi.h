@@ -87,6 +87,22 @@ typedef enum {
   EfiMaxMemoryType
 } EFI_MEMORY_TYPE;
 
+typedef UINT64  EFI_VIRTUAL_ADDRESS;
+
+#define EFI_PAGE_SIZE   0x1000
+#define EFI_PAGE_SHIFT  12
+
+///
+/// One range of the UEFI memory map.
+///
+typedef struct {
+  UINT32                  Type;
+  EFI_PHYSICAL_ADDRESS    PhysicalStart;
+  EFI_VIRTUAL_ADDRESS     VirtualStart;
+  UINT64                  NumberOfPages;
+  UINT64                  Attribute;
+} EFI_MEMORY_DESCRIPTOR;
+
 typedef enum {
   AllocateAnyPages,
   AllocateMaxAddress,

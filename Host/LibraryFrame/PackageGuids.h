@@ -10,8 +10,11 @@
 #ifndef PACKAGE_GUIDS_H_
 #define PACKAGE_GUIDS_H_
 
+#include <Protocol/MmCommunication2.h>
 #include <Protocol/SmmAccess2.h>
 #include <Protocol/SmmBase2.h>
+#include <Protocol/SmmCpu.h>
+#include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmmVariable.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Guid/FpConfigVariable.h>
@@ -23,6 +26,14 @@
 #define TESSALORAN_SMI_SERVICES_FILE_GUID \
   { \
     0x04a5bde9, 0x45b2, 0x45b7, { 0x9f, 0xc3, 0x6f, 0x56, 0x02, 0xa9, 0x14, 0x3e } \
+  }
+
+///
+/// FILE_GUID of SmiFunctionDispatcher.inf.
+///
+#define SMI_FUNCTION_DISPATCHER_FILE_GUID \
+  { \
+    0x3b5b911d, 0xb09e, 0x4c02, { 0xb5, 0x62, 0x5f, 0xca, 0x7d, 0x5a, 0x2e, 0xf5 } \
   }
 
 #endif

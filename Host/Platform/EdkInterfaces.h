@@ -3,10 +3,14 @@
 #pragma once
 
 extern "C" {
+#include <Guid/PiSmmCommunicationRegionTable.h>
 #include <PiSmm.h>
+#include <Protocol/MmCommunication2.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Protocol/SmmAccess2.h>
 #include <Protocol/SmmBase2.h>
+#include <Protocol/SmmCpu.h>
+#include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmmVariable.h>
 
 #include "PackageGuids.h"
@@ -26,6 +30,11 @@ inline constexpr EFI_GUID kSmmBase2ProtocolGuid = EFI_SMM_BASE2_PROTOCOL_GUID;
 inline constexpr EFI_GUID kSmmAccess2ProtocolGuid = EFI_SMM_ACCESS2_PROTOCOL_GUID;
 inline constexpr EFI_GUID kSmmVariableProtocolGuid = EFI_SMM_VARIABLE_PROTOCOL_GUID;
 inline constexpr EFI_GUID kSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPATCH_PROTOCOL_GUID;
+inline constexpr EFI_GUID kSmiFunctionCommunicationGuid = SMI_FUNCTION_COMMUNICATION_GUID;
+inline constexpr EFI_GUID kSmmCpuProtocolGuid = EFI_SMM_CPU_PROTOCOL_GUID;
+inline constexpr EFI_GUID kSmmSwDispatch2ProtocolGuid = EFI_SMM_SW_DISPATCH2_PROTOCOL_GUID;
+inline constexpr EFI_GUID kMmCommunication2ProtocolGuid = EFI_MM_COMMUNICATION2_PROTOCOL_GUID;
+inline constexpr EFI_GUID kPiSmmCommunicationRegionTableGuid = EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID;
 inline constexpr EFI_GUID kSecurityStatusVariableGuid = SECURITY_STATUS_VARIABLE_GUID;
 inline constexpr EFI_GUID kFpConfigVariableGuid = FP_CONFIG_VARIABLE_GUID;
 

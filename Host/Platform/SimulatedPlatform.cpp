@@ -1,38 +1,179 @@
 #include "SimulatedPlatform.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 namespace tessaloran {
 
-SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image)
-    : image_(std::make_unique<DriverImage>(image)) {}
+std::filesystem::path DefaultDispatcherImagePath() {
+  if (const char* path = std::getenv("TESSALORAN_DISPATCHER_IMAGE"); path != nullptr && *path != 0) return path;
+  return TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
+}
 
-BootReport SimulatedPlatform::Boot() {
-  // Only the non-volatile variables survive a reset.
+CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result) {
+  CpuRegisters registers;
+  registers.rax = SimulatedPlatform::kSmiFunctionSwSmiValue;
+  registers.rbx = SMI_FUNCTION_CALL_SIGNATURE;
+  registers.rcx = function;
+  registers.rdx = UINT64{result} << 32 | argument;
+  return registers;
+}
+
+SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image, const std::filesystem::path& dispatcherImage)
+    : communication_(core_, memory_, apm_),
+      swDispatch_(apm_),
+      image_(std::make_unique<DriverImage>(image)),
+      dispatcherImage_(std::make_unique<DriverImage>(dispatcherImage)) {
+  apm_.Attach(cpus_);
+  apm_.SetSmiTrigger([this] { EnterSmm(); });
+  core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
+}
+
+void SimulatedPlatform::SetCpuCount(size_t cpuCount) {
+  cpus_.SetCpuCount(cpuCount);
+  if (callingCpu_ >= cpuCount) callingCpu_ = SmmCpuService::kBsp;
+  communication_.SetCallingCpu(callingCpu_);
+}
+
+void SimulatedPlatform::SetCallingCpu(size_t cpu) {
+  (void)cpus_.Registers(cpu);  // throws for a CPU the platform lacks
+  callingCpu_ = cpu;
+  communication_.SetCallingCpu(cpu);
+}
+
+// The SMM core's entry, on every SMI: the SMM entry context, the buffer a
+// communication posted, then every root handler.
+void SimulatedPlatform::EnterSmm() {
+  cpus_.EnterSmm(*core_.Smst());
+  communication_.ServePostedBuffer();
+  core_.Smst()->SmiManage(nullptr, nullptr, nullptr, nullptr);
+}
+
+void SimulatedPlatform::Reset() {
+  // Only the non-volatile variables and the CPUs' registers survive a reset.
   store_.Reset();
   core_.Reset();
+  apm_.Reset();
+  communication_.SetReadyToLock(false);
   dispatcher_.Reset();
-  if (dispatcherPresent_) dispatcher_.Publish(core_);
-  if (variableServicePresent_) core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
+  swDispatch_.Reset();
+  dispatcherLoaded_ = false;
   image_->Reload();
+  dispatcherImage_->Reload();
+}
+
+BootReport SimulatedPlatform::Boot() {
+  Reset();
+
+  // What the SMM core finds before it dispatches the drivers: the SMM CPU
+  // driver, and on a board that has one, the software SMI dispatcher.
+  cpus_.Install(core_);
+  if (swDispatchPresent_) swDispatch_.Install(core_);
+
+  BootReport report;
+  if (dispatcherPresent_) {
+    if (dispatcherKind_ == DispatcherKind::kHostFake) {
+      dispatcher_.Publish(core_);
+    } else {
+      report.dispatcherStatus = core_.StartImage(*dispatcherImage_);
+    }
+    dispatcherLoaded_ = true;
+  }
+  if (variableServicePresent_) core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
 
   VariableTraffic before = store_.Traffic();
-  BootReport report;
   report.status = core_.StartImage(*image_);
-  // From here on the driver runs as SMIs do: SMM services only.
+  // End of DXE: SMM is locked, and from here on the drivers run as SMIs do,
+  // with SMM services only.
+  communication_.SetReadyToLock(true);
   core_.ArmCalloutTraps();
   report.traffic = store_.Traffic() - before;
-  for (const SmiRegistration& registration : dispatcher_.Registrations()) {
-    report.registered.push_back(registration.functionNumber);
+  report.registered = RegisteredFunctions();
+  return report;
+}
+
+std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
+  std::vector<UINTN> functions;
+  if (!dispatcherLoaded_) return functions;
+  if (dispatcherKind_ == DispatcherKind::kHostFake) {
+    for (const SmiRegistration& registration : dispatcher_.Registrations()) {
+      functions.push_back(registration.functionNumber);
+    }
+    return functions;
   }
+  // The module's own table, as its globals hold it.
+  struct Registration {
+    UINTN functionNumber;
+    SMI_FUNCTION_HANDLER handler;
+  };
+  UINTN count = dispatcherImage_->Global<UINTN>("mSmiFunctionCount");
+  const auto* table = static_cast<const Registration*>(dispatcherImage_->Symbol("mSmiFunctionTable"));
+  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index].functionNumber);
+  return functions;
+}
+
+CpuRegisters SimulatedPlatform::RaiseSoftwareSmi(size_t cpu, const CpuRegisters& registers) {
+  CpuRegisters& state = cpus_.Registers(cpu);
+  state = registers;
+  apm_.WriteControl(cpu, static_cast<UINT8>(registers.rax));
+  return state;
+}
+
+EFI_STATUS SimulatedPlatform::Communicate(void* buffer, UINTN* commSize) {
+  return communication_.Communicate(buffer, commSize);
+}
+
+CommunicationReport SimulatedPlatform::CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
+                                                         CommunicationMemory memory) {
+  constexpr size_t kSize = MmCommunication::kHeaderSize + sizeof(SMI_FUNCTION_COMMUNICATE);
+  void* buffer = memory == CommunicationMemory::kRegion ? memory_.CommunicationRegion()
+                 : memory == CommunicationMemory::kRuntimeServicesData
+                     ? memory_.AllocatePool(EfiRuntimeServicesData, kSize)
+                     : memory_.AllocatePool(EfiBootServicesData, kSize);
+  EFI_MM_COMMUNICATE_HEADER header{};
+  header.HeaderGuid = kSmiFunctionCommunicationGuid;
+  header.MessageLength = sizeof(SMI_FUNCTION_COMMUNICATE);
+  SMI_FUNCTION_COMMUNICATE call{};
+  call.FunctionNumber = functionNumber;
+  call.Parameters.Argument = argument;
+  call.Parameters.Result = result;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  std::memcpy(bytes, &header, MmCommunication::kHeaderSize);
+  std::memcpy(bytes + MmCommunication::kHeaderSize, &call, sizeof call);
+
+  VariableTraffic before = store_.Traffic();
+  CommunicationReport report;
+  UINTN size = kSize;
+  report.status = communication_.Communicate(buffer, &size);
+  report.traffic = store_.Traffic() - before;
+  report.answered = report.status == EFI_SUCCESS && size == kSize;
+  if (report.answered) {
+    std::memcpy(&call, bytes + MmCommunication::kHeaderSize, sizeof call);
+    report.returnStatus = call.ReturnStatus;
+    report.result = call.Parameters.Result;
+  }
+  if (memory != CommunicationMemory::kRegion) memory_.FreePool(buffer);
   return report;
 }
 
 SmiReport SimulatedPlatform::Smi(UINTN functionNumber, UINT32 argument, UINT32 result) {
   VariableTraffic before = store_.Traffic();
   SmiReport report;
-  if (auto answer = dispatcher_.Raise(functionNumber, argument, result)) {
-    report.registered = true;
-    report.status = answer->status;
-    report.result = answer->result;
+  if (dispatcherKind_ == DispatcherKind::kHostFake) {
+    if (auto answer = dispatcher_.Raise(functionNumber, argument, result)) {
+      report.registered = true;
+      report.status = answer->status;
+      report.result = answer->result;
+    }
+  } else {
+    std::vector<UINTN> registered = RegisteredFunctions();
+    CpuRegisters after = RaiseSoftwareSmi(callingCpu_, SmiFunctionCallRegisters(functionNumber, argument, result));
+    report.registered = std::find(registered.begin(), registered.end(), functionNumber) != registered.end();
+    if (report.registered) {
+      report.status = after.rbx;
+      report.result = static_cast<UINT32>(after.rax);
+    }
   }
   report.traffic = store_.Traffic() - before;
   return report;

@@ -1,7 +1,9 @@
-// The simulated platform as a whole: SMM core, variable store and SMI
-// dispatcher, with one Tessaloran SMI services image. Boot() is a platform
-// reset followed by the load of the driver; ExitBootServices() hands the
-// platform to an operating system; Smi() is software raising an SMI.
+// The simulated platform as a whole: SMM core, CPUs with their save states,
+// the APM control port, MM communication, the variable store, the SMI
+// function dispatcher module and one Tessaloran SMI services image. Boot() is
+// a platform reset followed by the load of the SMM drivers;
+// ExitBootServices() hands the platform to an operating system; Smi() is
+// software raising an SMI function call by the register convention.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ApmControlPort.h"
 #include "DriverImage.h"
 #include "EdkInterfaces.h"
+#include "MmCommunication.h"
 #include "SmiDispatcher.h"
 #include "SmmCore.h"
+#include "SmmCpuService.h"
+#include "SmmSwDispatch.h"
+#include "UefiMemoryMap.h"
 #include "VariableStore.h"
 
 namespace tessaloran {
@@ -36,33 +43,96 @@ struct ServiceState {
   }
 };
 
+// Which SMI function dispatcher a boot loads: the package's module (the
+// default), or the host's fake, for tests that need what a real dispatcher
+// cannot show (every Register call, forced refusals).
+enum class DispatcherKind { kModule, kHostFake };
+
 struct BootReport {
-  EFI_STATUS status = EFI_SUCCESS;
-  std::vector<UINTN> registered;  // function numbers the dispatcher holds, in order
-  VariableTraffic traffic;        // variable calls made during the boot
+  EFI_STATUS status = EFI_SUCCESS;            // the Tessaloran SMI services driver's entry
+  EFI_STATUS dispatcherStatus = EFI_SUCCESS;  // the dispatcher module's entry, when it was loaded
+  std::vector<UINTN> registered;              // function numbers the dispatcher holds, in order
+  VariableTraffic traffic;                    // variable calls made during the boot
 };
 
 struct SmiReport {
-  bool registered = false;  // false: nothing was registered for the number
+  bool registered = false;  // false: nothing was registered for the number, and status and result stay at zero
   EFI_STATUS status = EFI_SUCCESS;
   UINT32 result = 0;
   VariableTraffic traffic;  // variable calls made during the SMI
 };
 
+// The dispatcher image the build produced, or $TESSALORAN_DISPATCHER_IMAGE
+// when set.
+std::filesystem::path DefaultDispatcherImagePath();
+
+// The registers of a CPU that raises an SMI function call for `function`
+// with the two words, by the dispatcher's register convention.
+CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result);
+
+// Where a communication buffer lies: the communication region (from
+// EDKII_PI_SMM_COMMUNICATION_REGION_TABLE), or pool of a memory type.
+enum class CommunicationMemory { kRegion, kRuntimeServicesData, kBootServicesData };
+
+struct CommunicationReport {
+  EFI_STATUS status = EFI_SUCCESS;        // what Communicate returned
+  bool answered = false;                  // the dispatcher wrote its answer into the buffer
+  EFI_STATUS returnStatus = EFI_SUCCESS;  // then: the call's status (ReturnStatus)
+  UINT32 result = 0;                      // then: the Result word
+  VariableTraffic traffic;                // variable calls made during the SMI
+};
+
 class SimulatedPlatform {
  public:
-  explicit SimulatedPlatform(const std::filesystem::path& image = DefaultDriverImagePath());
+  // The software SMI value of the dispatcher image the build produced.
+  static constexpr UINT8 kSmiFunctionSwSmiValue = 0xE6;
+
+  explicit SimulatedPlatform(const std::filesystem::path& image = DefaultDriverImagePath(),
+                             const std::filesystem::path& dispatcherImage = DefaultDispatcherImagePath());
 
   BootReport Boot();
+
+  // A platform reset with no boot after it: nothing is loaded or
+  // registered, and every image's globals are back at their load-time values.
+  void Reset();
+
   // The OS loader's ExitBootServices: the variable service answers as at OS
   // runtime until the next boot.
   void ExitBootServices() { store_.ExitBootServices(); }
+
+  // An SMI function call raised by the calling CPU (the BSP unless set)
+  // through the APM control port, answered by whichever dispatcher booted.
   SmiReport Smi(UINTN functionNumber, UINT32 argument = 0, UINT32 result = 0);
+
+  // Software on `cpu` loads RAX..RDX, writes AL to the APM control port and
+  // reads the registers back after the SMI. The hook through which other
+  // images on the platform (a UEFI application) raise software SMIs.
+  CpuRegisters RaiseSoftwareSmi(size_t cpu, const CpuRegisters& registers);
+
+  // EFI_MM_COMMUNICATION2_PROTOCOL.Communicate, from the calling CPU.
+  EFI_STATUS Communicate(void* buffer, UINTN* commSize);
+
+  // An SMI function call through a communication buffer in `memory`, as a
+  // UEFI caller makes it.
+  CommunicationReport CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
+                                        CommunicationMemory memory = CommunicationMemory::kRegion);
+
   ServiceState State() const;
 
   // What the next boot offers the driver; both are present by default.
   void SetDispatcherPresent(bool present) { dispatcherPresent_ = present; }
   void SetVariableServicePresent(bool present) { variableServicePresent_ = present; }
+
+  // Platform options, in force from the next boot: the dispatcher that
+  // loads, whether the board has a software SMI dispatcher
+  // (EFI_SMM_SW_DISPATCH2_PROTOCOL; OVMF has none), and the number of CPUs.
+  void SetDispatcherKind(DispatcherKind kind) { dispatcherKind_ = kind; }
+  void SetSoftwareSmiDispatchPresent(bool present) { swDispatchPresent_ = present; }
+  void SetCpuCount(size_t cpuCount);
+  // The CPU that Smi() and Communicate() run on; throws std::out_of_range
+  // for a CPU the platform does not have.
+  void SetCallingCpu(size_t cpu);
+  size_t CallingCpu() const { return callingCpu_; }
 
   // The driver's two variables, as other platform components write them;
   // both throw std::invalid_argument for a variable upstream's store could
@@ -79,16 +149,39 @@ class SimulatedPlatform {
   SmmCore& Core() { return core_; }
   VariableStore& Store() { return store_; }
   const VariableStore& Store() const { return store_; }
+  // The host's fake dispatcher (DispatcherKind::kHostFake).
   SmiDispatcher& Dispatcher() { return dispatcher_; }
   DriverImage& Image() { return *image_; }
+  DriverImage& DispatcherImage() { return *dispatcherImage_; }
+  SmmCpuService& Cpus() { return cpus_; }
+  ApmControlPort& Apm() { return apm_; }
+  UefiMemoryMap& Memory() { return memory_; }
+  MmCommunication& Communication() { return communication_; }
+  SmmSwDispatch& SwDispatch() { return swDispatch_; }
+
+  // The function numbers the dispatcher that booted holds, in order.
+  std::vector<UINTN> RegisteredFunctions() const;
 
  private:
+  void EnterSmm();
+  bool DispatcherModuleLoaded() const { return dispatcherLoaded_ && dispatcherKind_ == DispatcherKind::kModule; }
+
   SmmCore core_;
+  SmmCpuService cpus_;
+  ApmControlPort apm_;
+  UefiMemoryMap memory_;
+  MmCommunication communication_;
+  SmmSwDispatch swDispatch_;
   VariableStore store_;
   SmiDispatcher dispatcher_;
   std::unique_ptr<DriverImage> image_;
+  std::unique_ptr<DriverImage> dispatcherImage_;
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
+  bool swDispatchPresent_ = false;
+  bool dispatcherLoaded_ = false;
+  DispatcherKind dispatcherKind_ = DispatcherKind::kModule;
+  size_t callingCpu_ = SmmCpuService::kBsp;
 };
 
 }  // namespace tessaloran

@@ -210,6 +210,9 @@ SmmCore::SmmCore() : smram_(kSmramSize) {
   smst_.SmmFreePool = &SmmFreePoolThunk;
   smst_.SmmLocateProtocol = &SmmLocateProtocolThunk;
   smst_.SmmInstallProtocolInterface = &SmmInstallProtocolInterfaceThunk;
+  smst_.SmiHandlerRegister = &SmiHandlerRegisterThunk;
+  smst_.SmiHandlerUnRegister = &SmiHandlerUnRegisterThunk;
+  smst_.SmiManage = &SmiManageThunk;
   smst_.NumberOfCpus = 1;
 
   InstallRealServices();
@@ -232,6 +235,7 @@ SmmCore::~SmmCore() {
 }
 
 void SmmCore::Reset() {
+  smiHandlers_.Reset();
   smmProtocols_.clear();
   liveBuffers_.clear();
   smramUsed_ = 0;
@@ -334,6 +338,20 @@ EFI_STATUS EFIAPI SmmCore::SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, 
   gActiveCore->InstallSmmProtocol(*guid, interface);
   if (*handle == nullptr) *handle = interface;
   return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SmmCore::SmiHandlerRegisterThunk(EFI_SMM_HANDLER_ENTRY_POINT2 handler, const EFI_GUID* handlerType,
+                                                   EFI_HANDLE* dispatchHandle) {
+  return gActiveCore->smiHandlers_.Register(handler, handlerType, dispatchHandle);
+}
+
+EFI_STATUS EFIAPI SmmCore::SmiHandlerUnRegisterThunk(EFI_HANDLE dispatchHandle) {
+  return gActiveCore->smiHandlers_.UnRegister(dispatchHandle);
+}
+
+EFI_STATUS EFIAPI SmmCore::SmiManageThunk(const EFI_GUID* handlerType, const VOID* context, VOID* commBuffer,
+                                          UINTN* commBufferSize) {
+  return gActiveCore->smiHandlers_.Manage(handlerType, context, commBuffer, commBufferSize);
 }
 
 EFI_STATUS EFIAPI SmmCore::BootLocateProtocolThunk(EFI_GUID* guid, VOID*, VOID** interface) {

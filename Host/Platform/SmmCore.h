@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EdkInterfaces.h"
+#include "SmiHandlerDatabase.h"
 
 namespace tessaloran {
 
@@ -54,6 +55,10 @@ class SmmCore {
   const std::vector<std::string>& Callouts() const { return callouts_; }
   void SetCalloutAction(CalloutAction action) { calloutAction_ = action; }
 
+  // Root and GUID-keyed SMI handlers, behind gSmst->SmiHandlerRegister,
+  // SmiHandlerUnRegister and SmiManage.
+  SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
+
   // SMM protocol database, as SmmLocateProtocol searches it.
   void InstallSmmProtocol(const EFI_GUID& guid, void* interface);
   void UninstallSmmProtocol(const EFI_GUID& guid);
@@ -61,6 +66,9 @@ class SmmCore {
   // Boot-time protocols the library frame locates; both are present unless
   // a test takes one away.
   void SetBootProtocolPresent(const EFI_GUID& guid, bool present);
+
+  // A boot-time protocol of another platform piece (MM communication).
+  void InstallBootProtocol(const EFI_GUID& guid, void* interface) { bootProtocols_[guid] = interface; }
 
   // When set, GetCapabilities describes an SMRAM range that does not hold
   // the SMM pool, as on a platform that misreports its SMRAM map.
@@ -75,6 +83,8 @@ class SmmCore {
   EFI_HANDLE ImageHandle() { return &imageHandleStorage_; }
   const PoolCounters& Pool() const { return pool_; }
   bool InSmram(const void* address) const;
+  const uint8_t* SmramBase() const { return smram_.data(); }
+  size_t SmramSize() const { return smram_.size(); }
 
  private:
   static EFI_STATUS EFIAPI SmmAllocatePoolThunk(EFI_MEMORY_TYPE type, UINTN size, VOID** buffer);
@@ -82,6 +92,11 @@ class SmmCore {
   static EFI_STATUS EFIAPI SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
   static EFI_STATUS EFIAPI SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
                                                             VOID* interface);
+  static EFI_STATUS EFIAPI SmiHandlerRegisterThunk(EFI_SMM_HANDLER_ENTRY_POINT2 handler, const EFI_GUID* handlerType,
+                                                   EFI_HANDLE* dispatchHandle);
+  static EFI_STATUS EFIAPI SmiHandlerUnRegisterThunk(EFI_HANDLE dispatchHandle);
+  static EFI_STATUS EFIAPI SmiManageThunk(const EFI_GUID* handlerType, const VOID* context, VOID* commBuffer,
+                                          UINTN* commBufferSize);
   static EFI_STATUS EFIAPI BootLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
   static EFI_STATUS EFIAPI BootFreePoolThunk(VOID* buffer);
   static EFI_STATUS EFIAPI GetSmstLocationThunk(const EFI_SMM_BASE2_PROTOCOL* self, EFI_SMM_SYSTEM_TABLE2** smst);
@@ -105,6 +120,7 @@ class SmmCore {
   EFI_SMM_ACCESS2_PROTOCOL smmAccess2_{};
   UINT8 imageHandleStorage_ = 0;
 
+  SmiHandlerDatabase smiHandlers_;
   std::map<EFI_GUID, void*> smmProtocols_;
   std::map<EFI_GUID, void*> bootProtocols_;
 

@@ -37,9 +37,7 @@ void LockstepBench::StartFresh() {
   platform.SetSecurityStatus(std::nullopt);
   platform.SetRecord(std::nullopt);
   platform.Store().ClearFaults();
-  platform.Dispatcher().Reset();
-  platform.Core().Reset();
-  platform.Image().Reload();
+  platform.Reset();
   platform.SetDispatcherPresent(true);
   platform.SetVariableServicePresent(true);
   poolAllocationsAtLoad_.reset();

@@ -1,6 +1,8 @@
 // Driver entry: what a platform that lacks something gets back from the
 // image, what ends up registered with the dispatcher, and what the library
-// frame frees on the way out.
+// frame frees on the way out. The platform runs the host's fake dispatcher:
+// it records every Register call and refuses on demand, which the
+// dispatcher module cannot show, and it leaves the SMM pool to the driver.
 
 #include <functional>
 #include <set>
@@ -55,6 +57,7 @@ TEST_P(EntryFailureTest, RefusesTheImageRegistersNothingAndFreesTheDescriptorCop
   const auto& [failure, smramMapMisreported] = GetParam();
   DriverBench bench;
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   platform.Core().SetSmramMapMisreported(smramMapMisreported);
   failure.arrange(platform);
@@ -106,6 +109,7 @@ TEST(Entry, SucceedsRegistersTheFiveFunctionsInTableOrderAndKeepsTheDescriptorCo
     SCOPED_TRACE(name);
     DriverBench bench;
     SimulatedPlatform& platform = bench.platform;
+    platform.SetDispatcherKind(DispatcherKind::kHostFake);
     LayDownEnabledLockedRecord(platform);
     arrange(platform);
 
@@ -130,6 +134,7 @@ TEST_P(RefusedRegistrationTest, DoesNotStopTheOthersAndTheEntryStillSucceeds) {
   const std::set<UINTN>& refused = GetParam();
   DriverBench bench;
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   for (UINTN function : refused) platform.Dispatcher().RefuseRegistration(function);
 
@@ -168,6 +173,7 @@ TEST(Entry, ImageRefusedBeforeDriverEntryWhenBootProtocolMissing) {
     SCOPED_TRACE(guid == kSmmBase2ProtocolGuid ? "SMM base protocol" : "SMM access protocol");
     DriverBench bench;
     SimulatedPlatform& platform = bench.platform;
+    platform.SetDispatcherKind(DispatcherKind::kHostFake);
     LayDownEnabledLockedRecord(platform);
     platform.Core().SetBootProtocolPresent(guid, false);
 

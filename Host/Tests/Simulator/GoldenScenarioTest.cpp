@@ -32,5 +32,17 @@ TEST(GoldenScenario, ScenarioOnStandardInputPrintsTheSameLines) {
   EXPECT_EQ(run.out, expected);
 }
 
+// The dispatcher module's ways in: the CPU count, calls from an AP, the
+// communication buffer and the software SMI dispatch option.
+TEST(GoldenScenario, DispatcherScenarioPrintsExactlyTheExpectedLines) {
+  std::string expected = ReadFile(kGoldenDirectory / "dispatcher.expected");
+
+  SimulatorRun run = RunSimulator({"run", (kGoldenDirectory / "dispatcher.scenario").string()});
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), Lines(expected));
+}
+
 }  // namespace
 }  // namespace tessaloran::sim_tests

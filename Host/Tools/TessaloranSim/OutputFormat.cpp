@@ -38,6 +38,18 @@ std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const S
   return line + EfiStatusName(report.status) + " result=" + HexWord32(report.result) + " " + Traffic(report.traffic);
 }
 
+std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
+                     const CommunicationReport& report) {
+  const char* where = memory == CommunicationMemory::kRegion                ? "region"
+                      : memory == CommunicationMemory::kRuntimeServicesData ? "runtime"
+                                                                            : "boot";
+  std::string line = "comm " + HexNumber(function, kFunctionDigits) + " arg=" + HexWord32(argument) +
+                     " result=" + HexWord32(entryResult) + " in " + where + " -> " + EfiStatusName(report.status);
+  if (!report.answered) return line + " no answer";
+  return line + " call=" + EfiStatusName(report.returnStatus) + " result=" + HexWord32(report.result) + " " +
+         Traffic(report.traffic);
+}
+
 std::string RecordLine(const std::optional<Variable>& record) {
   if (!record) return "record missing";
   return "record " + HexBytes(record->data) + " attrs=" + HexWord32(record->attributes);

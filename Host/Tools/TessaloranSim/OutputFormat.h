@@ -20,6 +20,11 @@ std::string BootLine(const BootReport& report);
 std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report);
 
 // record HEX attrs=0xAAAAAAAA | record missing
+// comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS call=STATUS result=0xRRRRRRRR get=G set=S
+// comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer
+std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
+                     const CommunicationReport& report);
+
 std::string RecordLine(const std::optional<Variable>& record);
 
 // state enabled=E lock=L secondary=S key=0xKKKKKKKK

@@ -46,6 +46,29 @@ struct SmiCommand {
   UINT32 result = 0;
 };
 
+// comm FN [ARG] [RESULT] [in region|runtime|boot]
+struct CommCommand {
+  UINTN function = 0;
+  UINT32 argument = 0;
+  UINT32 result = 0;
+  CommunicationMemory memory = CommunicationMemory::kRegion;
+};
+
+// cpus N
+struct CpusCommand {
+  size_t count = 1;
+};
+
+// cpu N
+struct CallingCpuCommand {
+  size_t cpu = 0;
+};
+
+// swdispatch on|off
+struct SwDispatchCommand {
+  bool present = false;
+};
+
 // show record
 struct ShowRecordCommand {};
 
@@ -56,6 +79,7 @@ struct ShowStateCommand {};
 struct ShowTrafficCommand {};
 
 using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand>;
+                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand,
+                                     CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand>;
 
 }  // namespace tessaloran::sim

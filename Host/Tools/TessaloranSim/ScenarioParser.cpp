@@ -81,6 +81,54 @@ ScenarioCommand ParseSmi(ScenarioArguments& args) {
   return command;
 }
 
+ScenarioCommand ParseComm(ScenarioArguments& args) {
+  CommCommand command;
+  command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
+  if (!args.Empty() && args.Peek() != "in") command.argument = ParseNumber32(args.Take("an argument"));
+  if (!args.Empty() && args.Peek() != "in") command.result = ParseNumber32(args.Take("a result word"));
+  if (!args.Empty()) {
+    std::string_view in = args.Take("'in'");
+    if (in != "in") throw InputError("'comm' expects 'in' after the numbers, not '" + std::string(in) + "'");
+    std::string_view memory = args.Take("'region', 'runtime' or 'boot'");
+    if (memory == "region") {
+      command.memory = CommunicationMemory::kRegion;
+    } else if (memory == "runtime") {
+      command.memory = CommunicationMemory::kRuntimeServicesData;
+    } else if (memory == "boot") {
+      command.memory = CommunicationMemory::kBootServicesData;
+    } else {
+      throw InputError("'comm' expects 'region', 'runtime' or 'boot' after 'in', not '" + std::string(memory) + "'");
+    }
+  }
+  args.ExpectEnd();
+  return command;
+}
+
+constexpr uint64_t kMaximumCpus = 64;
+
+ScenarioCommand ParseCpus(ScenarioArguments& args) {
+  CpusCommand command;
+  command.count = static_cast<size_t>(ParseNumber(args.Take("a number of CPUs"), kMaximumCpus));
+  args.ExpectEnd();
+  if (command.count == 0) throw InputError("'cpus' expects 1 to 64 CPUs");
+  return command;
+}
+
+ScenarioCommand ParseCallingCpu(ScenarioArguments& args) {
+  CallingCpuCommand command;
+  command.cpu = static_cast<size_t>(ParseNumber(args.Take("a CPU index"), kMaximumCpus - 1));
+  args.ExpectEnd();
+  return command;
+}
+
+ScenarioCommand ParseSwDispatch(ScenarioArguments& args) {
+  std::string_view setting = args.Take("'on' or 'off'");
+  args.ExpectEnd();
+  if (setting == "on") return SwDispatchCommand{true};
+  if (setting == "off") return SwDispatchCommand{false};
+  throw InputError("'swdispatch' expects 'on' or 'off', not '" + std::string(setting) + "'");
+}
+
 ScenarioCommand ParseShow(ScenarioArguments& args) {
   std::string_view what = args.Take("'record', 'state' or 'traffic'");
   args.ExpectEnd();
@@ -120,6 +168,24 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S\n"
        "smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered",
        &ParseSmi},
+      {"comm", "comm FN [ARG] [RESULT] [in region|runtime|boot]",
+       "Call function FN through an MM communication buffer, as a UEFI caller does: in the communication "
+       "region (the default), runtime-services data, or boot-services data (refused once SMM is locked).",
+       "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS call=STATUS result=0xRRRRRRRR get=G set=S\n"
+       "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer",
+       &ParseComm},
+      {"cpus", "cpus N",
+       "The platform has N CPUs (1 to 64, default 1), every register zero; the calling CPU goes back to 0 when "
+       "it is no longer there.",
+       "", &ParseCpus},
+      {"cpu", "cpu N",
+       "CPU N (0, the BSP, by default) raises the smi and comm calls that follow. SMM handlers still run on "
+       "the BSP.",
+       "", &ParseCallingCpu},
+      {"swdispatch", "swdispatch on|off",
+       "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
+       "or has none, as OVMF (off, the default).",
+       "", &ParseSwDispatch},
       {"show", "show record\nshow state\nshow traffic",
        "Print the record variable, the driver's service state, or the variable calls since the run began: G "
        "SmmGetVariable and S SmmSetVariable calls, and F writes that changed the non-volatile store (as upstream, "

@@ -39,6 +39,26 @@ void ScenarioRunner::operator()(const SmiCommand& command) {
   out_ << SmiLine(command.function, command.argument, command.result, report) << '\n';
 }
 
+void ScenarioRunner::operator()(const CommCommand& command) {
+  CommunicationReport report =
+      platform_.CommunicationCall(command.function, command.argument, command.result, command.memory);
+  out_ << CommLine(command.function, command.argument, command.result, command.memory, report) << '\n';
+}
+
+void ScenarioRunner::operator()(const CpusCommand& command) { platform_.SetCpuCount(command.count); }
+
+void ScenarioRunner::operator()(const CallingCpuCommand& command) {
+  if (command.cpu >= platform_.Cpus().CpuCount()) {
+    throw InputError("CPU " + std::to_string(command.cpu) + " is not there: the platform has " +
+                     std::to_string(platform_.Cpus().CpuCount()) + " (see 'cpus')");
+  }
+  platform_.SetCallingCpu(command.cpu);
+}
+
+void ScenarioRunner::operator()(const SwDispatchCommand& command) {
+  platform_.SetSoftwareSmiDispatchPresent(command.present);
+}
+
 void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(platform_.Record()) << '\n'; }
 
 void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }
@@ -69,7 +89,12 @@ void ScenarioRunner::Run(std::istream& in, const std::string& source) {
       throw LocatedInputError(source, number, error.what());
     }
     if (echo_ == Echo::kOn) out_ << EchoLine(text) << '\n';
-    Execute(command);
+    try {
+      Execute(command);
+    } catch (const InputError& error) {
+      // A command that parses but asks for what the platform lacks.
+      throw LocatedInputError(source, number, error.what());
+    }
   }
   out_.flush();
 }

@@ -39,6 +39,10 @@ class ScenarioRunner {
   void operator()(const SmiCommand& command);
   void operator()(const ShowRecordCommand& command);
   void operator()(const ShowStateCommand& command);
+  void operator()(const CommCommand& command);
+  void operator()(const CpusCommand& command);
+  void operator()(const CallingCpuCommand& command);
+  void operator()(const SwDispatchCommand& command);
   void operator()(const ExitBootServicesCommand& command);
   void operator()(const ShowTrafficCommand& command);
 

@@ -36,8 +36,8 @@ RegisterRaisedCallHandler (
 
   Status = gSmst->SmmLocateProtocol (&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)SwDispatch);
   if (EFI_ERROR (Status)) {
-    *SwDispatch = NULL;
-    return gSmst->SmiHandlerRegister (ApmControlRootHandler, NULL, DispatchHandle);
+    *SwDispatch = nullptr;
+    return gSmst->SmiHandlerRegister (ApmControlRootHandler, nullptr, DispatchHandle);
   }
 
   SwContext.SwSmiInputValue = FixedPcdGet8 (PcdSmiFunctionSwSmiValue);
@@ -96,7 +96,7 @@ SmiFunctionDispatcherEntryPoint (
     gSmst->SmiHandlerUnRegister (CommunicationHandle);
   }
 
-  if (SwDispatch != NULL) {
+  if (SwDispatch != nullptr) {
     SwDispatch->UnRegister (SwDispatch, RaisedCallHandle);
   } else {
     gSmst->SmiHandlerUnRegister (RaisedCallHandle);

@@ -1,0 +1,56 @@
+/** @file
+  Host stand-in for IoLib. Firmware executes IN and OUT; a host process may
+  not, so the frame reaches the platform's I/O ports through the CPU I/O
+  services of the SMM services table, which the simulated platform serves.
+
+  Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
+  SPDX-License-Identifier: BSD-2-Clause-Patent
+**/
+
+#include "LibraryFrame.h"
+
+extern "C" {
+#include <Library/IoLib.h>
+
+/**
+  Reads a byte from an I/O port.
+
+  @param[in] Port  The I/O port.
+
+  @return The byte read; 0xFF when the port could not be read, as an
+          unclaimed port reads.
+**/
+UINT8
+EFIAPI
+IoRead8 (
+  IN      UINTN  Port
+  )
+{
+  UINT8  Value;
+
+  if (EFI_ERROR (gSmst->SmmIo.Io.Read (&gSmst->SmmIo, SMM_IO_UINT8, Port, 1, &Value))) {
+    return 0xFF;
+  }
+
+  return Value;
+}
+
+/**
+  Writes a byte to an I/O port.
+
+  @param[in] Port   The I/O port.
+  @param[in] Value  The byte.
+
+  @return Value.
+**/
+UINT8
+EFIAPI
+IoWrite8 (
+  IN      UINTN  Port,
+  IN      UINT8  Value
+  )
+{
+  gSmst->SmmIo.Io.Write (&gSmst->SmmIo, SMM_IO_UINT8, Port, 1, &Value);
+  return Value;
+}
+}

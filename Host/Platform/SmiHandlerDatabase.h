@@ -1,0 +1,59 @@
+// The SMM core's SMI handlers, as PiSmmCore keeps them: root handlers and
+// GUID-keyed handlers registered through gSmst->SmiHandlerRegister, removed
+// through SmiHandlerUnRegister, and run by SmiManage with upstream's rules
+// for what each handler's status means.
+#pragma once
+
+#include <list>
+#include <optional>
+#include <vector>
+
+#include "EdkInterfaces.h"
+
+namespace tessaloran {
+
+class SmiHandlerDatabase {
+ public:
+  SmiHandlerDatabase() = default;
+  SmiHandlerDatabase(const SmiHandlerDatabase&) = delete;
+  SmiHandlerDatabase& operator=(const SmiHandlerDatabase&) = delete;
+
+  // A platform reset: no handler is registered.
+  void Reset();
+
+  // gSmst->SmiHandlerRegister: handlerType NULL registers a root handler.
+  EFI_STATUS Register(EFI_SMM_HANDLER_ENTRY_POINT2 handler, const EFI_GUID* handlerType, EFI_HANDLE* dispatchHandle);
+
+  // gSmst->SmiHandlerUnRegister: while SmiManage runs, the handler is only
+  // marked, and removed when the outermost SmiManage returns.
+  EFI_STATUS UnRegister(EFI_HANDLE dispatchHandle);
+
+  // gSmst->SmiManage. Root handlers (handlerType NULL) all run; for a GUID,
+  // handlers run in registration order until one returns EFI_SUCCESS or
+  // EFI_INTERRUPT_PENDING. Returns EFI_NOT_FOUND when nothing handled it.
+  EFI_STATUS Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer, UINTN* commBufferSize);
+
+  size_t RootHandlerCount() const;
+  size_t HandlerCount(const EFI_GUID& handlerType) const;
+
+  // Statuses that a handler returned and that SmiManage does not expect
+  // (upstream asserts on them): a handler defect, which tests look for.
+  const std::vector<EFI_STATUS>& UnexpectedStatuses() const { return unexpectedStatuses_; }
+
+ private:
+  struct Handler {
+    EFI_SMM_HANDLER_ENTRY_POINT2 entry = nullptr;
+    std::optional<EFI_GUID> type;  // empty: a root handler
+    bool toRemove = false;
+  };
+
+  void RemoveMarked();
+
+  // A handler's dispatch handle is the address of its node, which a list
+  // keeps stable.
+  std::list<Handler> handlers_;
+  unsigned manageDepth_ = 0;
+  std::vector<EFI_STATUS> unexpectedStatuses_;
+};
+
+}  // namespace tessaloran

@@ -1,0 +1,143 @@
+#include "SmmCpuService.h"
+
+#include <cstring>
+#include <utility>
+
+#include "SmmCore.h"
+
+namespace tessaloran {
+namespace {
+
+// The CPU I/O services carry no context: the service behind them is the
+// one installed last.
+SmmCpuService* gInstalledService = nullptr;
+
+constexpr UINTN kRegisterWidth = sizeof(UINT64);
+constexpr UINT8 kFloatingBus = 0xFF;
+
+}  // namespace
+
+SmmCpuService::SmmCpuService(size_t cpuCount) : saveStates_(cpuCount) {
+  instance_.protocol.ReadSaveState = &ReadSaveStateThunk;
+  instance_.protocol.WriteSaveState = &WriteSaveStateThunk;
+  instance_.owner = this;
+}
+
+void SmmCpuService::SetCpuCount(size_t cpuCount) { saveStates_.assign(cpuCount, CpuRegisters{}); }
+
+void SmmCpuService::Install(SmmCore& core) {
+  gInstalledService = this;
+  core.InstallSmmProtocol(kSmmCpuProtocolGuid, Protocol());
+  EFI_SMM_SYSTEM_TABLE2& smst = *core.Smst();
+  smst.SmmIo.Io.Read = &IoReadThunk;
+  smst.SmmIo.Io.Write = &IoWriteThunk;
+  smst.SmmIo.Mem.Read = &MemAccessThunk;
+  smst.SmmIo.Mem.Write = &MemAccessThunk;
+  EnterSmm(smst);
+}
+
+void SmmCpuService::EnterSmm(EFI_SMM_SYSTEM_TABLE2& smst) const {
+  smst.NumberOfCpus = saveStates_.size();
+  smst.CurrentlyExecutingCpu = kBsp;
+}
+
+UINT64* SmmCpuService::GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu) {
+  CpuRegisters& registers = saveStates_[cpu];
+  switch (reg) {
+    case EFI_SMM_SAVE_STATE_REGISTER_RAX:
+      return &registers.rax;
+    case EFI_SMM_SAVE_STATE_REGISTER_RBX:
+      return &registers.rbx;
+    case EFI_SMM_SAVE_STATE_REGISTER_RCX:
+      return &registers.rcx;
+    case EFI_SMM_SAVE_STATE_REGISTER_RDX:
+      return &registers.rdx;
+    default:
+      return nullptr;
+  }
+}
+
+// As the SMM CPU driver reads a save state: an index past the CPUs or no
+// buffer is refused; a width up to the register's reads its low bytes. QEMU
+// leaves the I/O record empty, so the I/O pseudo-register is not found.
+EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
+  if (cpu >= saveStates_.size() || buffer == nullptr) {
+    ++refusedCalls_;
+    return EFI_INVALID_PARAMETER;
+  }
+  if (reg == EFI_SMM_SAVE_STATE_REGISTER_PROCESSOR_ID) {
+    if (width != kRegisterWidth) {
+      ++refusedCalls_;
+      return EFI_INVALID_PARAMETER;
+    }
+    UINT64 apicId = cpu;
+    std::memcpy(buffer, &apicId, sizeof apicId);
+    return EFI_SUCCESS;
+  }
+  UINT64* value = GeneralRegister(reg, cpu);
+  if (value == nullptr) return EFI_NOT_FOUND;
+  if (width > kRegisterWidth) {
+    ++refusedCalls_;
+    return EFI_INVALID_PARAMETER;
+  }
+  std::memcpy(buffer, value, width);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer) {
+  if (cpu >= saveStates_.size() || buffer == nullptr) {
+    ++refusedCalls_;
+    return EFI_INVALID_PARAMETER;
+  }
+  if (reg == EFI_SMM_SAVE_STATE_REGISTER_PROCESSOR_ID) return EFI_SUCCESS;
+  UINT64* value = GeneralRegister(reg, cpu);
+  if (value == nullptr) return EFI_NOT_FOUND;
+  if (width > kRegisterWidth) {
+    ++refusedCalls_;
+    return EFI_INVALID_PARAMETER;
+  }
+  std::memcpy(value, buffer, width);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SmmCpuService::ReadSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
+                                                    EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
+  if (self == nullptr) return EFI_INVALID_PARAMETER;
+  return reinterpret_cast<const Instance*>(self)->owner->ReadSaveState(width, reg, cpu, buffer);
+}
+
+EFI_STATUS EFIAPI SmmCpuService::WriteSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
+                                                     EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer) {
+  if (self == nullptr) return EFI_INVALID_PARAMETER;
+  return reinterpret_cast<const Instance*>(self)->owner->WriteSaveState(width, reg, cpu, buffer);
+}
+
+// Byte-wide port I/O is all the platform's ports take.
+EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
+                                             UINTN count, VOID* buffer) {
+  if (buffer == nullptr || width != SMM_IO_UINT8 || address > 0xFFFF) return EFI_INVALID_PARAMETER;
+  auto* bytes = static_cast<UINT8*>(buffer);
+  auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address));
+  for (UINTN index = 0; index < count; ++index) {
+    bytes[index] = found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
+                                              UINTN count, VOID* buffer) {
+  if (buffer == nullptr || width != SMM_IO_UINT8 || address > 0xFFFF) return EFI_INVALID_PARAMETER;
+  const auto* bytes = static_cast<const UINT8*>(buffer);
+  auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address));
+  if (found == gInstalledService->ioPorts_.end()) return EFI_SUCCESS;
+  for (UINTN index = 0; index < count; ++index) found->second.write(bytes[index]);
+  return EFI_SUCCESS;
+}
+
+// No module on the platform reaches memory-mapped I/O.
+EFI_STATUS EFIAPI SmmCpuService::MemAccessThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH, UINT64, UINTN,
+                                                VOID*) {
+  return EFI_UNSUPPORTED;
+}
+
+}  // namespace tessaloran

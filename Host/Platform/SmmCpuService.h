@@ -1,0 +1,101 @@
+// The SMM CPU driver of the simulated platform, as PiSmmCpuDxeSmm serves it:
+// the CPUs with their save states behind EFI_SMM_CPU_PROTOCOL, the SMM entry
+// context (every SMI is broadcast; the BSP runs the handlers and is
+// gSmst->CurrentlyExecutingCpu whichever CPU raised it), and the CPU I/O
+// services of the SMM services table, which reach the platform's I/O ports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "EdkInterfaces.h"
+
+namespace tessaloran {
+
+class SmmCore;
+
+// The general registers the save state holds for software to read and
+// write: what the CPU held when it entered SMM, and holds again after RSM.
+struct CpuRegisters {
+  UINT64 rax = 0;
+  UINT64 rbx = 0;
+  UINT64 rcx = 0;
+  UINT64 rdx = 0;
+
+  bool operator==(const CpuRegisters& other) const {
+    return rax == other.rax && rbx == other.rbx && rcx == other.rcx && rdx == other.rdx;
+  }
+};
+
+// One byte-wide I/O port as the SMM CPU I/O services reach it.
+struct IoPort {
+  std::function<UINT8()> read;
+  std::function<void(UINT8)> write;
+};
+
+class SmmCpuService {
+ public:
+  static constexpr size_t kBsp = 0;
+
+  explicit SmmCpuService(size_t cpuCount = 1);
+  SmmCpuService(const SmmCpuService&) = delete;
+  SmmCpuService& operator=(const SmmCpuService&) = delete;
+
+  // The number of CPUs; all registers of every CPU start at zero.
+  void SetCpuCount(size_t cpuCount);
+  size_t CpuCount() const { return saveStates_.size(); }
+
+  // A CPU's registers, outside SMM and in its save state alike. Throws
+  // std::out_of_range for a CPU the platform does not have.
+  CpuRegisters& Registers(size_t cpu) { return saveStates_.at(cpu); }
+  const CpuRegisters& Registers(size_t cpu) const { return saveStates_.at(cpu); }
+
+  // Publishes EFI_SMM_CPU_PROTOCOL in the core's SMM protocol database and
+  // the CPU I/O services in its SMM services table, as the SMM CPU driver
+  // does before any SMM driver loads.
+  void Install(SmmCore& core);
+
+  // The SMM entry context of an SMI, written into the services table.
+  void EnterSmm(EFI_SMM_SYSTEM_TABLE2& smst) const;
+
+  // I/O ports that the SMM CPU I/O services reach; unclaimed ports read 0xFF
+  // and ignore writes, as on the bus.
+  void ClaimIoPort(UINT16 port, IoPort handlers) { ioPorts_[port] = std::move(handlers); }
+
+  EFI_SMM_CPU_PROTOCOL* Protocol() { return &instance_.protocol; }
+
+  // Save-state calls with a width or register the SMM CPU driver refuses,
+  // counted so that tests can see a caller that relies on them.
+  unsigned RefusedSaveStateCalls() const { return refusedCalls_; }
+
+ private:
+  struct Instance {
+    EFI_SMM_CPU_PROTOCOL protocol;  // first: the interface pointer is the instance
+    SmmCpuService* owner;
+  };
+
+  static EFI_STATUS EFIAPI ReadSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
+                                              EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer);
+  static EFI_STATUS EFIAPI WriteSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
+                                               EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer);
+  static EFI_STATUS EFIAPI IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
+                                       UINTN count, VOID* buffer);
+  static EFI_STATUS EFIAPI IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
+                                        UINTN count, VOID* buffer);
+  static EFI_STATUS EFIAPI MemAccessThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
+                                          UINTN count, VOID* buffer);
+
+  EFI_STATUS ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer);
+  EFI_STATUS WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer);
+  UINT64* GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu);
+
+  Instance instance_{};
+  std::vector<CpuRegisters> saveStates_;
+  std::map<UINT16, IoPort> ioPorts_;
+  unsigned refusedCalls_ = 0;
+};
+
+}  // namespace tessaloran

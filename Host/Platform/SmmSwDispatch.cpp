@@ -1,0 +1,80 @@
+#include "SmmSwDispatch.h"
+
+#include "ApmControlPort.h"
+#include "SmmCore.h"
+
+namespace tessaloran {
+namespace {
+
+SmmSwDispatch* gInstalledDispatch = nullptr;
+
+}  // namespace
+
+SmmSwDispatch::SmmSwDispatch(const ApmControlPort& apm) : apm_(apm) {
+  instance_.protocol.Register = &RegisterThunk;
+  instance_.protocol.UnRegister = &UnRegisterThunk;
+  instance_.protocol.MaximumSwiValue = kMaximumSwiValue;
+  instance_.owner = this;
+}
+
+void SmmSwDispatch::Install(SmmCore& core) {
+  gInstalledDispatch = this;
+  core.InstallSmmProtocol(kSmmSwDispatch2ProtocolGuid, &instance_.protocol);
+  EFI_HANDLE handle = nullptr;
+  core.Smst()->SmiHandlerRegister(&RootHandler, nullptr, &handle);
+}
+
+// As PI describes Register: one child per value, values up to
+// MaximumSwiValue; a value already in use or out of range is refused.
+EFI_STATUS SmmSwDispatch::Register(EFI_SMM_HANDLER_ENTRY_POINT2 function, EFI_SMM_SW_REGISTER_CONTEXT* registerContext,
+                                   EFI_HANDLE* dispatchHandle) {
+  if (function == nullptr || registerContext == nullptr || dispatchHandle == nullptr) return EFI_INVALID_PARAMETER;
+  UINTN value = registerContext->SwSmiInputValue;
+  if (value > kMaximumSwiValue || children_.count(value) > 0) return EFI_INVALID_PARAMETER;
+  Child& child = children_[value];
+  child.function = function;
+  child.registerContext = *registerContext;
+  *dispatchHandle = &child;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS SmmSwDispatch::UnRegister(EFI_HANDLE dispatchHandle) {
+  for (auto it = children_.begin(); it != children_.end(); ++it) {
+    if (&it->second == dispatchHandle) {
+      children_.erase(it);
+      return EFI_SUCCESS;
+    }
+  }
+  return EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS SmmSwDispatch::DispatchChild() {
+  auto found = children_.find(apm_.Control());
+  if (found == children_.end()) return EFI_WARN_INTERRUPT_SOURCE_QUIESCED;
+  EFI_SMM_SW_CONTEXT swContext{};
+  swContext.SwSmiCpuIndex = apm_.RaisingCpu();
+  swContext.CommandPort = apm_.Control();
+  swContext.DataPort = apm_.Status();
+  UINTN size = sizeof swContext;
+  found->second.function(&found->second, &found->second.registerContext, &swContext, &size);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SmmSwDispatch::RegisterThunk(const EFI_SMM_SW_DISPATCH2_PROTOCOL* self,
+                                               EFI_SMM_HANDLER_ENTRY_POINT2 function,
+                                               EFI_SMM_SW_REGISTER_CONTEXT* registerContext,
+                                               EFI_HANDLE* dispatchHandle) {
+  if (self == nullptr) return EFI_INVALID_PARAMETER;
+  return reinterpret_cast<const Instance*>(self)->owner->Register(function, registerContext, dispatchHandle);
+}
+
+EFI_STATUS EFIAPI SmmSwDispatch::UnRegisterThunk(const EFI_SMM_SW_DISPATCH2_PROTOCOL* self, EFI_HANDLE dispatchHandle) {
+  if (self == nullptr) return EFI_INVALID_PARAMETER;
+  return reinterpret_cast<const Instance*>(self)->owner->UnRegister(dispatchHandle);
+}
+
+EFI_STATUS EFIAPI SmmSwDispatch::RootHandler(EFI_HANDLE, const VOID*, VOID*, UINTN*) {
+  return gInstalledDispatch->DispatchChild();
+}
+
+}  // namespace tessaloran

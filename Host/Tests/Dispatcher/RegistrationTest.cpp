@@ -1,0 +1,71 @@
+// Register: what the dispatcher module accepts and refuses, and what a
+// refused registration leaves behind.
+
+#include "DispatcherBench.h"
+
+namespace tessaloran::dispatcher_tests {
+namespace {
+
+constexpr size_t kTableSize = 32;
+constexpr size_t kDriverFunctions = 5;
+
+TEST(Registration, RefusesANullHandlerOrInterfaceWithInvalidParameter) {
+  DispatcherBench bench;
+  bench.Boot();
+  SMI_FUNCTION_DISPATCH_PROTOCOL* dispatch = bench.Dispatch();
+
+  EXPECT_EQ(Status{dispatch->Register(dispatch, kTestFunction, nullptr)}, Status{EFI_INVALID_PARAMETER});
+  EXPECT_EQ(Status{dispatch->Register(nullptr, kTestFunction, TestHandlers::For(kTestFunction))},
+            Status{EFI_INVALID_PARAMETER});
+
+  // Neither refusal took the number.
+  CpuRegisters answer = bench.Call(0, kTestFunction, 0, 0x5A5A);
+  EXPECT_EQ(Status{answer.rbx}, Status{EFI_NOT_FOUND});
+  EXPECT_EQ(bench.platform.RegisteredFunctions().size(), kDriverFunctions);
+}
+
+TEST(Registration, RefusesANumberAlreadyTakenAndKeepsTheFirstHandler) {
+  DispatcherBench bench;
+  bench.Boot();
+
+  ASSERT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kTestFunction))}, Status{EFI_SUCCESS});
+  EXPECT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kOtherTestFunction))}, Status{EFI_ALREADY_STARTED});
+  // A number the driver holds is refused the same way.
+  EXPECT_EQ(Status{bench.Register(kQueryLock, TestHandlers::For(kTestFunction))}, Status{EFI_ALREADY_STARTED});
+
+  bench.Call(0, kTestFunction, 1, 0);
+  CpuRegisters query = bench.Call(0, kQueryLock, 0, 0);
+  ASSERT_EQ(TestHandlers::Calls().size(), 1u);
+  EXPECT_EQ(TestHandlers::Calls()[0].function, kTestFunction);
+  EXPECT_EQ(query.rax, kResultLocked);
+}
+
+TEST(Registration, RefusesWithOutOfResourcesOnceTheTableIsFull) {
+  DispatcherBench bench;
+  bench.Boot();
+
+  for (UINTN function = 0x100; function < 0x100 + kTableSize - kDriverFunctions; ++function) {
+    ASSERT_EQ(Status{bench.Register(function, TestHandlers::For(0))}, Status{EFI_SUCCESS}) << std::hex << function;
+  }
+  EXPECT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kTestFunction))}, Status{EFI_OUT_OF_RESOURCES});
+  // A number already held is still told so, full table or not.
+  EXPECT_EQ(Status{bench.Register(kQueryLock, TestHandlers::For(kTestFunction))}, Status{EFI_ALREADY_STARTED});
+
+  EXPECT_EQ(bench.platform.RegisteredFunctions().size(), kTableSize);
+  EXPECT_EQ(Status{bench.Call(0, kTestFunction, 0, 0).rbx}, Status{EFI_NOT_FOUND});
+  EXPECT_EQ(bench.Call(0, kQueryLock, 0, 0).rax, kResultLocked);
+}
+
+TEST(Registration, EveryBootStartsWithAnEmptyTable) {
+  DispatcherBench bench;
+  bench.Boot();
+  ASSERT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kTestFunction))}, Status{EFI_SUCCESS});
+
+  bench.Boot();
+
+  EXPECT_EQ(bench.platform.RegisteredFunctions(), (std::vector<UINTN>{0x85, 0x87, 0x88, 0x8D, 0x8E}));
+  EXPECT_EQ(Status{bench.Call(0, kTestFunction, 0, 0).rbx}, Status{EFI_NOT_FOUND});
+}
+
+}  // namespace
+}  // namespace tessaloran::dispatcher_tests
