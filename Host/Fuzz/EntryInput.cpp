@@ -7,14 +7,14 @@ using model::SmiEntry;
 
 // The forms an entry takes, by its first byte modulo 8.
 enum EntryForm : uint8_t {
-  kFromCpuForm = 0,           // a well-formed call from CPU 0 or 1
-  kOtherSwSmiValueForm = 1,   // AL and the port byte fuzzed
-  kRaxHighBitsForm = 2,       // the bits of RAX above AL fuzzed
-  kNoSignatureForm = 3,       // RBX fuzzed, never the signature
-  kSecondCallerForm = 4,      // another CPU raises a call in the same SMI
-  kRegionBufferForm = 5,      // a buffer in the communication region, payload size fuzzed
-  kPoolBufferForm = 6,        // a buffer in runtime- or boot-services data
-  kOtherGuidBufferForm = 7,   // a buffer for another GUID
+  kFromCpuForm = 0,          // a well-formed call from CPU 0 or 1
+  kOtherSwSmiValueForm = 1,  // AL and the port byte fuzzed
+  kRaxHighBitsForm = 2,      // the bits of RAX above AL fuzzed
+  kNoSignatureForm = 3,      // RBX fuzzed, never the signature
+  kSecondCallerForm = 4,     // another CPU raises a call in the same SMI
+  kRegionBufferForm = 5,     // a buffer in the communication region, payload size fuzzed
+  kPoolBufferForm = 6,       // a buffer in runtime- or boot-services data
+  kOtherGuidBufferForm = 7,  // a buffer for another GUID
 };
 constexpr unsigned kEntryForms = 8;
 

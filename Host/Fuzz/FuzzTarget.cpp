@@ -11,16 +11,31 @@
 #include "DriverImage.h"
 #include "FuzzInput.h"
 #include "Lockstep.h"
+#include "SimulatedPlatform.h"
+
+namespace {
+
+// Points `variable` at the image of that name beside the executable, unless
+// it is set already.
+void UseImageBeside(const std::filesystem::path& self, const char* variable, const std::filesystem::path& built) {
+  std::error_code error;
+  if (std::getenv(variable) != nullptr) return;
+  std::filesystem::path beside = self.parent_path() / built.filename();
+  if (std::filesystem::exists(beside, error)) setenv(variable, beside.c_str(), 0);
+}
+
+}  // namespace
 
 // A fuzzing service runs the target from a folder of its own, with the
-// driver image that its build put beside the executable; the path compiled
-// in belongs to the build machine. $TESSALORAN_IMAGE, when set, still wins.
+// module images (the driver's and the dispatcher's) that its build put
+// beside the executable; the paths compiled in belong to the build machine.
+// $TESSALORAN_IMAGE and $TESSALORAN_DISPATCHER_IMAGE, when set, still win.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || std::getenv("TESSALORAN_IMAGE") != nullptr) return 0;
-  std::filesystem::path beside = self.parent_path() / tessaloran::DefaultDriverImagePath().filename();
-  if (std::filesystem::exists(beside, error)) setenv("TESSALORAN_IMAGE", beside.c_str(), 0);
+  if (error) return 0;
+  UseImageBeside(self, "TESSALORAN_IMAGE", tessaloran::DefaultDriverImagePath());
+  UseImageBeside(self, "TESSALORAN_DISPATCHER_IMAGE", tessaloran::DefaultDispatcherImagePath());
   return 0;
 }
 

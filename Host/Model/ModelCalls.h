@@ -47,7 +47,7 @@ struct SmiEntry {
 // argument, result} for a well-formed call from the BSP.
 struct SmiCall {
   SmiCall() = default;
-  SmiCall(uint64_t function, uint32_t argument, uint32_t result, SmiEntry entry = {})
+  SmiCall(uint64_t function, uint32_t argument, uint32_t result, const SmiEntry& entry = {})
       : function(function), argument(argument), result(result), entry(entry) {}
 
   uint64_t function = 0;

@@ -149,7 +149,8 @@ SmiReport RaiseByCommunication(SimulatedPlatform& platform, const model::SmiCall
   SMI_FUNCTION_COMMUNICATE answer{};
   std::memcpy(&answer, after.data() + kHeaderSize, kPayloadSize);
   if (answer.FunctionNumber != payload.FunctionNumber || answer.Parameters.Argument != payload.Parameters.Argument ||
-      !std::equal(after.begin() + kHeaderSize + kPayloadSize, after.end(), bytes.begin() + kHeaderSize + kPayloadSize) ||
+      !std::equal(after.begin() + kHeaderSize + kPayloadSize, after.end(),
+                  bytes.begin() + kHeaderSize + kPayloadSize) ||
       !std::equal(after.begin(), after.begin() + kHeaderSize, bytes.begin())) {
     findings.push_back("dispatcher: the answer wrote more than ReturnStatus and Result");
   }

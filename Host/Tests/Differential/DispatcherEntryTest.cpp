@@ -123,9 +123,9 @@ TEST(DispatcherEntries, TheSeedOfTheseWaysDecodesToEveryOne) {
       if (entry.secondCaller) seen.insert("second caller");
     }
   }
-  EXPECT_EQ(seen, (std::set<std::string>{"region", "runtime data", "boot data", "other GUID", "short payload",
-                                         "long payload", "AP", "other AL", "RAX high bits", "no signature",
-                                         "second caller"}));
+  EXPECT_EQ(seen,
+            (std::set<std::string>{"region", "runtime data", "boot data", "other GUID", "short payload", "long payload",
+                                   "AP", "other AL", "RAX high bits", "no signature", "second caller"}));
 }
 
 }  // namespace
