@@ -5,8 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <initializer_list>
+#include <iostream>
 #include <memory>
+#include <string>
 
+#include "CommandLine.h"
 #include "SmiCases.h"
 
 namespace tessaloran::bench {
@@ -53,12 +58,54 @@ void RegisterCases() {
   }
 }
 
+// What this tool measures, printed above Google Benchmark's own list of its
+// flags.
+constexpr const char* kBenchHelp = R"(Times one SMI for each bench case, through the platform's dispatcher and an
+in-memory variable store: only the measured SMI is timed, not the boot or the
+return to the case's state. The times depend on the machine and its load;
+`make bench` prints them and then counts instructions, which do not.
+
+Examples:
+  tessaloran-bench
+  tessaloran-bench --benchmark_filter=0x87 --benchmark_min_time=0.5
+  make bench BENCH_ARGS=--benchmark_min_time=0.05
+
+Flags (Google Benchmark):
+)";
+
+bool HasArgument(int argc, char** argv, std::initializer_list<const char*> spellings) {
+  for (int index = 1; index < argc; ++index) {
+    for (const char* spelling : spellings) {
+      if (std::strcmp(argv[index], spelling) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// The one usage line the other tools print, for the first argument Google
+// Benchmark did not take.
+std::string UsageError(const std::string& argument) {
+  std::string what = argument.size() > 1 && argument[0] == '-' ? "unknown option '" : "unexpected argument '";
+  return "tessaloran-bench: " + what + argument + "'; see 'tessaloran-bench --help'";
+}
+
 }  // namespace
 }  // namespace tessaloran::bench
 
 int main(int argc, char** argv) {
+  using namespace tessaloran::bench;
+
+  if (HasArgument(argc, argv, {"--version"})) {
+    std::cout << tessaloran::command_line::VersionText("tessaloran-bench") << '\n';
+    return 0;
+  }
+  // Google Benchmark prints its flags and exits on --help.
+  if (HasArgument(argc, argv, {"--help", "-h"})) std::cout << kBenchHelp << std::flush;
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  if (argc > 1) {
+    std::cerr << UsageError(argv[1]) << '\n';
+    return tessaloran::command_line::kExitUsage;
+  }
   tessaloran::bench::RegisterCases();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -12,9 +12,12 @@
 
 //
 // Firmware on X64 uses the Microsoft x64 calling convention for everything
-// the platform calls; a System V host has to be told.
+// the platform calls; a System V host has to be told. As upstream, a
+// definition from the command line (the EDK II tool chains pass one) wins.
 //
+#ifndef EFIAPI
 #define EFIAPI  __attribute__((ms_abi))
+#endif
 
 #define IN
 #define OUT
@@ -41,11 +44,15 @@ typedef INT64               INTN;
 #define FALSE  ((BOOLEAN)(0 == 1))
 
 //
-// The C form in C++ too: it is the strictest, so module code that compiles
-// here compiles whichever form the real headers choose.
+// As upstream: the compiler's null pointer constant in C++ (an integer
+// constant, usable for any pointer type), a void pointer in C.
 //
 #ifndef NULL
+  #ifdef __cplusplus
+#define NULL  __null
+  #else
 #define NULL  ((VOID *) 0)
+  #endif
 #endif
 
 #define BIT0   0x00000001
@@ -89,9 +96,12 @@ typedef UINTN RETURN_STATUS;
 
 #define ENCODE_ERROR(StatusCode)    ((RETURN_STATUS)(MAX_BIT | (StatusCode)))
 #define ENCODE_WARNING(StatusCode)  ((RETURN_STATUS)(StatusCode))
-#define RETURN_ERROR(StatusCode)    (((INTN)(RETURN_STATUS)(StatusCode)) < 0)
+#define RETURN_ERROR(StatusCode)    (((RETURN_STATUS)(StatusCode)) >= MAX_BIT)
 
-#define RETURN_SUCCESS               0
+//
+// A RETURN_STATUS, as every other status: 64 bits wide on X64, unsigned.
+//
+#define RETURN_SUCCESS               (RETURN_STATUS)(0)
 #define RETURN_LOAD_ERROR            ENCODE_ERROR (1)
 #define RETURN_INVALID_PARAMETER     ENCODE_ERROR (2)
 #define RETURN_UNSUPPORTED           ENCODE_ERROR (3)
@@ -123,11 +133,14 @@ typedef UINTN RETURN_STATUS;
 #define RETURN_END_OF_FILE           ENCODE_ERROR (31)
 #define RETURN_INVALID_LANGUAGE      ENCODE_ERROR (32)
 #define RETURN_COMPROMISED_DATA      ENCODE_ERROR (33)
+#define RETURN_HTTP_ERROR            ENCODE_ERROR (35)
 
 #define RETURN_WARN_UNKNOWN_GLYPH     ENCODE_WARNING (1)
 #define RETURN_WARN_DELETE_FAILURE    ENCODE_WARNING (2)
 #define RETURN_WARN_WRITE_FAILURE     ENCODE_WARNING (3)
 #define RETURN_WARN_BUFFER_TOO_SMALL  ENCODE_WARNING (4)
 #define RETURN_WARN_STALE_DATA        ENCODE_WARNING (5)
+#define RETURN_WARN_FILE_SYSTEM       ENCODE_WARNING (6)
+#define RETURN_WARN_RESET_REQUIRED    ENCODE_WARNING (7)
 
 #endif

@@ -1,8 +1,10 @@
 /** @file
   Host stand-in for the PI SMM definitions the driver and the simulated
   platform use: the SMM services table and the SMRAM descriptor, with member
-  names and order as the PI specification gives them. Members that nothing
-  here calls are kept as untyped slots.
+  names and order as the PI specification gives them and upstream's type
+  names (the MM names, and the SMM names as their aliases). Members that
+  nothing here calls are untyped slots of the same size and place
+  (EFI_UNTYPED_SERVICE, Uefi.h).
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -13,9 +15,20 @@
 
 #include <Uefi.h>
 
-typedef enum {
-  EFI_NATIVE_INTERFACE
-} EFI_INTERFACE_TYPE;
+//
+// States of an SMRAM range (RegionState).
+//
+#define EFI_MMRAM_OPEN                0x00000001
+#define EFI_MMRAM_CLOSED              0x00000002
+#define EFI_MMRAM_LOCKED              0x00000004
+#define EFI_CACHEABLE                 0x00000008
+#define EFI_ALLOCATED                 0x00000010
+#define EFI_NEEDS_TESTING             0x00000020
+#define EFI_NEEDS_ECC_INITIALIZATION  0x00000040
+
+#define EFI_SMRAM_OPEN    EFI_MMRAM_OPEN
+#define EFI_SMRAM_CLOSED  EFI_MMRAM_CLOSED
+#define EFI_SMRAM_LOCKED  EFI_MMRAM_LOCKED
 
 //
 // PI status codes of SMI handlers (PiMultiPhase.h).
@@ -35,24 +48,9 @@ typedef struct {
   EFI_PHYSICAL_ADDRESS    CpuStart;
   UINT64                  PhysicalSize;
   UINT64                  RegionState;
-} EFI_SMRAM_DESCRIPTOR;
+} EFI_MMRAM_DESCRIPTOR;
 
-typedef
-EFI_STATUS
-(EFIAPI *EFI_SMM_INSTALL_PROTOCOL_INTERFACE)(
-  IN OUT EFI_HANDLE          *Handle,
-  IN     EFI_GUID            *Protocol,
-  IN     EFI_INTERFACE_TYPE  InterfaceType,
-  IN     VOID                *Interface
-  );
-
-typedef
-EFI_STATUS
-(EFIAPI *EFI_SMM_LOCATE_PROTOCOL)(
-  IN  EFI_GUID  *Protocol,
-  IN  VOID      *Registration OPTIONAL,
-  OUT VOID      **Interface
-  );
+typedef EFI_MMRAM_DESCRIPTOR EFI_SMRAM_DESCRIPTOR;
 
 //
 // The CPU I/O services of the SMM services table (Protocol/MmCpuIo.h,
@@ -136,6 +134,11 @@ typedef EFI_MM_INTERRUPT_MANAGE      EFI_SMM_INTERRUPT_MANAGE;
 typedef EFI_MM_INTERRUPT_REGISTER    EFI_SMM_INTERRUPT_REGISTER;
 typedef EFI_MM_INTERRUPT_UNREGISTER  EFI_SMM_INTERRUPT_UNREGISTER;
 
+///
+/// Typed: the CPU I/O services, the pool services,
+/// SmmInstallProtocolInterface, SmmLocateProtocol and the SMI handler
+/// services; every other service is an untyped slot.
+///
 typedef struct _EFI_SMM_SYSTEM_TABLE2 {
   EFI_TABLE_HEADER                      Hdr;
   CHAR16                                *SmmFirmwareVendor;
@@ -153,12 +156,12 @@ typedef struct _EFI_SMM_SYSTEM_TABLE2 {
   VOID                                  **CpuSaveState;
   UINTN                                 NumberOfTableEntries;
   EFI_CONFIGURATION_TABLE               *SmmConfigurationTable;
-  EFI_SMM_INSTALL_PROTOCOL_INTERFACE    SmmInstallProtocolInterface;
+  EFI_INSTALL_PROTOCOL_INTERFACE        SmmInstallProtocolInterface;
   EFI_UNTYPED_SERVICE                   SmmUninstallProtocolInterface;
   EFI_UNTYPED_SERVICE                   SmmHandleProtocol;
   EFI_UNTYPED_SERVICE                   SmmRegisterProtocolNotify;
   EFI_UNTYPED_SERVICE                   SmmLocateHandle;
-  EFI_SMM_LOCATE_PROTOCOL               SmmLocateProtocol;
+  EFI_LOCATE_PROTOCOL                   SmmLocateProtocol;
   EFI_SMM_INTERRUPT_MANAGE              SmiManage;
   EFI_SMM_INTERRUPT_REGISTER            SmiHandlerRegister;
   EFI_SMM_INTERRUPT_UNREGISTER          SmiHandlerUnRegister;

@@ -2,7 +2,9 @@
   Host stand-in for the UEFI definitions the driver and the simulated platform
   use: status values, the system table and the boot and runtime services
   tables, with member names and order as the UEFI specification gives them.
-  Members that nothing here calls are kept as untyped slots.
+  Type names, values and layouts are upstream's; Host/Tests/HeaderCheck holds
+  them to the UEFI and PI specifications. Members that nothing here calls are
+  kept as untyped slots of the same size and place (see EFI_UNTYPED_SERVICE).
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -54,19 +56,27 @@ typedef UINT64         EFI_PHYSICAL_ADDRESS;
 #define EFI_END_OF_FILE           RETURN_END_OF_FILE
 #define EFI_INVALID_LANGUAGE      RETURN_INVALID_LANGUAGE
 #define EFI_COMPROMISED_DATA      RETURN_COMPROMISED_DATA
+#define EFI_HTTP_ERROR            RETURN_HTTP_ERROR
 
 #define EFI_WARN_UNKNOWN_GLYPH     RETURN_WARN_UNKNOWN_GLYPH
 #define EFI_WARN_DELETE_FAILURE    RETURN_WARN_DELETE_FAILURE
 #define EFI_WARN_WRITE_FAILURE     RETURN_WARN_WRITE_FAILURE
 #define EFI_WARN_BUFFER_TOO_SMALL  RETURN_WARN_BUFFER_TOO_SMALL
 #define EFI_WARN_STALE_DATA        RETURN_WARN_STALE_DATA
+#define EFI_WARN_FILE_SYSTEM       RETURN_WARN_FILE_SYSTEM
+#define EFI_WARN_RESET_REQUIRED    RETURN_WARN_RESET_REQUIRED
 
 //
-// Variable attributes.
+// Variable attributes. The authenticated-write bits are named so that the
+// simulated store can refuse them as upstream does; nothing here writes one.
 //
-#define EFI_VARIABLE_NON_VOLATILE        0x00000001
-#define EFI_VARIABLE_BOOTSERVICE_ACCESS  0x00000002
-#define EFI_VARIABLE_RUNTIME_ACCESS      0x00000004
+#define EFI_VARIABLE_NON_VOLATILE                           0x00000001
+#define EFI_VARIABLE_BOOTSERVICE_ACCESS                     0x00000002
+#define EFI_VARIABLE_RUNTIME_ACCESS                         0x00000004
+#define EFI_VARIABLE_HARDWARE_ERROR_RECORD                  0x00000008
+#define EFI_VARIABLE_AUTHENTICATED_WRITE_ACCESS             0x00000010
+#define EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS  0x00000020
+#define EFI_VARIABLE_APPEND_WRITE                           0x00000040
 
 typedef enum {
   EfiReservedMemoryType,
@@ -84,6 +94,7 @@ typedef enum {
   EfiMemoryMappedIOPortSpace,
   EfiPalCode,
   EfiPersistentMemory,
+  EfiUnacceptedMemoryType,
   EfiMaxMemoryType
 } EFI_MEMORY_TYPE;
 
@@ -132,6 +143,19 @@ EFI_STATUS
   IN VOID  *Buffer
   );
 
+typedef enum {
+  EFI_NATIVE_INTERFACE
+} EFI_INTERFACE_TYPE;
+
+typedef
+EFI_STATUS
+(EFIAPI *EFI_INSTALL_PROTOCOL_INTERFACE)(
+  IN OUT EFI_HANDLE          *Handle,
+  IN     EFI_GUID            *Protocol,
+  IN     EFI_INTERFACE_TYPE  InterfaceType,
+  IN     VOID                *Interface
+  );
+
 typedef
 EFI_STATUS
 (EFIAPI *EFI_LOCATE_PROTOCOL)(
@@ -178,11 +202,18 @@ EFI_STATUS
   );
 
 ///
-/// Members that the driver and the simulated platform never call are
-/// untyped slots; the layout and names are those of the UEFI Specification.
+/// Not an upstream name: the type of the table members that the driver and
+/// the simulated platform never call. Each is one pointer, at the offset and
+/// with the name of the UEFI Specification, so the tables' layouts are
+/// upstream's; only the function type is left out. A module that starts to
+/// call one fails to compile on the host until the member gets its type.
 ///
 typedef VOID *EFI_UNTYPED_SERVICE;
 
+///
+/// Typed: the pool services and LocateProtocol; every other service is an
+/// untyped slot.
+///
 typedef struct {
   EFI_TABLE_HEADER       Hdr;
   EFI_UNTYPED_SERVICE    RaiseTPL;
@@ -231,6 +262,9 @@ typedef struct {
   EFI_UNTYPED_SERVICE    CreateEventEx;
 } EFI_BOOT_SERVICES;
 
+///
+/// Typed: the variable services; every other service is an untyped slot.
+///
 typedef struct {
   EFI_TABLE_HEADER              Hdr;
   EFI_UNTYPED_SERVICE           GetTime;
@@ -254,6 +288,10 @@ typedef struct {
   VOID        *VendorTable;
 } EFI_CONFIGURATION_TABLE;
 
+///
+/// The console members point to protocols the host does not model; they are
+/// untyped pointers of the same size and place.
+///
 typedef struct {
   EFI_TABLE_HEADER         Hdr;
   CHAR16                   *FirmwareVendor;

@@ -1,7 +1,22 @@
 /** @file
-  Host stand-in for the AutoGen.c of the TessaloranSmiServices module: the GUID
-  globals, and the lists of library constructors, module entry points and
-  library destructors that the entry point glue walks.
+  Host stand-in for the AutoGen.c that an EDK II build writes for the
+  TessaloranSmiServices module: the GUID globals, the library constructor
+  and destructor lists, and the entry point list, in the order and with the
+  signatures of the package's own build (DXE_SMM_DRIVER, one entry point).
+
+  The package's DSC gives the driver UefiBootServicesTableLib and
+  SmmServicesTableLib, whose constructors are the only ones; nothing has a
+  destructor. With TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION the frame is that
+  of a platform whose library instances pull in the SMM MemoryAllocationLib:
+  its constructor runs last and its destructor is the only one.
+
+  Differences from the real file, none of which a driver can see:
+  - Fixed-at-build PCDs of BaseLib and the SKU array are left out; nothing
+    in the image reads them.
+  - The entry point list does not SetJump: ExitDriver records the status and
+    returns, so the status of the entry point still passes through it as in
+    the real image, but a module that called ExitDriver itself to leave
+    early would go on running. None of ours calls it.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -10,22 +25,21 @@
 #include "LibraryFrame.h"
 
 extern "C" {
-GUID   gEfiCallerIdGuid   = TESSALORAN_SMI_SERVICES_FILE_GUID;
-CHAR8  mCallerBaseName[]  = "OrvaneTessaloranSmiServices";
-CHAR8  *gEfiCallerBaseName = mCallerBaseName;
+GUID   gEfiCallerIdGuid      = TESSALORAN_SMI_SERVICES_FILE_GUID;
+GUID   gEdkiiDscPlatformGuid = TESSALORAN_PKG_PLATFORM_GUID;
+CHAR8  mCallerBaseName[]     = "OrvaneTessaloranSmiServices";
+CHAR8  *gEfiCallerBaseName   = mCallerBaseName;
 
 EFI_GUID  gSecurityStatusVariableGuid      = SECURITY_STATUS_VARIABLE_GUID;
 EFI_GUID  gFpConfigVariableGuid            = FP_CONFIG_VARIABLE_GUID;
 EFI_GUID  gSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPATCH_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmVariableProtocolGuid      = EFI_SMM_VARIABLE_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmBase2ProtocolGuid         = EFI_SMM_BASE2_PROTOCOL_GUID;
-EFI_GUID  gEfiSmmAccess2ProtocolGuid       = EFI_SMM_ACCESS2_PROTOCOL_GUID;
+#ifdef TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION
+EFI_GUID  gEfiSmmAccess2ProtocolGuid = EFI_SMM_ACCESS2_PROTOCOL_GUID;
+#endif
 
-//
-// In dependency order: the services tables first, then the SMM memory
-// allocation library, which needs both gBS and gSmst.
-//
-EFI_STATUS
+VOID
 EFIAPI
 ProcessLibraryConstructorList (
   IN EFI_HANDLE        ImageHandle,
@@ -34,30 +48,20 @@ ProcessLibraryConstructorList (
 {
   EFI_STATUS  Status;
 
+  //
+  // The real list asserts on each status; with the DSC's DebugLib instance
+  // the assertions compile to nothing.
+  //
   Status = UefiBootServicesTableLibConstructor (ImageHandle, SystemTable);
-  if (!EFI_ERROR (Status)) {
-    Status = UefiRuntimeServicesTableLibConstructor (ImageHandle, SystemTable);
-  }
+  (VOID)Status;
 
-  if (!EFI_ERROR (Status)) {
-    Status = SmmServicesTableLibConstructor (ImageHandle, SystemTable);
-  }
+  Status = SmmServicesTableLibConstructor (ImageHandle, SystemTable);
+  (VOID)Status;
 
-  if (!EFI_ERROR (Status)) {
-    Status = SmmMemoryAllocationLibConstructor (ImageHandle, SystemTable);
-  }
-
-  return Status;
-}
-
-EFI_STATUS
-EFIAPI
-ProcessModuleEntryPointList (
-  IN EFI_HANDLE        ImageHandle,
-  IN EFI_SYSTEM_TABLE  *SystemTable
-  )
-{
-  return SmiServicesEntryPoint (ImageHandle, SystemTable);
+ #ifdef TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION
+  Status = SmmMemoryAllocationLibConstructor (ImageHandle, SystemTable);
+  (VOID)Status;
+ #endif
 }
 
 VOID
@@ -67,6 +71,52 @@ ProcessLibraryDestructorList (
   IN EFI_SYSTEM_TABLE  *SystemTable
   )
 {
-  SmmMemoryAllocationLibDestructor (ImageHandle, SystemTable);
+ #ifdef TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION
+  EFI_STATUS  Status;
+
+  Status = SmmMemoryAllocationLibDestructor (ImageHandle, SystemTable);
+  (VOID)Status;
+ #endif
+}
+
+const UINT32  _gUefiDriverRevision = 0x00000000U;
+const UINT32  _gDxeRevision        = 0x0001000AU;
+
+static EFI_STATUS  mDriverEntryPointStatus;
+
+VOID
+EFIAPI
+ExitDriver (
+  IN EFI_STATUS  Status
+  )
+{
+  if (!EFI_ERROR (Status) || EFI_ERROR (mDriverEntryPointStatus)) {
+    mDriverEntryPointStatus = Status;
+  }
+}
+
+EFI_STATUS
+EFIAPI
+ProcessModuleEntryPointList (
+  IN EFI_HANDLE        ImageHandle,
+  IN EFI_SYSTEM_TABLE  *SystemTable
+  )
+{
+  mDriverEntryPointStatus = EFI_LOAD_ERROR;
+
+  ExitDriver (SmiServicesEntryPoint (ImageHandle, SystemTable));
+
+  return mDriverEntryPointStatus;
+}
+
+const UINT8  _gDriverUnloadImageCount = 0U;
+
+EFI_STATUS
+EFIAPI
+ProcessModuleUnloadList (
+  IN EFI_HANDLE  ImageHandle
+  )
+{
+  return EFI_SUCCESS;
 }
 }

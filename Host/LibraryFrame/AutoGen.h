@@ -19,6 +19,7 @@ extern "C" {
 #include <PiSmm.h>
 
 extern GUID   gEfiCallerIdGuid;
+extern GUID   gEdkiiDscPlatformGuid;
 extern CHAR8  *gEfiCallerBaseName;
 
 extern EFI_GUID  gSecurityStatusVariableGuid;
@@ -26,7 +27,6 @@ extern EFI_GUID  gFpConfigVariableGuid;
 extern EFI_GUID  gSmiFunctionDispatchProtocolGuid;
 extern EFI_GUID  gEfiSmmVariableProtocolGuid;
 extern EFI_GUID  gEfiSmmBase2ProtocolGuid;
-extern EFI_GUID  gEfiSmmAccess2ProtocolGuid;
 
 EFI_STATUS
 EFIAPI

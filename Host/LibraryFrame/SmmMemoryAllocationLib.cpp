@@ -1,8 +1,10 @@
 /** @file
-  Host stand-in for the SMM instance of MemoryAllocationLib, as far as the
+  Host stand-in for the SMM instance of MemoryAllocationLib, as far as an
   image reaches it: the constructor keeps a copy of the SMRAM descriptors in
   SMM pool, so that freeing can tell SMRAM buffers from others, and the
-  destructor frees that copy.
+  destructor frees that copy. Linked only into the image of the frame that
+  maps this instance (TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION); its [Depex],
+  the SMM access protocol, is then part of the module's.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -43,6 +45,25 @@ BufferInSmram (
   return FALSE;
 }
 
+/**
+  Frees a buffer to the pool it came from: SMM pool for a buffer in SMRAM,
+  boot services pool for any other.
+
+  @param[in] Buffer  The buffer.
+**/
+STATIC
+VOID
+SmramAwareFreePool (
+  IN VOID  *Buffer
+  )
+{
+  if (BufferInSmram (Buffer)) {
+    gSmst->SmmFreePool (Buffer);
+  } else {
+    gBS->FreePool (Buffer);
+  }
+}
+
 EFI_STATUS
 EFIAPI
 SmmMemoryAllocationLibConstructor (
@@ -50,30 +71,23 @@ SmmMemoryAllocationLibConstructor (
   IN EFI_SYSTEM_TABLE  *SystemTable
   )
 {
-  EFI_STATUS                Status;
   EFI_SMM_ACCESS2_PROTOCOL  *SmmAccess;
   UINTN                     Size;
 
-  Status = gBS->LocateProtocol (&gEfiSmmAccess2ProtocolGuid, NULL, (VOID **)&SmmAccess);
-  if (EFI_ERROR (Status)) {
-    return Status;
-  }
+  //
+  // As upstream, each step asserts rather than returns: the library's depex
+  // guarantees the protocol, and a failure here would be the platform's.
+  //
+  SmmAccess = nullptr;
+  gBS->LocateProtocol (&gEfiSmmAccess2ProtocolGuid, NULL, (VOID **)&SmmAccess);
 
-  Size   = 0;
-  Status = SmmAccess->GetCapabilities (SmmAccess, &Size, nullptr);
-  if (Status != EFI_BUFFER_TOO_SMALL) {
-    return EFI_ERROR (Status) ? Status : EFI_SUCCESS;
-  }
+  Size = 0;
+  SmmAccess->GetCapabilities (SmmAccess, &Size, nullptr);
 
-  Status = gSmst->SmmAllocatePool (EfiRuntimeServicesData, Size, (VOID **)&mSmramRanges);
-  if (EFI_ERROR (Status)) {
-    return Status;
-  }
+  mSmramRanges = nullptr;
+  gSmst->SmmAllocatePool (EfiRuntimeServicesData, Size, (VOID **)&mSmramRanges);
 
-  Status = SmmAccess->GetCapabilities (SmmAccess, &Size, mSmramRanges);
-  if (EFI_ERROR (Status)) {
-    return Status;
-  }
+  SmmAccess->GetCapabilities (SmmAccess, &Size, mSmramRanges);
 
   mSmramRangeCount = Size / sizeof (EFI_SMRAM_DESCRIPTOR);
   return EFI_SUCCESS;
@@ -86,18 +100,7 @@ SmmMemoryAllocationLibDestructor (
   IN EFI_SYSTEM_TABLE  *SystemTable
   )
 {
-  if (mSmramRanges == nullptr) {
-    return EFI_SUCCESS;
-  }
-
-  if (BufferInSmram (mSmramRanges)) {
-    gSmst->SmmFreePool (mSmramRanges);
-  } else {
-    gBS->FreePool (mSmramRanges);
-  }
-
-  mSmramRanges     = nullptr;
-  mSmramRangeCount = 0;
+  SmramAwareFreePool (mSmramRanges);
   return EFI_SUCCESS;
 }
 }

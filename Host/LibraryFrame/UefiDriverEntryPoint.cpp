@@ -1,7 +1,13 @@
 /** @file
-  Host stand-in for UefiDriverEntryPoint: the image's entry point glue. Runs
-  the library constructors, the driver's entry point and, when that fails,
-  the library destructors.
+  Host stand-in for UefiDriverEntryPoint: the image's entry point glue, as
+  upstream runs it. Checks the firmware's UEFI revision against the one the
+  module asks for, runs the library constructors (which report nothing),
+  then the module's entry point list and, when that fails, the library
+  destructors.
+
+  Upstream also installs an unload handler when the module declares
+  UNLOAD_IMAGE; none of our modules does (_gDriverUnloadImageCount is 0), so
+  the frame leaves that out.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -16,7 +22,8 @@ extern "C" {
   @param[in] ImageHandle  The image handle of the driver.
   @param[in] SystemTable  The EFI system table.
 
-  @return The status of a failed library constructor, or the driver's status.
+  @retval EFI_INCOMPATIBLE_VERSION  The firmware is older than the module.
+  @return The status of the module's entry point list.
 **/
 EFI_STATUS
 EFIAPI
@@ -27,14 +34,11 @@ _ModuleEntryPoint (
 {
   EFI_STATUS  Status;
 
-  //
-  // Firmware would assert on a failed constructor and then fault; the host
-  // frame refuses the image instead, without entering the driver.
-  //
-  Status = ProcessLibraryConstructorList (ImageHandle, SystemTable);
-  if (EFI_ERROR (Status)) {
-    return Status;
+  if ((_gUefiDriverRevision != 0) && (SystemTable->Hdr.Revision < _gUefiDriverRevision)) {
+    return EFI_INCOMPATIBLE_VERSION;
   }
+
+  ProcessLibraryConstructorList (ImageHandle, SystemTable);
 
   Status = ProcessModuleEntryPointList (ImageHandle, SystemTable);
   if (EFI_ERROR (Status)) {

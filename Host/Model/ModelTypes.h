@@ -21,6 +21,7 @@ inline constexpr Status kNotReady = kErrorBit | 6;
 inline constexpr Status kDeviceError = kErrorBit | 7;
 inline constexpr Status kWriteProtected = kErrorBit | 8;
 inline constexpr Status kNotFound = kErrorBit | 14;
+inline constexpr Status kNotStarted = kErrorBit | 19;
 inline constexpr Status kSecurityViolation = kErrorBit | 26;
 
 constexpr bool IsError(Status status) { return (status & kErrorBit) != 0; }

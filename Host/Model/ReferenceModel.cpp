@@ -96,8 +96,10 @@ void Boot(Run& run, const BootCall& call) {
   world.store = ResetStore(world.store);
   world.service = ServiceModel{};
   world.registered.clear();
+  // The driver's depex names both protocols: without either the platform
+  // never starts it.
   if (!call.dispatcherPresent || !call.variableServicePresent) {
-    run.Out().status = kNotFound;
+    run.Out().status = kNotStarted;
     return;
   }
   ReadAnswer status = run.Read(WhichVariable::kSecurityStatus, kStatusReadSize);

@@ -67,6 +67,56 @@ std::optional<Status> RefusedOnItsFace(uint32_t attributes, const std::vector<ui
   return std::nullopt;
 }
 
+bool NoAccess(uint32_t attributes) { return (attributes & (kBootServiceAccess | kRuntimeAccess)) == 0; }
+
+// Every refusal of a write, in upstream's order: the attributes on their
+// face, then against the variable as it stands, then AuthVariableLib, which
+// finds no signature it could accept.
+std::optional<Status> Refused(const std::optional<StoredVariable>& variable, uint32_t attributes,
+                              const std::vector<uint8_t>& bytes, WhichVariable which, bool atRuntime, size_t& payload) {
+  if (std::optional<Status> refused = RefusedOnItsFace(attributes, bytes, which, payload)) return refused;
+  if (variable && atRuntime && !Has(variable->attributes, kRuntimeAccess)) return kWriteProtected;
+  if (variable && attributes != 0 && (attributes & ~kAppend) != variable->attributes) return kInvalidParameter;
+  if (Has(attributes, kCounterAuthenticated)) return kUnsupported;     // AuthVariableLib takes no counter-based writes
+  if (Has(attributes, kTimeAuthenticated)) return kSecurityViolation;  // nor an unsigned time-based one
+  return std::nullopt;
+}
+
+// A write to a variable that exists, once nothing refused it.
+Status UpdateExisting(std::optional<StoredVariable>& variable, uint32_t attributes, std::vector<uint8_t> bytes,
+                      size_t payload, WhichVariable which, bool atRuntime, bool& flashWritten) {
+  bool append = Has(attributes, kAppend);
+  bool volatileVariable = !Has(variable->attributes, kNonVolatile);
+  if (atRuntime && volatileVariable) return kWriteProtected;
+  if ((payload == 0 && !append) || NoAccess(attributes)) {
+    flashWritten = !volatileVariable;
+    variable.reset();
+    return kSuccess;
+  }
+  // The same data again: nothing to write.
+  if (!append && bytes == variable->bytes) return kSuccess;
+  if (append && variable->bytes.size() + bytes.size() + 60 + NameBytes(which) + 2 > 0x400) return kInvalidParameter;
+  if (append) bytes.insert(bytes.begin(), variable->bytes.begin(), variable->bytes.end());
+  variable = StoredVariable{attributes & ~kAppend, std::move(bytes)};
+  flashWritten = !volatileVariable;
+  return kSuccess;
+}
+
+// A write of a variable that is not there, once nothing refused it.
+Status Create(std::optional<StoredVariable>& variable, uint32_t attributes, std::vector<uint8_t> bytes, size_t payload,
+              bool atRuntime, bool& flashWritten) {
+  bool append = Has(attributes, kAppend);
+  // Appending nothing to nothing.
+  if (payload == 0 && append) return kSuccess;
+  // Nothing to delete.
+  if (payload == 0 || NoAccess(attributes)) return kNotFound;
+  // At runtime only non-volatile variables with runtime access are created.
+  if (atRuntime && !Has(attributes, kNonVolatile | kRuntimeAccess)) return kInvalidParameter;
+  variable = StoredVariable{attributes & ~kAppend, std::move(bytes)};
+  flashWritten = Has(attributes, kNonVolatile);
+  return kSuccess;
+}
+
 }  // namespace
 
 ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity) {
@@ -94,47 +144,15 @@ WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attrib
   WriteAnswer answer;
   std::optional<StoredVariable>& variable = store.*Slot(which);
   size_t payload = 0;
-  bool append = Has(attributes, kAppend);
-  bool noAccess = (attributes & (kBootServiceAccess | kRuntimeAccess)) == 0;
   if (FaultFires(store.setFaults)) {
     answer.status = kDeviceError;
-  } else if (std::optional<Status> refused = RefusedOnItsFace(attributes, bytes, which, payload)) {
+  } else if (std::optional<Status> refused = Refused(variable, attributes, bytes, which, store.atRuntime, payload)) {
     answer.status = *refused;
-  } else if (variable && store.atRuntime && !Has(variable->attributes, kRuntimeAccess)) {
-    answer.status = kWriteProtected;
-  } else if (variable && attributes != 0 &&
-             (attributes & ~kAppend) !=
-                 variable->attributes) {  // NOLINT(bugprone-branch-clone): another rule than the runtime refusal below
-    answer.status = kInvalidParameter;
-  } else if (Has(attributes, kCounterAuthenticated)) {
-    answer.status = kUnsupported;  // AuthVariableLib takes no counter-based writes
-  } else if (Has(attributes, kTimeAuthenticated)) {
-    answer.status = kSecurityViolation;  // nor an unsigned time-based one
   } else if (variable) {
-    bool volatileVariable = !Has(variable->attributes, kNonVolatile);
-    if (store.atRuntime && volatileVariable) {
-      answer.status = kWriteProtected;
-    } else if ((payload == 0 && !append) || noAccess) {
-      answer.flashWritten = !volatileVariable;
-      variable.reset();
-    } else if (!append && bytes == variable->bytes) {
-      // The same data again: nothing to write.
-    } else if (append && variable->bytes.size() + bytes.size() + 60 + NameBytes(which) + 2 > 0x400) {
-      answer.status = kInvalidParameter;
-    } else {
-      if (append) bytes.insert(bytes.begin(), variable->bytes.begin(), variable->bytes.end());
-      variable = StoredVariable{attributes & ~kAppend, std::move(bytes)};
-      answer.flashWritten = !volatileVariable;
-    }
-  } else if (payload == 0 && append) {
-    // Appending nothing to nothing.
-  } else if (payload == 0 || noAccess) {
-    answer.status = kNotFound;
-  } else if (store.atRuntime && !Has(attributes, kNonVolatile | kRuntimeAccess)) {
-    answer.status = kInvalidParameter;
+    answer.status =
+        UpdateExisting(variable, attributes, std::move(bytes), payload, which, store.atRuntime, answer.flashWritten);
   } else {
-    variable = StoredVariable{attributes & ~kAppend, std::move(bytes)};
-    answer.flashWritten = Has(attributes, kNonVolatile);
+    answer.status = Create(variable, attributes, std::move(bytes), payload, store.atRuntime, answer.flashWritten);
   }
   CountSuccess(store.setFaults, answer.status);
   answer.store = std::move(store);

@@ -2,13 +2,28 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+#ifndef RUNNING_ON_VALGRIND
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 namespace tessaloran {
 namespace {
@@ -19,11 +34,26 @@ struct SectionExtent {
   bool zeroFilled = false;
 };
 
-// The image's .data and .bss, from its section headers: the module's
-// writable globals live there and nowhere else.
-std::vector<SectionExtent> WritableGlobalSections(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// What the loader needs to know of an image before it maps it: where its
+// writable globals lie (.data and .bss, from the section headers: the
+// module's globals live there and nowhere else), and the extent of its
+// loadable segments and of the executable ones among them.
+struct SegmentExtent {
+  uintptr_t offset = 0;  // from the load base
+  size_t size = 0;
+  int protection = 0;  // PROT_*
+};
+
+struct ImageLayout {
+  std::vector<SectionExtent> writable;
+  std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
+
+  SegmentExtent relro;  // size 0 when there is none
+  ImageRange code;      // offsets from the load base
+  ImageRange whole;     // offsets from the load base
+};
+
+ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem::path& file) {
   auto fail = [&](const char* why) { return std::runtime_error(file.string() + ": " + why); };
   if (bytes.size() < sizeof(Elf64_Ehdr)) throw fail("not an ELF image");
   Elf64_Ehdr header;
@@ -35,19 +65,99 @@ std::vector<SectionExtent> WritableGlobalSections(const std::filesystem::path& f
       header.e_shstrndx >= header.e_shnum) {
     throw fail("truncated section headers");
   }
+  if (header.e_phoff + size_t{header.e_phnum} * sizeof(Elf64_Phdr) > bytes.size()) {
+    throw fail("truncated program headers");
+  }
+
+  ImageLayout layout;
+  layout.code.begin = layout.whole.begin = UINTPTR_MAX;
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  std::memcpy(segments.data(), bytes.data() + header.e_phoff, segments.size() * sizeof(Elf64_Phdr));
+  for (const Elf64_Phdr& segment : segments) {
+    if (segment.p_type == PT_GNU_RELRO) layout.relro = {segment.p_vaddr, segment.p_memsz, PROT_READ};
+    if (segment.p_type != PT_LOAD) continue;
+    int protection = ((segment.p_flags & PF_R) != 0 ? PROT_READ : 0) |
+                     ((segment.p_flags & PF_W) != 0 ? PROT_WRITE : 0) | ((segment.p_flags & PF_X) != 0 ? PROT_EXEC : 0);
+    layout.segments.push_back({segment.p_vaddr, segment.p_memsz, protection});
+    layout.whole.begin = std::min<uintptr_t>(layout.whole.begin, segment.p_vaddr);
+    layout.whole.end = std::max<uintptr_t>(layout.whole.end, segment.p_vaddr + segment.p_memsz);
+    if ((segment.p_flags & PF_X) != 0) {
+      layout.code.begin = std::min<uintptr_t>(layout.code.begin, segment.p_vaddr);
+      layout.code.end = std::max<uintptr_t>(layout.code.end, segment.p_vaddr + segment.p_memsz);
+    }
+  }
+  if (layout.code.end == 0) throw fail("no executable segment");
+
   std::vector<Elf64_Shdr> sections(header.e_shnum);
   std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
   const Elf64_Shdr& names = sections[header.e_shstrndx];
-
-  std::vector<SectionExtent> result;
+  if (names.sh_offset + names.sh_size > bytes.size()) throw fail("truncated section names");
   for (const Elf64_Shdr& section : sections) {
     if (section.sh_name >= names.sh_size) continue;
-    std::string name(bytes.data() + names.sh_offset + section.sh_name);
-    if ((name == ".data" || name == ".bss") && section.sh_size > 0) {
-      result.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
+    const char* name = reinterpret_cast<const char*>(bytes.data() + names.sh_offset + section.sh_name);
+    std::string_view sectionName(name, strnlen(name, names.sh_size - section.sh_name));
+    if ((sectionName == ".data" || sectionName == ".bss") && section.sh_size > 0) {
+      layout.writable.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
     }
   }
-  return result;
+  return layout;
+}
+
+std::vector<uint8_t> ReadImageFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read driver image " + file.string());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// The dynamic loader shares one copy of a library per file, so every image
+// gets a private copy; that copy lives in memory only, so no way of ending
+// the process can leave it behind.
+int MemoryCopy(const std::vector<uint8_t>& bytes) {
+  int fd = memfd_create("tessaloran-image", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!WriteAll(fd, bytes)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Where the loader finds the copy. Sanitizer reports name the image's
+// functions by reading the file the loader was given, from a symbolizer
+// that runs as a process of its own: the path names this process, not
+// "self".
+std::string LoaderPath(int fd) { return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd); }
+
+// memcheck reads an image's symbols when the image is mapped, from the
+// mapped file's name, which an in-memory copy does not have. Under valgrind
+// the copy is a named file for as long as the loader maps it, and every
+// signal that could end the process is held off until the name is gone
+// again.
+void* OpenNamedCopy(const std::vector<uint8_t>& bytes, int& fd) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  std::string name = (std::filesystem::temp_directory_path() / "tessaloran-image-XXXXXX").string();
+  void* handle = nullptr;
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    if (WriteAll(fd, bytes)) handle = dlopen(LoaderPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    unlink(name.c_str());
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return handle;
 }
 
 // Section copies span the redzones AddressSanitizer places between
@@ -66,32 +176,43 @@ std::filesystem::path DefaultDriverImagePath() {
   return TESSALORAN_DEFAULT_IMAGE;
 }
 
-DriverImage::DriverImage(const std::filesystem::path& imageFile) {
-  // The dynamic loader shares one copy of a library per path, so each image
-  // gets a file of its own.
-  std::string pattern = (std::filesystem::temp_directory_path() / "tessaloran-image-XXXXXX").string();
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) throw std::runtime_error("cannot create a private copy of " + imageFile.string());
-  close(fd);
-  privateCopy_ = pattern;
-  std::error_code error;
-  std::filesystem::copy_file(imageFile, privateCopy_, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) {
-    std::filesystem::remove(privateCopy_);
-    throw std::runtime_error("cannot read driver image " + imageFile.string() + ": " + error.message());
-  }
+DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFile) {
+  std::vector<uint8_t> bytes = ReadImageFile(imageFile);
+  ImageLayout layout = ReadLayout(bytes, imageFile);
 
-  handle_ = dlopen(privateCopy_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (RUNNING_ON_VALGRIND) {
+    handle_ = OpenNamedCopy(bytes, copy_);
+  } else {
+    copy_ = MemoryCopy(bytes);
+    if (copy_ >= 0) handle_ = dlopen(LoaderPath(copy_).c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
   if (handle_ == nullptr) {
-    std::string why = dlerror();
-    std::filesystem::remove(privateCopy_);
+    std::string why = copy_ < 0 ? std::string("no private copy: ") + std::strerror(errno) : dlerror();
+    if (copy_ >= 0) close(copy_);
     throw std::runtime_error("cannot load driver image " + imageFile.string() + ": " + why);
   }
-  entryPoint_ = reinterpret_cast<ImageEntryPoint>(Symbol("_ModuleEntryPoint"));
+
+  try {
+    entryPoint_ = reinterpret_cast<ImageEntryPoint>(Symbol("_ModuleEntryPoint"));
+  } catch (...) {
+    dlclose(handle_);
+    close(copy_);
+    throw;
+  }
 
   link_map* map = nullptr;
   dlinfo(handle_, RTLD_DI_LINKMAP, &map);
-  for (const SectionExtent& extent : WritableGlobalSections(privateCopy_)) {
+  auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto pages = [&](const SegmentExtent& segment) {
+    uintptr_t begin = (map->l_addr + segment.offset) & ~(page - 1);
+    uintptr_t end = (map->l_addr + segment.offset + segment.size + page - 1) & ~(page - 1);
+    return Protection{begin, end, segment.protection};
+  };
+  std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
+  if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
+  code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
+  whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
+  for (const SectionExtent& extent : layout.writable) {
     Section section;
     // The link map holds the load base as a number.
     section.address = reinterpret_cast<uint8_t*>(map->l_addr + extent.offset);  // NOLINT(performance-no-int-to-ptr)
@@ -104,23 +225,50 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) {
   }
 }
 
-// The copy stays while the image is loaded: sanitizer reports symbolize the
-// image's frames from the file.
 DriverImage::~DriverImage() {
-  if (handle_ != nullptr) dlclose(handle_);
-  std::error_code ignored;
-  std::filesystem::remove(privateCopy_, ignored);
+  // The loader's own teardown reads the image's dynamic section; should the
+  // pages stay closed, leaving the image mapped is the lesser harm.
+  if (!loaded_ && !Protect(true)) return;
+  dlclose(handle_);
+  close(copy_);
+}
+
+// The protections are applied in load order, so the read-only-after-
+// relocation range ends up read-only again.
+bool DriverImage::Protect(bool accessible) {
+  for (const Protection& range : protections_) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
+    if (mprotect(reinterpret_cast<void*>(range.begin), range.end - range.begin, accessible ? range.flags : PROT_NONE) !=
+        0) {
+      return false;
+    }
+  }
+  loaded_ = accessible;
+  return true;
+}
+
+void DriverImage::ProtectOrThrow(bool accessible) {
+  if (!Protect(accessible)) {
+    throw std::runtime_error(file_.string() + ": cannot change the protection of the image: " + std::strerror(errno));
+  }
+}
+
+void DriverImage::Unload() {
+  if (loaded_) ProtectOrThrow(false);
 }
 
 void DriverImage::Reload() {
+  if (!loaded_) ProtectOrThrow(true);
   for (Section& section : sections_) {
     CopySectionBytes(section.address, section.pristine.empty() ? nullptr : section.pristine.data(), section.size);
   }
 }
 
 void* DriverImage::Symbol(const char* name) const {
+  // The symbol table lies in the image's pages too.
+  if (!loaded_) throw std::logic_error(file_.string() + ": the image is unloaded");
   void* address = dlsym(handle_, name);
-  if (address == nullptr) throw std::runtime_error(std::string("driver image has no symbol ") + name);
+  if (address == nullptr) throw std::runtime_error(file_.string() + ": the image has no symbol " + name);
   return address;
 }
 

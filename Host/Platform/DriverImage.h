@@ -1,8 +1,13 @@
-// A driver image as the SMM core loads it: a private copy of the module's
-// shared object, opened so that nothing else shares its globals. Reload()
+// A module image as the SMM core loads it: the module's shared object,
+// opened from a private in-memory copy so that nothing else shares its
+// globals and nothing is left on disk whatever ends the process. Reload()
 // lays the image's data and zero-initialised sections down anew, as a fresh
 // load at the next boot would, so every module global is back to its
-// load-time value.
+// load-time value. Destroying the object unloads the image: its pages are
+// unmapped, so nothing of it can be called afterwards.
+//
+// Any number of images can be loaded at once (the driver, the SMI function
+// dispatcher, a UEFI application), several of them from the same file.
 #pragma once
 
 #include <cstdint>
@@ -16,19 +21,44 @@ namespace tessaloran {
 
 using ImageEntryPoint = EFI_STATUS(EFIAPI*)(EFI_HANDLE, EFI_SYSTEM_TABLE*);
 
+// An address range [begin, end) of a loaded image.
+struct ImageRange {
+  uintptr_t begin = 0;
+  uintptr_t end = 0;
+
+  bool Contains(const void* address) const {
+    auto value = reinterpret_cast<uintptr_t>(address);
+    return value >= begin && value < end;
+  }
+};
+
 class DriverImage {
  public:
-  // Throws std::runtime_error naming the file when it cannot be loaded.
+  // Throws std::runtime_error naming the file when it cannot be loaded,
+  // including an image without a _ModuleEntryPoint.
   explicit DriverImage(const std::filesystem::path& imageFile);
   ~DriverImage();
   DriverImage(const DriverImage&) = delete;
   DriverImage& operator=(const DriverImage&) = delete;
 
+  // Lays the image's data down as a fresh load would, opening its pages
+  // again after an unload.
   void Reload();
+  // Takes every page of the image away from the process, as upstream's
+  // unload frees them: a call into it, or a read of it, faults. The mapping
+  // itself stays, so that a sanitizer report still names its functions.
+  void Unload();
+  bool Loaded() const { return loaded_; }
 
   ImageEntryPoint EntryPoint() const { return entryPoint_; }
+  const std::filesystem::path& File() const { return file_; }
 
-  // A global of the image by its symbol name; throws when it is missing.
+  // Where the image's code and the whole image lie while it is loaded.
+  ImageRange Code() const { return code_; }
+  ImageRange Whole() const { return whole_; }
+
+  // A global of the image by its symbol name; throws std::runtime_error
+  // when it is missing, std::logic_error when the image is unloaded.
   void* Symbol(const char* name) const;
   template <typename T>
   T& Global(const char* name) const {
@@ -42,10 +72,25 @@ class DriverImage {
     size_t size = 0;
   };
 
-  std::filesystem::path privateCopy_;
+  std::filesystem::path file_;
+  int copy_ = -1;  // the private copy, open for as long as the image is loaded
   void* handle_ = nullptr;
   ImageEntryPoint entryPoint_ = nullptr;
+  struct Protection {
+    uintptr_t begin = 0;  // page-aligned
+    uintptr_t end = 0;
+    int flags = 0;  // PROT_*
+  };
+
+  // Opens the image's pages as the loader left them, or closes them all.
+  bool Protect(bool accessible);
+  void ProtectOrThrow(bool accessible);
+
   std::vector<Section> sections_;
+  std::vector<Protection> protections_;  // as the loader left them, relocations done
+  ImageRange code_;
+  ImageRange whole_;
+  bool loaded_ = true;
 };
 
 // The image the build produced, or $TESSALORAN_IMAGE when set.

@@ -3,12 +3,37 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 
 namespace tessaloran {
 
-std::filesystem::path DefaultDispatcherImagePath() {
-  if (const char* path = std::getenv("TESSALORAN_DISPATCHER_IMAGE"); path != nullptr && *path != 0) return path;
-  return TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
+ModuleFile DriverModule(LibraryFrame frame) {
+  ModuleFile module;
+  module.inf = TESSALORAN_DRIVER_INF;
+  // SmmServicesTableLib's [Depex]; UefiBootServicesTableLib has none, the
+  // SMM MemoryAllocationLib needs the SMM access protocol.
+  module.libraryDepex = {"gEfiSmmBase2ProtocolGuid"};
+  if (frame == LibraryFrame::kAsBuilt) {
+    module.image = DefaultDriverImagePath();
+  } else {
+    module.image = TESSALORAN_MEMORY_ALLOCATION_IMAGE;
+    module.libraryDepex.emplace_back("gEfiSmmAccess2ProtocolGuid");
+  }
+  return module;
+}
+
+ModuleFile DispatcherModule() {
+  ModuleFile module;
+  module.inf = TESSALORAN_DISPATCHER_INF;
+  if (const char* path = std::getenv("TESSALORAN_DISPATCHER_IMAGE"); path != nullptr && *path != 0) {
+    module.image = path;
+  } else {
+    module.image = TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
+  }
+  // SmmServicesTableLib's [Depex] and SmmMemLib's.
+  module.libraryDepex = {"gEfiSmmBase2ProtocolGuid", "gEfiSmmAccess2ProtocolGuid"};
+  return module;
 }
 
 CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result) {
@@ -20,11 +45,26 @@ CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 re
   return registers;
 }
 
-SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image, const std::filesystem::path& dispatcherImage)
-    : communication_(core_, memory_, apm_),
-      swDispatch_(apm_),
-      image_(std::make_unique<DriverImage>(image)),
-      dispatcherImage_(std::make_unique<DriverImage>(dispatcherImage)) {
+SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver)
+    : communication_(core_, memory_, apm_), swDispatch_(apm_) {
+  Connect();
+  dispatcherIndex_ = core_.AddModule(DispatcherModule());
+  driverIndex_ = core_.AddModule(driver);
+}
+
+SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image)
+    : communication_(core_, memory_, apm_), swDispatch_(apm_) {
+  Connect();
+  ModuleFile driver = DriverModule();
+  driver.image = image;
+  dispatcherIndex_ = core_.AddModule(DispatcherModule());
+  driverIndex_ = core_.AddModule(driver);
+}
+
+// The wiring of the platform's pieces: the APM port in the CPUs' I/O space,
+// its SMI into the SMM core's entry, MM communication among the boot
+// protocols.
+void SimulatedPlatform::Connect() {
   apm_.Attach(cpus_);
   apm_.SetSmiTrigger([this] { EnterSmm(); });
   core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
@@ -52,42 +92,54 @@ void SimulatedPlatform::EnterSmm() {
 
 void SimulatedPlatform::Reset() {
   // Only the non-volatile variables and the CPUs' registers survive a reset.
+  // The dispatcher module is in the firmware volume when it is the
+  // dispatcher that loads.
+  core_.SetModuleInFirmwareVolume(dispatcherIndex_, dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kModule);
   store_.Reset();
   core_.Reset();
   apm_.Reset();
   communication_.SetReadyToLock(false);
   dispatcher_.Reset();
   swDispatch_.Reset();
-  dispatcherLoaded_ = false;
-  image_->Reload();
-  dispatcherImage_->Reload();
 }
 
-BootReport SimulatedPlatform::Boot() {
+BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   Reset();
 
   // What the SMM core finds before it dispatches the drivers: the SMM CPU
   // driver, and on a board that has one, the software SMI dispatcher.
   cpus_.Install(core_);
   if (swDispatchPresent_) swDispatch_.Install(core_);
-
-  BootReport report;
-  if (dispatcherPresent_) {
-    if (dispatcherKind_ == DispatcherKind::kHostFake) {
-      dispatcher_.Publish(core_);
-    } else {
-      report.dispatcherStatus = core_.StartImage(*dispatcherImage_);
-    }
-    dispatcherLoaded_ = true;
-  }
+  if (dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kHostFake) dispatcher_.Publish(core_);
   if (variableServicePresent_) core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
 
   VariableTraffic before = store_.Traffic();
-  report.status = core_.StartImage(*image_);
+  if (depex == DriverDepex::kIgnored) {
+    core_.DispatchIgnoringDepexOf(driverIndex_);
+  } else {
+    core_.Dispatch();
+  }
   // End of DXE: SMM is locked, and from here on the drivers run as SMIs do,
   // with SMM services only.
   communication_.SetReadyToLock(true);
   core_.ArmCalloutTraps();
+
+  BootReport report;
+  const SmmModule& driver = Driver();
+  report.started = driver.started;
+  report.status = driver.started ? driver.entryStatus : EFI_NOT_STARTED;
+  if (!driver.started) {
+    SmmCore& core = core_;
+    for (const EFI_GUID& guid : DepexMissing(driver.depex, [&](const EFI_GUID& protocol) {
+           return core.SmmProtocols().Locate(protocol) != nullptr || core.BootProtocolPresent(protocol);
+         })) {
+      report.missing.push_back(GuidDisplayName(driver.description, guid));
+    }
+  }
+  const SmmModule& dispatcher = DispatcherModuleRecord();
+  if (dispatcher.inFirmwareVolume) {
+    report.dispatcherStatus = dispatcher.started ? dispatcher.entryStatus : EFI_NOT_STARTED;
+  }
   report.traffic = store_.Traffic() - before;
   report.registered = RegisteredFunctions();
   return report;
@@ -95,21 +147,22 @@ BootReport SimulatedPlatform::Boot() {
 
 std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
   std::vector<UINTN> functions;
-  if (!dispatcherLoaded_) return functions;
+  if (!dispatcherPresent_) return functions;
   if (dispatcherKind_ == DispatcherKind::kHostFake) {
-    for (const SmiRegistration& registration : dispatcher_.Registrations()) {
-      functions.push_back(registration.functionNumber);
-    }
+    const std::vector<SmiRegistration>& registrations = dispatcher_.Registrations();
+    std::transform(registrations.begin(), registrations.end(), std::back_inserter(functions),
+                   [](const SmiRegistration& registration) { return registration.functionNumber; });
     return functions;
   }
-  // The module's own table, as its globals hold it.
-  struct Registration {
-    UINTN functionNumber;
-    SMI_FUNCTION_HANDLER handler;
-  };
-  UINTN count = dispatcherImage_->Global<UINTN>("mSmiFunctionCount");
-  const auto* table = static_cast<const Registration*>(dispatcherImage_->Symbol("mSmiFunctionTable"));
-  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index].functionNumber);
+  if (!DispatcherModuleRecord().Running()) return functions;
+  // The module's own table, as its globals hold it: rows of a function
+  // number and a handler, each one word wide.
+  static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
+  constexpr size_t kRowWords = 2;
+  const DriverImage& image = *DispatcherModuleRecord().image;
+  UINTN count = image.Global<UINTN>("mSmiFunctionCount");
+  const auto* table = static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable"));
+  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index * kRowWords]);
   return functions;
 }
 
@@ -179,12 +232,27 @@ SmiReport SimulatedPlatform::Smi(UINTN functionNumber, UINT32 argument, UINT32 r
   return report;
 }
 
+DriverImage& SimulatedPlatform::Image() const {
+  const SmmModule& driver = Driver();
+  if (!driver.Running()) throw std::logic_error("the driver is not running");
+  return *driver.image;
+}
+
+DriverImage& SimulatedPlatform::DispatcherImage() const {
+  const SmmModule& dispatcher = DispatcherModuleRecord();
+  if (!dispatcher.Running()) throw std::logic_error("the dispatcher module is not running");
+  return *dispatcher.image;
+}
+
 ServiceState SimulatedPlatform::State() const {
   ServiceState state;
-  state.enabled = image_->Global<BOOLEAN>("mServiceEnabled") != 0;
-  state.lock = image_->Global<UINT8>("mLockSet");
-  state.secondary = image_->Global<UINT8>("mSecondaryFlag");
-  const auto* key = static_cast<const UINT8*>(image_->Symbol("mLockKey"));
+  const SmmModule& driver = Driver();
+  if (!driver.Running()) return state;
+  const DriverImage& image = *driver.image;
+  state.enabled = image.Global<BOOLEAN>("mServiceEnabled") != 0;
+  state.lock = image.Global<UINT8>("mLockSet");
+  state.secondary = image.Global<UINT8>("mSecondaryFlag");
+  const auto* key = static_cast<const UINT8*>(image.Symbol("mLockKey"));
   state.key = uint32_t{key[0]} | uint32_t{key[1]} << 8 | uint32_t{key[2]} << 16 | uint32_t{key[3]} << 24;
   return state;
 }

@@ -1,15 +1,21 @@
 // The simulated platform as a whole: SMM core, CPUs with their save states,
-// the APM control port, MM communication, the variable store, the SMI
-// function dispatcher module and one Tessaloran SMI services image. Boot() is
-// a platform reset followed by the load of the SMM drivers;
-// ExitBootServices() hands the platform to an operating system; Smi() is
-// software raising an SMI function call by the register convention.
+// the APM control port, MM communication, the variable store, and in its
+// firmware volume the SMI function dispatcher module and the Tessaloran SMI
+// services module. Boot() is a platform reset followed by the SMM driver
+// dispatch; ExitBootServices() hands the platform to an operating system;
+// Smi() is software raising an SMI function call by the register convention.
+//
+// Adding a module to every boot: AddModule(ModuleFile{image, inf,
+// libraryDepex}) once, after construction; each Boot() then dispatches it
+// with the others, in depex order, and Core().Module(index) tells whether it
+// started and how its entry point ended.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,13 +49,33 @@ struct ServiceState {
   }
 };
 
+// The library instances an image of the driver links, as a platform's DSC
+// maps them. kAsBuilt is what the package's own DSC gives the driver
+// (UefiBootServicesTableLib and SmmServicesTableLib); a platform whose
+// library instances pull in MemoryAllocationLib gets the SMM instance as
+// well, which copies the SMRAM map at load and frees the copy when the entry
+// point fails.
+enum class LibraryFrame { kAsBuilt, kWithSmmMemoryAllocationLib };
+
+// The driver module with the given frame ($TESSALORAN_IMAGE, when set,
+// replaces the image of the as-built frame).
+ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
+
+// The SMI function dispatcher module ($TESSALORAN_DISPATCHER_IMAGE, when
+// set, replaces its image).
+ModuleFile DispatcherModule();
+
 // Which SMI function dispatcher a boot loads: the package's module (the
 // default), or the host's fake, for tests that need what a real dispatcher
 // cannot show (every Register call, forced refusals).
 enum class DispatcherKind { kModule, kHostFake };
 
 struct BootReport {
-  EFI_STATUS status = EFI_SUCCESS;            // the Tessaloran SMI services driver's entry
+  // false: the driver's depex never held, so the dispatcher never loaded
+  // it; status is then EFI_NOT_STARTED and nothing of the driver ran.
+  bool started = false;
+  std::vector<std::string> missing;           // then: the protocols its depex waits for, by name
+  EFI_STATUS status = EFI_SUCCESS;            // the driver's entry point's, when started
   EFI_STATUS dispatcherStatus = EFI_SUCCESS;  // the dispatcher module's entry, when it was loaded
   std::vector<UINTN> registered;              // function numbers the dispatcher holds, in order
   VariableTraffic traffic;                    // variable calls made during the boot
@@ -61,10 +87,6 @@ struct SmiReport {
   UINT32 result = 0;
   VariableTraffic traffic;  // variable calls made during the SMI
 };
-
-// The dispatcher image the build produced, or $TESSALORAN_DISPATCHER_IMAGE
-// when set.
-std::filesystem::path DefaultDispatcherImagePath();
 
 // The registers of a CPU that raises an SMI function call for `function`
 // with the two words, by the dispatcher's register convention.
@@ -87,10 +109,17 @@ class SimulatedPlatform {
   // The software SMI value of the dispatcher image the build produced.
   static constexpr UINT8 kSmiFunctionSwSmiValue = 0xE6;
 
-  explicit SimulatedPlatform(const std::filesystem::path& image = DefaultDriverImagePath(),
-                             const std::filesystem::path& dispatcherImage = DefaultDispatcherImagePath());
+  // Throws std::runtime_error when the driver's or the dispatcher's image
+  // or .inf cannot be read.
+  explicit SimulatedPlatform(const ModuleFile& driver = DriverModule());
+  explicit SimulatedPlatform(const std::filesystem::path& image);
 
-  BootReport Boot();
+  // A platform reset and the SMM driver dispatch. kIgnored
+  // starts the driver whatever its depex says, as a platform that loads it
+  // without that depex would: its entry point's own checks are then all
+  // that stands between it and a missing protocol.
+  enum class DriverDepex { kHonoured, kIgnored };
+  BootReport Boot(DriverDepex depex = DriverDepex::kHonoured);
 
   // A platform reset with no boot after it: nothing is loaded or
   // registered, and every image's globals are back at their load-time values.
@@ -117,17 +146,24 @@ class SimulatedPlatform {
   CommunicationReport CommunicationCall(UINTN functionNumber, UINT32 argument, UINT32 result,
                                         CommunicationMemory memory = CommunicationMemory::kRegion);
 
+  // The driver's service state while it runs; its load-time values (all
+  // zero) when it is not running (not started, or unloaded after a failed
+  // entry point).
   ServiceState State() const;
+
+  // Another module for every boot; returns its index for Core().Module().
+  size_t AddModule(ModuleFile module) { return core_.AddModule(std::move(module)); }
 
   // What the next boot offers the driver; both are present by default.
   void SetDispatcherPresent(bool present) { dispatcherPresent_ = present; }
   void SetVariableServicePresent(bool present) { variableServicePresent_ = present; }
 
   // Platform options, in force from the next boot: the dispatcher that
-  // loads, whether the board has a software SMI dispatcher
-  // (EFI_SMM_SW_DISPATCH2_PROTOCOL; OVMF has none), and the number of CPUs.
+  // loads, and whether the board has a software SMI dispatcher
+  // (EFI_SMM_SW_DISPATCH2_PROTOCOL; OVMF has none).
   void SetDispatcherKind(DispatcherKind kind) { dispatcherKind_ = kind; }
   void SetSoftwareSmiDispatchPresent(bool present) { swDispatchPresent_ = present; }
+  // The number of CPUs, at once: every register zero.
   void SetCpuCount(size_t cpuCount);
   // The CPU that Smi() and Communicate() run on; throws std::out_of_range
   // for a CPU the platform does not have.
@@ -151,20 +187,25 @@ class SimulatedPlatform {
   const VariableStore& Store() const { return store_; }
   // The host's fake dispatcher (DispatcherKind::kHostFake).
   SmiDispatcher& Dispatcher() { return dispatcher_; }
-  DriverImage& Image() { return *image_; }
-  DriverImage& DispatcherImage() { return *dispatcherImage_; }
   SmmCpuService& Cpus() { return cpus_; }
   ApmControlPort& Apm() { return apm_; }
   UefiMemoryMap& Memory() { return memory_; }
   MmCommunication& Communication() { return communication_; }
   SmmSwDispatch& SwDispatch() { return swDispatch_; }
 
+  // The module records of the driver and of the dispatcher module, and their
+  // images while they run (both throw std::logic_error when they do not).
+  const SmmModule& Driver() const { return core_.Module(driverIndex_); }
+  DriverImage& Image() const;
+  const SmmModule& DispatcherModuleRecord() const { return core_.Module(dispatcherIndex_); }
+  DriverImage& DispatcherImage() const;
+
   // The function numbers the dispatcher that booted holds, in order.
   std::vector<UINTN> RegisteredFunctions() const;
 
  private:
+  void Connect();
   void EnterSmm();
-  bool DispatcherModuleLoaded() const { return dispatcherLoaded_ && dispatcherKind_ == DispatcherKind::kModule; }
 
   SmmCore core_;
   SmmCpuService cpus_;
@@ -174,12 +215,11 @@ class SimulatedPlatform {
   SmmSwDispatch swDispatch_;
   VariableStore store_;
   SmiDispatcher dispatcher_;
-  std::unique_ptr<DriverImage> image_;
-  std::unique_ptr<DriverImage> dispatcherImage_;
+  size_t dispatcherIndex_ = 0;
+  size_t driverIndex_ = 0;
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
   bool swDispatchPresent_ = false;
-  bool dispatcherLoaded_ = false;
   DispatcherKind dispatcherKind_ = DispatcherKind::kModule;
   size_t callingCpu_ = SmmCpuService::kBsp;
 };

@@ -236,7 +236,8 @@ SmmCore::~SmmCore() {
 
 void SmmCore::Reset() {
   smiHandlers_.Reset();
-  smmProtocols_.clear();
+  smmProtocols_.Clear();
+  drivers_.Reset();
   liveBuffers_.clear();
   smramUsed_ = 0;
   pool_ = {};
@@ -267,9 +268,11 @@ void SmmCore::ReportCallout(std::string service) {
   }
 }
 
-void SmmCore::InstallSmmProtocol(const EFI_GUID& guid, void* interface) { smmProtocols_[guid] = interface; }
-
-void SmmCore::UninstallSmmProtocol(const EFI_GUID& guid) { smmProtocols_.erase(guid); }
+EFI_HANDLE SmmCore::InstallSmmProtocol(const EFI_GUID& guid, void* interface) {
+  EFI_HANDLE handle = nullptr;
+  smmProtocols_.Install(&handle, guid, interface);
+  return handle;
+}
 
 void SmmCore::SetBootProtocolPresent(const EFI_GUID& guid, bool present) {
   if (!present) {
@@ -281,7 +284,24 @@ void SmmCore::SetBootProtocolPresent(const EFI_GUID& guid, bool present) {
   }
 }
 
-EFI_STATUS SmmCore::StartImage(const DriverImage& image) { return image.EntryPoint()(ImageHandle(), &systemTable_); }
+bool SmmCore::ProtocolInstalled(const EFI_GUID& protocol) {
+  return smmProtocols_.Locate(protocol) != nullptr || bootProtocols_.count(protocol) != 0;
+}
+
+EFI_STATUS SmmCore::StartImage(SmmModule& module) {
+  module.imageHandle = smmProtocols_.NewImageHandle();
+  runningImage_ = module.image.get();
+  EFI_STATUS status = module.image->EntryPoint()(module.imageHandle, &systemTable_);
+  runningImage_ = nullptr;
+  return status;
+}
+
+// As upstream, the image's pages go: nothing of the image can be reached.
+// Its SMM pool stays allocated (upstream frees only the pages of the image).
+void SmmCore::UnloadImage(SmmModule& module) {
+  module.removedAtUnload = smmProtocols_.RemoveInstalledBy(module.image.get());
+  module.image->Unload();
+}
 
 bool SmmCore::InSmram(const void* address) const {
   const auto* byte = static_cast<const uint8_t*>(address);
@@ -321,23 +341,20 @@ EFI_STATUS EFIAPI SmmCore::SmmAllocatePoolThunk(EFI_MEMORY_TYPE, UINTN size, VOI
 
 EFI_STATUS EFIAPI SmmCore::SmmFreePoolThunk(VOID* buffer) { return gActiveCore->FreePool(buffer); }
 
-EFI_STATUS EFIAPI SmmCore::SmmLocateProtocolThunk(EFI_GUID* guid, VOID*, VOID** interface) {
+// The signature is EFI_LOCATE_PROTOCOL's.
+// cppcheck-suppress constParameter
+EFI_STATUS EFIAPI SmmCore::SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface) {
   if (guid == nullptr || interface == nullptr) return EFI_INVALID_PARAMETER;
-  auto found = gActiveCore->smmProtocols_.find(*guid);
-  if (found == gActiveCore->smmProtocols_.end()) {
-    *interface = nullptr;
-    return EFI_NOT_FOUND;
-  }
-  *interface = found->second;
-  return EFI_SUCCESS;
+  *interface = nullptr;
+  if (registration != nullptr) return EFI_INVALID_PARAMETER;
+  *interface = gActiveCore->smmProtocols_.Locate(*guid);
+  return *interface != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI SmmCore::SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE,
+EFI_STATUS EFIAPI SmmCore::SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
                                                             VOID* interface) {
-  if (handle == nullptr || guid == nullptr) return EFI_INVALID_PARAMETER;
-  gActiveCore->InstallSmmProtocol(*guid, interface);
-  if (*handle == nullptr) *handle = interface;
-  return EFI_SUCCESS;
+  if (handle == nullptr || guid == nullptr || type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
+  return gActiveCore->smmProtocols_.Install(handle, *guid, interface, gActiveCore->runningImage_);
 }
 
 EFI_STATUS EFIAPI SmmCore::SmiHandlerRegisterThunk(EFI_SMM_HANDLER_ENTRY_POINT2 handler, const EFI_GUID* handlerType,

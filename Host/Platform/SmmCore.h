@@ -1,9 +1,34 @@
-// The SMM core of the simulated platform: the SMM services table with its
-// protocol database and pool, the boot-time tables a loading driver sees
-// (system table, boot services, runtime services, the SMM base and SMM access
-// protocols), and the start of a driver image. Once the image's entry point
-// has returned, the boot-time tables can be swapped for traps that catch any
-// call the driver makes through them.
+// The SMM core of the simulated platform: the SMM services table that ties
+// its pieces together (the protocol database, SMRAM pool, the driver
+// dispatcher), the boot-time tables a loading driver sees (system table,
+// boot services, runtime services, the SMM base and SMM access protocols),
+// and the start and unload of module images. Once the entry points have
+// returned, the boot-time tables can be swapped for traps that catch any
+// call a driver makes through them.
+//
+// Where it still differs from upstream's PiSmmCore, and why no driver can
+// tell:
+// - No EFI_LOADED_IMAGE_PROTOCOL is installed for an image, and its image
+//   handle holds nothing. Only an image with an unload handler opens it
+//   (the entry point glue installs the handler there), and our modules have
+//   none.
+// - An image whose entry point fails loses the interfaces it installed:
+//   upstream frees the image's pages but leaves those interfaces in the
+//   database, pointing into freed SMRAM, so any later use is a fault on real
+//   firmware. The simulation takes them away and keeps what it took in the
+//   module's record (SmmModule::removedAtUnload), so a test can flag a
+//   driver that fails after installing something.
+// - SMM pool is a bump allocator over a 64 KiB arena that never reuses
+//   freed memory; a driver sees pool semantics (alignment, distinct
+//   buffers, frees checked) but not upstream's reuse pattern.
+// - SmmLocateProtocol takes no registration: there is no
+//   SmmRegisterProtocolNotify, so no registration can exist; a non-NULL one
+//   is EFI_INVALID_PARAMETER. Upstream would follow the pointer.
+// - The SMM services table slots other than pool, protocol install and
+//   locate, and SMI handler registration and SmiManage are left empty; a
+//   driver calling one faults, as it would on a NULL slot. The platform's
+//   other pieces (the SMM CPU service's CPU I/O) fill the slots they stand
+//   for.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +36,13 @@
 #include <string>
 #include <vector>
 
+#include "DriverDispatcher.h"
 #include "EdkInterfaces.h"
+#include "ProtocolDatabase.h"
 #include "SmiHandlerDatabase.h"
 
 namespace tessaloran {
 
-class DriverImage;
 struct CalloutTrap;
 
 // What a trapped boot-time or runtime service call does after it has been
@@ -33,16 +59,30 @@ struct PoolCounters {
   size_t smmBytesLive = 0;      // SMM pool bytes allocated and not freed
 };
 
-class SmmCore {
+class SmmCore : private DispatchServices {
  public:
   SmmCore();
   ~SmmCore();
   SmmCore(const SmmCore&) = delete;
   SmmCore& operator=(const SmmCore&) = delete;
 
-  // A platform reset: the SMM protocol database and SMRAM start empty, and
-  // the boot-time tables hold the real services again.
+  // A platform reset: the SMM protocol database and SMRAM start empty, the
+  // boot-time tables hold the real services again, and every module is
+  // waiting to be dispatched.
   void Reset();
+
+  // The modules of the platform's firmware volume; see DriverDispatcher for
+  // what Add throws. Dispatch() runs the SMM driver dispatcher: each module
+  // whose depex holds is loaded and started, in depex order.
+  size_t AddModule(ModuleFile file) { return drivers_.Add(std::move(file)); }
+  void Dispatch() { drivers_.Dispatch(*this); }
+  void DispatchIgnoringDepexOf(size_t index) { drivers_.DispatchIgnoringDepexOf(index, *this); }
+  SmmModule& Module(size_t index) { return drivers_.Module(index); }
+  // A module left out of the firmware volume from the next reset on: it is
+  // never discovered, so never loaded.
+  void SetModuleInFirmwareVolume(size_t index, bool present) { drivers_.Module(index).inFirmwareVolume = present; }
+  const SmmModule& Module(size_t index) const { return drivers_.Module(index); }
+  const DriverDispatcher& Drivers() const { return drivers_; }
 
   // An SMM driver runs its SMIs after the boot services are gone and the
   // runtime services have moved out of reach; from the end of its entry point
@@ -59,13 +99,16 @@ class SmmCore {
   // SmiHandlerUnRegister and SmiManage.
   SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
 
-  // SMM protocol database, as SmmLocateProtocol searches it.
-  void InstallSmmProtocol(const EFI_GUID& guid, void* interface);
-  void UninstallSmmProtocol(const EFI_GUID& guid);
+  // The platform's own SMM protocols, each on a new handle; the handle is
+  // returned.
+  EFI_HANDLE InstallSmmProtocol(const EFI_GUID& guid, void* interface);
+  ProtocolDatabase& SmmProtocols() { return smmProtocols_; }
+  const ProtocolDatabase& SmmProtocols() const { return smmProtocols_; }
 
   // Boot-time protocols the library frame locates; both are present unless
   // a test takes one away.
   void SetBootProtocolPresent(const EFI_GUID& guid, bool present);
+  bool BootProtocolPresent(const EFI_GUID& guid) const { return bootProtocols_.count(guid) != 0; }
 
   // A boot-time protocol of another platform piece (MM communication).
   void InstallBootProtocol(const EFI_GUID& guid, void* interface) { bootProtocols_[guid] = interface; }
@@ -74,13 +117,8 @@ class SmmCore {
   // the SMM pool, as on a platform that misreports its SMRAM map.
   void SetSmramMapMisreported(bool misreported) { smramMapMisreported_ = misreported; }
 
-  // Runs the image's entry point, as the SMM core does when it dispatches
-  // the driver; returns the image's status.
-  EFI_STATUS StartImage(const DriverImage& image);
-
   EFI_SMM_SYSTEM_TABLE2* Smst() { return &smst_; }
   EFI_SYSTEM_TABLE* SystemTable() { return &systemTable_; }
-  EFI_HANDLE ImageHandle() { return &imageHandleStorage_; }
   const PoolCounters& Pool() const { return pool_; }
   bool InSmram(const void* address) const;
   const uint8_t* SmramBase() const { return smram_.data(); }
@@ -106,6 +144,10 @@ class SmmCore {
 
   friend struct CalloutTrap;
 
+  bool ProtocolInstalled(const EFI_GUID& protocol) override;
+  EFI_STATUS StartImage(SmmModule& module) override;
+  void UnloadImage(SmmModule& module) override;
+
   void InstallRealServices();
   void ReportCallout(std::string service);
 
@@ -118,11 +160,12 @@ class SmmCore {
   EFI_RUNTIME_SERVICES runtimeServices_{};
   EFI_SMM_BASE2_PROTOCOL smmBase2_{};
   EFI_SMM_ACCESS2_PROTOCOL smmAccess2_{};
-  UINT8 imageHandleStorage_ = 0;
 
   SmiHandlerDatabase smiHandlers_;
-  std::map<EFI_GUID, void*> smmProtocols_;
+  ProtocolDatabase smmProtocols_;
   std::map<EFI_GUID, void*> bootProtocols_;
+  DriverDispatcher drivers_;
+  const DriverImage* runningImage_ = nullptr;  // whose entry point is running
 
   bool calloutTrapsArmed_ = false;
   CalloutAction calloutAction_ = CalloutAction::kAbort;

@@ -1,5 +1,7 @@
 #include "SmmSwDispatch.h"
 
+#include <algorithm>
+
 #include "ApmControlPort.h"
 #include "SmmCore.h"
 
@@ -38,14 +40,12 @@ EFI_STATUS SmmSwDispatch::Register(EFI_SMM_HANDLER_ENTRY_POINT2 function, EFI_SM
   return EFI_SUCCESS;
 }
 
-EFI_STATUS SmmSwDispatch::UnRegister(EFI_HANDLE dispatchHandle) {
-  for (auto it = children_.begin(); it != children_.end(); ++it) {
-    if (&it->second == dispatchHandle) {
-      children_.erase(it);
-      return EFI_SUCCESS;
-    }
-  }
-  return EFI_INVALID_PARAMETER;
+EFI_STATUS SmmSwDispatch::UnRegister(const void* dispatchHandle) {
+  auto found = std::find_if(children_.begin(), children_.end(),
+                            [&](const auto& entry) { return &entry.second == dispatchHandle; });
+  if (found == children_.end()) return EFI_INVALID_PARAMETER;
+  children_.erase(found);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS SmmSwDispatch::DispatchChild() {

@@ -50,7 +50,7 @@ class SmmSwDispatch {
 
   EFI_STATUS Register(EFI_SMM_HANDLER_ENTRY_POINT2 function, EFI_SMM_SW_REGISTER_CONTEXT* registerContext,
                       EFI_HANDLE* dispatchHandle);
-  EFI_STATUS UnRegister(EFI_HANDLE dispatchHandle);
+  EFI_STATUS UnRegister(const void* dispatchHandle);
   EFI_STATUS DispatchChild();
 
   const ApmControlPort& apm_;

@@ -34,7 +34,7 @@ class UefiMemoryMap {
   // The communication region: reserved pages, free for any caller to put a
   // communication buffer in, and the configuration table that names them.
   void* CommunicationRegion() const { return regionStart_; }
-  size_t CommunicationRegionSize() const { return kCommunicationRegionPages * EFI_PAGE_SIZE; }
+  static size_t CommunicationRegionSize() { return kCommunicationRegionPages * EFI_PAGE_SIZE; }
   const EDKII_PI_SMM_COMMUNICATION_REGION_TABLE* CommunicationRegionTable() const;
 
  private:

@@ -17,11 +17,11 @@
 
 namespace tessaloran {
 
-// Attribute bits beyond the three the stand-in headers define.
-inline constexpr UINT32 kVariableHardwareErrorRecord = 0x00000008;
-inline constexpr UINT32 kVariableAuthenticatedWriteAccess = 0x00000010;  // deprecated, counter-based
-inline constexpr UINT32 kVariableTimeBasedAuthenticatedWriteAccess = 0x00000020;
-inline constexpr UINT32 kVariableAppendWrite = 0x00000040;
+// The attribute bits the rules judge beyond the three access bits.
+inline constexpr UINT32 kVariableHardwareErrorRecord = EFI_VARIABLE_HARDWARE_ERROR_RECORD;
+inline constexpr UINT32 kVariableAuthenticatedWriteAccess = EFI_VARIABLE_AUTHENTICATED_WRITE_ACCESS;  // deprecated
+inline constexpr UINT32 kVariableTimeBasedAuthenticatedWriteAccess = EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS;
+inline constexpr UINT32 kVariableAppendWrite = EFI_VARIABLE_APPEND_WRITE;
 // The bits SetVariable accepts; the deprecated counter-based bit is judged
 // on its own.
 inline constexpr UINT32 kVariableAttributesMask = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |

@@ -12,6 +12,7 @@ constexpr size_t kEncodingAt = 5;
 constexpr uint8_t kMeaningfulFlags = 0x03;
 constexpr unsigned kMostReadsPerSmi = 2;
 constexpr unsigned kMostWritesPerSmi = 1;
+constexpr size_t kRecordBuffer = 6;
 
 bool IsRecord(const TappedCall& call) {
   return call.name == kFpConfigVariableName && call.guid == kFpConfigVariableGuid;
@@ -21,6 +22,11 @@ bool IsSecurityStatus(const TappedCall& call) {
 }
 
 void CheckWriteAgainstRead(const TappedCall& write, const TappedCall* read, Findings& findings) {
+  // More than the buffer holds can only come from past its end.
+  if (write.size > kRecordBuffer) {
+    findings.push_back("invariant: the record was written with " + std::to_string(write.size) +
+                       " bytes from a six-byte buffer");
+  }
   if (read == nullptr) {
     findings.push_back("invariant: the record was written without being read first");
     return;

@@ -23,10 +23,13 @@ DriverVariables SurvivingReset(DriverVariables variables);
 
 enum class DriverPhase { kLoad, kSmi };
 
-// Only the two variables are touched, only the record is written, each write
-// follows a successful read of it in the same call and hands back that
-// read's size, attributes, Flags bits 2-7 and Encoding; a load writes
-// nothing and an SMI reads at most twice and writes at most once.
+// Only the two variables are touched, only the record is written, never
+// with more bytes than its six-byte buffer holds, each write follows a
+// successful read of it in the same call (not one answered
+// EFI_BUFFER_TOO_SMALL, though that read reports a size and attributes too)
+// and hands back that read's size, attributes, Flags bits 2-7 and Encoding;
+// a load writes nothing and an SMI reads at most twice and writes at most
+// once.
 void CheckVariableCalls(const std::vector<TappedCall>& calls, DriverPhase phase, Findings& findings);
 
 // The security status never changes, the record neither appears nor

@@ -59,6 +59,8 @@ inline void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatus
 // One platform per test: the simulated core allows one at a time.
 class DriverBench {
  public:
+  explicit DriverBench(LibraryFrame frame = LibraryFrame::kAsBuilt) : platform(DriverModule(frame)) {}
+
   // Lays down the security status and the record (nullopt: missing), then
   // boots; the boot must succeed. The assertion ends only this helper, so
   // callers that go on after a failed boot see follow-on failures too.

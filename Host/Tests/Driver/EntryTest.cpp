@@ -37,9 +37,6 @@ void PrintTo(const EntryFailure& row, std::ostream* out) { *out << row.name; }
 // One row a case: left as laid out, not one field a line.
 // clang-format off
 const EntryFailure kEntryFailures[] = {
-    {"DispatcherMissing", [](SimulatedPlatform& p) { p.SetDispatcherPresent(false); }, EFI_NOT_FOUND, kNoTraffic},
-    {"VariableServiceMissing", [](SimulatedPlatform& p) { p.SetVariableServicePresent(false); }, EFI_NOT_FOUND,
-     kNoTraffic},
     {"SecurityStatusMissing", [](SimulatedPlatform& p) { p.SetSecurityStatus(std::nullopt); }, EFI_UNSUPPORTED,
      {1, 0}},
     // Two bytes do not fit the one-byte read: the store answers
@@ -51,13 +48,46 @@ const EntryFailure kEntryFailures[] = {
 };
 // clang-format on
 
-class EntryFailureTest : public ::testing::TestWithParam<std::tuple<EntryFailure, bool>> {};
+void ExpectNothingRegisteredOrRunning(SimulatedPlatform& platform, const BootReport& boot) {
+  EXPECT_TRUE(platform.Dispatcher().RegisterCalls().empty());
+  EXPECT_TRUE(boot.registered.empty());
+  EXPECT_EQ(platform.State(), ServiceState{});
+  for (UINTN function : kServedFunctions) {
+    EXPECT_FALSE(platform.Smi(function).registered) << std::hex << function;
+  }
+}
 
-TEST_P(EntryFailureTest, RefusesTheImageRegistersNothingAndFreesTheDescriptorCopy) {
-  const auto& [failure, smramMapMisreported] = GetParam();
+class EntryFailureTest : public ::testing::TestWithParam<EntryFailure> {};
+
+TEST_P(EntryFailureTest, RefusesTheImageRegistersNothingAndUnloadsIt) {
+  const EntryFailure& failure = GetParam();
   DriverBench bench;
+  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
   SimulatedPlatform& platform = bench.platform;
-  platform.SetDispatcherKind(DispatcherKind::kHostFake);
+  LayDownEnabledLockedRecord(platform);
+  failure.arrange(platform);
+
+  BootReport boot = platform.Boot();
+
+  EXPECT_TRUE(boot.started);
+  EXPECT_EQ(Status{boot.status}, Status{failure.status});
+  EXPECT_EQ(boot.traffic, failure.traffic);
+  ExpectNothingRegisteredOrRunning(platform, boot);
+  EXPECT_FALSE(platform.Driver().Running());
+  EXPECT_FALSE(platform.Driver().image->Loaded());
+  EXPECT_EQ(platform.Core().Pool().smmAllocations, 0u);
+}
+
+// On a platform whose DSC maps the SMM MemoryAllocationLib, the SMRAM
+// descriptor copy goes back where the library believes it came from: the
+// SMM pool, or boot services pool on a misreported map.
+class EntryFailureWithMemoryAllocationLibTest : public ::testing::TestWithParam<std::tuple<EntryFailure, bool>> {};
+
+TEST_P(EntryFailureWithMemoryAllocationLibTest, FreesTheDescriptorCopy) {
+  const auto& [failure, smramMapMisreported] = GetParam();
+  DriverBench bench(LibraryFrame::kWithSmmMemoryAllocationLib);
+  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
+  SimulatedPlatform& platform = bench.platform;
   LayDownEnabledLockedRecord(platform);
   platform.Core().SetSmramMapMisreported(smramMapMisreported);
   failure.arrange(platform);
@@ -66,15 +96,7 @@ TEST_P(EntryFailureTest, RefusesTheImageRegistersNothingAndFreesTheDescriptorCop
 
   EXPECT_EQ(Status{boot.status}, Status{failure.status});
   EXPECT_EQ(boot.traffic, failure.traffic);
-  EXPECT_TRUE(platform.Dispatcher().RegisterCalls().empty());
-  EXPECT_TRUE(boot.registered.empty());
-  EXPECT_EQ(platform.State(), ServiceState{});
-  for (UINTN function : kServedFunctions) {
-    EXPECT_FALSE(platform.Smi(function).registered) << std::hex << function;
-  }
-
-  // The SMRAM descriptor copy goes back where the frame believes it came
-  // from: the SMM pool, or boot services pool on a misreported map.
+  ExpectNothingRegisteredOrRunning(platform, boot);
   const PoolCounters& pool = platform.Core().Pool();
   EXPECT_EQ(pool.smmAllocations, 1u);
   EXPECT_EQ(pool.badSmmFrees, 0u);
@@ -88,14 +110,99 @@ TEST_P(EntryFailureTest, RefusesTheImageRegistersNothingAndFreesTheDescriptorCop
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Entry, EntryFailureTest,
+INSTANTIATE_TEST_SUITE_P(Entry, EntryFailureTest, ::testing::ValuesIn(kEntryFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Entry, EntryFailureWithMemoryAllocationLibTest,
                          ::testing::Combine(::testing::ValuesIn(kEntryFailures), ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "OnMisreportedSmramMap" : "");
                          });
 
-TEST(Entry, SucceedsRegistersTheFiveFunctionsInTableOrderAndKeepsTheDescriptorCopy) {
+struct MissingProtocol {
+  const char* name;
+  Arrange arrange;
+  std::vector<std::string> missing;  // what the boot reports the depex waits for
+};
+
+void PrintTo(const MissingProtocol& row, std::ostream* out) { *out << row.name; }
+
+// clang-format off
+const MissingProtocol kMissingProtocols[] = {
+    {"Dispatcher", [](SimulatedPlatform& p) { p.SetDispatcherPresent(false); }, {"gSmiFunctionDispatchProtocolGuid"}},
+    {"VariableService", [](SimulatedPlatform& p) { p.SetVariableServicePresent(false); },
+     {"gEfiSmmVariableProtocolGuid"}},
+    {"Both", [](SimulatedPlatform& p) { p.SetDispatcherPresent(false); p.SetVariableServicePresent(false); },
+     {"gSmiFunctionDispatchProtocolGuid", "gEfiSmmVariableProtocolGuid"}},
+    // The SMM services table library's own [Depex].
+    {"SmmBase", [](SimulatedPlatform& p) { p.Core().SetBootProtocolPresent(kSmmBase2ProtocolGuid, false); },
+     {"gEfiSmmBase2ProtocolGuid"}},
+};
+// clang-format on
+
+class MissingProtocolTest : public ::testing::TestWithParam<MissingProtocol> {};
+
+// The driver's depex names both SMM protocols it needs: without one the
+// dispatcher never loads it, so nothing of it runs at all.
+TEST_P(MissingProtocolTest, LeavesTheDepexUnmetAndTheDriverNotStarted) {
+  const MissingProtocol& row = GetParam();
+  DriverBench bench;
+  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
+  SimulatedPlatform& platform = bench.platform;
+  LayDownEnabledLockedRecord(platform);
+  row.arrange(platform);
+
+  BootReport boot = platform.Boot();
+
+  EXPECT_FALSE(boot.started);
+  EXPECT_EQ(Status{boot.status}, Status{EFI_NOT_STARTED});
+  EXPECT_EQ(boot.missing, row.missing);
+  EXPECT_EQ(boot.traffic, kNoTraffic);
+  ExpectNothingRegisteredOrRunning(platform, boot);
+  EXPECT_EQ(platform.Core().Pool().smmAllocations, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, MissingProtocolTest, ::testing::ValuesIn(kMissingProtocols),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The entry point's own lookups stay the driver's contract on a platform
+// that loads it without that depex: each missing protocol fails the entry
+// with EFI_NOT_FOUND before anything is read or registered.
+TEST(Entry, StartedWithoutItsDepexRefusesAMissingProtocol) {
+  for (size_t row = 0; row < 2; ++row) {
+    SCOPED_TRACE(kMissingProtocols[row].name);
+    DriverBench bench;
+    bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
+    SimulatedPlatform& platform = bench.platform;
+    LayDownEnabledLockedRecord(platform);
+    kMissingProtocols[row].arrange(platform);
+
+    BootReport boot = platform.Boot(SimulatedPlatform::DriverDepex::kIgnored);
+
+    EXPECT_TRUE(boot.started);
+    EXPECT_EQ(Status{boot.status}, Status{EFI_NOT_FOUND});
+    EXPECT_EQ(boot.traffic, kNoTraffic);
+    ExpectNothingRegisteredOrRunning(platform, boot);
+  }
+}
+
+// The SMM MemoryAllocationLib adds its [Depex], the SMM access protocol.
+TEST(Entry, MemoryAllocationLibFrameWaitsForTheSmmAccessProtocol) {
+  DriverBench bench(LibraryFrame::kWithSmmMemoryAllocationLib);
+  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
+  SimulatedPlatform& platform = bench.platform;
+  LayDownEnabledLockedRecord(platform);
+  platform.Core().SetBootProtocolPresent(kSmmAccess2ProtocolGuid, false);
+
+  BootReport boot = platform.Boot();
+
+  EXPECT_FALSE(boot.started);
+  EXPECT_EQ(boot.missing, std::vector<std::string>{"gEfiSmmAccess2ProtocolGuid"});
+  EXPECT_EQ(platform.Core().Pool().smmAllocations, 0u);
+}
+
+TEST(Entry, SucceedsAndRegistersTheFiveFunctionsInTableOrder) {
   const std::pair<const char*, Arrange> platforms[] = {
       {"enabled, record locked", [](SimulatedPlatform&) {}},
       {"security status 0", [](SimulatedPlatform& p) { p.SetSecurityStatus(std::vector<uint8_t>{0}); }},
@@ -106,25 +213,28 @@ TEST(Entry, SucceedsRegistersTheFiveFunctionsInTableOrderAndKeepsTheDescriptorCo
       {"misreported SMRAM map", [](SimulatedPlatform& p) { p.Core().SetSmramMapMisreported(true); }},
   };
   for (const auto& [name, arrange] : platforms) {
-    SCOPED_TRACE(name);
-    DriverBench bench;
-    SimulatedPlatform& platform = bench.platform;
-    platform.SetDispatcherKind(DispatcherKind::kHostFake);
-    LayDownEnabledLockedRecord(platform);
-    arrange(platform);
+    for (LibraryFrame frame : {LibraryFrame::kAsBuilt, LibraryFrame::kWithSmmMemoryAllocationLib}) {
+      SCOPED_TRACE(std::string(name) + (frame == LibraryFrame::kAsBuilt ? "" : ", SMM MemoryAllocationLib"));
+      DriverBench bench(frame);
+      bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
+      SimulatedPlatform& platform = bench.platform;
+      LayDownEnabledLockedRecord(platform);
+      arrange(platform);
 
-    BootReport boot = platform.Boot();
+      BootReport boot = platform.Boot();
 
-    EXPECT_EQ(Status{boot.status}, Status{EFI_SUCCESS});
-    EXPECT_EQ(boot.registered, kServedFunctions);
-    // The end row's number never reaches the dispatcher, and no row is
-    // offered twice.
-    EXPECT_EQ(platform.Dispatcher().RegisterCalls(), kServedFunctions);
-    const PoolCounters& pool = platform.Core().Pool();
-    EXPECT_EQ(pool.smmAllocations, 1u);
-    EXPECT_EQ(pool.smmFrees, 0u);
-    EXPECT_EQ(pool.bootFrees, 0u);
-    EXPECT_GT(pool.smmBytesLive, 0u);
+      EXPECT_EQ(Status{boot.status}, Status{EFI_SUCCESS});
+      EXPECT_EQ(boot.registered, kServedFunctions);
+      // The end row's number never reaches the dispatcher, and no row is
+      // offered twice.
+      EXPECT_EQ(platform.Dispatcher().RegisterCalls(), kServedFunctions);
+      // The as-built driver allocates nothing; the MemoryAllocationLib keeps
+      // its descriptor copy for as long as the image is loaded.
+      const PoolCounters& pool = platform.Core().Pool();
+      EXPECT_EQ(pool.smmAllocations, frame == LibraryFrame::kAsBuilt ? 0u : 1u);
+      EXPECT_EQ(pool.smmFrees, 0u);
+      EXPECT_EQ(pool.bootFrees, 0u);
+    }
   }
 }
 
@@ -133,8 +243,8 @@ class RefusedRegistrationTest : public ::testing::TestWithParam<std::set<UINTN>>
 TEST_P(RefusedRegistrationTest, DoesNotStopTheOthersAndTheEntryStillSucceeds) {
   const std::set<UINTN>& refused = GetParam();
   DriverBench bench;
+  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
   SimulatedPlatform& platform = bench.platform;
-  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   for (UINTN function : refused) platform.Dispatcher().RefuseRegistration(function);
 
@@ -165,26 +275,6 @@ INSTANTIATE_TEST_SUITE_P(Entry, RefusedRegistrationTest,
                            for (UINTN function : info.param) name << "0x" << function;
                            return name.str();
                          });
-
-// Without the SMM base or SMM access protocol the library frame's
-// constructors fail and the driver's own entry never runs.
-TEST(Entry, ImageRefusedBeforeDriverEntryWhenBootProtocolMissing) {
-  for (const EFI_GUID& guid : {kSmmBase2ProtocolGuid, kSmmAccess2ProtocolGuid}) {
-    SCOPED_TRACE(guid == kSmmBase2ProtocolGuid ? "SMM base protocol" : "SMM access protocol");
-    DriverBench bench;
-    SimulatedPlatform& platform = bench.platform;
-    platform.SetDispatcherKind(DispatcherKind::kHostFake);
-    LayDownEnabledLockedRecord(platform);
-    platform.Core().SetBootProtocolPresent(guid, false);
-
-    BootReport boot = platform.Boot();
-
-    EXPECT_EQ(Status{boot.status}, Status{EFI_NOT_FOUND});
-    EXPECT_EQ(boot.traffic, kNoTraffic);
-    EXPECT_TRUE(platform.Dispatcher().RegisterCalls().empty());
-    EXPECT_EQ(platform.Core().Pool().smmAllocations, 0u);
-  }
-}
 
 }  // namespace
 }  // namespace tessaloran::driver_tests

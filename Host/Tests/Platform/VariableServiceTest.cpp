@@ -3,6 +3,7 @@
 // the store through EFI_SMM_VARIABLE_PROTOCOL as SMM code does.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>

@@ -34,9 +34,13 @@ class SmmCalloutTest : public ::testing::Test {
     platform_.SetRecord(std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
   }
 
-  // The tables as the driver sees them: through the image's own gBS and gRT.
+  // The tables as the driver sees them: through the image's own gBS, and
+  // through its gST for the runtime services (the driver links no
+  // UefiRuntimeServicesTableLib, so its image has no gRT).
   EFI_BOOT_SERVICES& DriverBootServices() { return *platform_.Image().Global<EFI_BOOT_SERVICES*>("gBS"); }
-  EFI_RUNTIME_SERVICES& DriverRuntimeServices() { return *platform_.Image().Global<EFI_RUNTIME_SERVICES*>("gRT"); }
+  EFI_RUNTIME_SERVICES& DriverRuntimeServices() {
+    return *platform_.Image().Global<EFI_SYSTEM_TABLE*>("gST")->RuntimeServices;
+  }
 
   SimulatedPlatform platform_;
 };
@@ -150,16 +154,18 @@ TEST_F(SmmCalloutTest, NextBootRestoresTheRealTables) {
   EXPECT_TRUE(platform_.Core().CalloutTrapsArmed());
 }
 
-// A failed entry frees the library's SMRAM map copy through gBS->FreePool
-// when the map points outside SMRAM; that is still the load, not a callout.
-TEST_F(SmmCalloutTest, BootServicesDuringFailedEntryAreNotCallouts) {
-  platform_.Core().SetSmramMapMisreported(true);
-  platform_.SetDispatcherPresent(false);
-  platform_.Core().SetCalloutAction(CalloutAction::kRecord);
+// On a platform that maps the SMM MemoryAllocationLib, a failed entry frees
+// the library's SMRAM map copy through gBS->FreePool when the map points
+// outside SMRAM; that is still the load, not a callout.
+TEST(SmmCalloutWithMemoryAllocationLib, BootServicesDuringFailedEntryAreNotCallouts) {
+  SimulatedPlatform platform(DriverModule(LibraryFrame::kWithSmmMemoryAllocationLib));
+  platform.SetRecord(std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+  platform.Core().SetSmramMapMisreported(true);
+  platform.Core().SetCalloutAction(CalloutAction::kRecord);
 
-  EXPECT_NE(platform_.Boot().status, EFI_SUCCESS);
-  EXPECT_EQ(platform_.Core().Pool().bootFrees, 1u);
-  EXPECT_TRUE(platform_.Core().Callouts().empty());
+  EXPECT_EQ(platform.Boot().status, EFI_UNSUPPORTED);
+  EXPECT_EQ(platform.Core().Pool().bootFrees, 1u);
+  EXPECT_TRUE(platform.Core().Callouts().empty());
 }
 
 struct Call {

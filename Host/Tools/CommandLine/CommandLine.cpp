@@ -81,7 +81,9 @@ std::string WithHelpHint(const CLI::App& active, const std::string& message) {
 
 }  // namespace
 
-std::string VersionText(const CLI::App& app) { return app.get_name() + " (TessaloranPkg) " TESSALORAN_PACKAGE_VERSION; }
+std::string VersionText(const std::string& tool) { return tool + " (TessaloranPkg) " TESSALORAN_PACKAGE_VERSION; }
+
+std::string VersionText(const CLI::App& app) { return VersionText(app.get_name()); }
 
 void AddVersionFlag(CLI::App& app) {
   app.set_version_flag("--version", VersionText(app), "Print the version and exit");
@@ -89,14 +91,15 @@ void AddVersionFlag(CLI::App& app) {
 
 std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error) {
   const CLI::App& active = ActiveCommand(app);
-  // CLI11 reports a missing subcommand before the words it could not place,
-  // so an unknown subcommand would read as a missing one.
-  bool subcommandMissing = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && &active == &app &&
-                           app.get_require_subcommand_min() > 0;
-  if (subcommandMissing && app.remaining(true).empty()) {
+  // CLI11 reports what is missing before the words it could not place, so
+  // an unknown subcommand would read as a missing one, and a mistyped option
+  // as a missing argument: the words it could not place are what is wrong.
+  bool missing = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+  bool unplaced = !app.remaining(true).empty();
+  if (missing && !unplaced && &active == &app && app.get_require_subcommand_min() > 0) {
     return WithHelpHint(app, "a subcommand is required (" + SubcommandList(app) + ")");
   }
-  if (subcommandMissing || dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+  if ((missing && unplaced) || dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     return WithHelpHint(active, ExtraArgumentMessage(app, active));
   }
   std::string where = &active == &app ? "" : active.get_name() + ": ";

@@ -16,6 +16,7 @@ namespace tessaloran::command_line {
 inline constexpr int kExitUsage = 2;
 
 // "TOOL (TessaloranPkg) VERSION", the package version of TessaloranPkg.dec.
+std::string VersionText(const std::string& tool);
 std::string VersionText(const CLI::App& app);
 
 // Adds --version, which prints VersionText and exits 0.

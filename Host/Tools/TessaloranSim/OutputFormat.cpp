@@ -27,6 +27,12 @@ std::string RegisteredList(const std::vector<UINTN>& functions) {
 }  // namespace
 
 std::string BootLine(const BootReport& report) {
+  if (!report.started) {
+    std::string missing;
+    for (const std::string& name : report.missing) missing += (missing.empty() ? "" : ",") + name;
+    return "boot -> not-started missing=" + (missing.empty() ? std::string("none") : missing) + " " +
+           Traffic(report.traffic);
+  }
   return "boot -> " + EfiStatusName(report.status) + " registered=" + RegisteredList(report.registered) + " " +
          Traffic(report.traffic);
 }

@@ -13,6 +13,7 @@
 namespace tessaloran::sim {
 
 // boot -> STATUS registered=LIST get=G set=S
+// boot -> not-started missing=LIST get=G set=S   (the driver's depex never held)
 std::string BootLine(const BootReport& report);
 
 // smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S

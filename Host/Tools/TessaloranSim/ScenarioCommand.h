@@ -33,6 +33,13 @@ struct FailCommand {
   unsigned after = 0;
 };
 
+// protocol dispatcher|variable present|missing
+struct ProtocolCommand {
+  enum class Which { kDispatcher, kVariable };
+  Which which = Which::kDispatcher;
+  bool present = true;
+};
+
 // boot
 struct BootCommand {};
 
@@ -78,8 +85,9 @@ struct ShowStateCommand {};
 // show traffic
 struct ShowTrafficCommand {};
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, BootCommand, SmiCommand,
-                                     ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand,
-                                     CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand>;
+using ScenarioCommand =
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand>;
 
 }  // namespace tessaloran::sim

@@ -59,6 +59,25 @@ ScenarioCommand ParseFail(ScenarioArguments& args) {
   return command;
 }
 
+ScenarioCommand ParseProtocol(ScenarioArguments& args) {
+  ProtocolCommand command;
+  std::string_view which = args.Take("'dispatcher' or 'variable'");
+  if (which == "dispatcher") {
+    command.which = ProtocolCommand::Which::kDispatcher;
+  } else if (which == "variable") {
+    command.which = ProtocolCommand::Which::kVariable;
+  } else {
+    throw InputError("'protocol' expects 'dispatcher' or 'variable', not '" + std::string(which) + "'");
+  }
+  std::string_view state = args.Take("'present' or 'missing'");
+  if (state != "present" && state != kMissing) {
+    throw InputError("'protocol' expects 'present' or 'missing', not '" + std::string(state) + "'");
+  }
+  command.present = state == "present";
+  args.ExpectEnd();
+  return command;
+}
+
 // Every parser has the command table's signature, whether it takes arguments or not.
 // cppcheck-suppress constParameter
 ScenarioCommand ParseBoot(ScenarioArguments& args) {
@@ -153,10 +172,18 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
        "with EFI_DEVICE_ERROR. A new plan replaces the old one.",
        "", &ParseFail},
+      {"protocol", "protocol dispatcher|variable present|missing",
+       "Whether the next boots offer the SMI function dispatcher or the SMM variable service (both present by "
+       "default).",
+       "", &ParseProtocol},
       {"boot", "boot",
-       "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
-       "boot-services phase), then load and start a fresh driver image.",
-       "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)", &ParseBoot},
+       "Platform reset (only the non-volatile variables survive, and the variable service is back in its boot-services "
+       "phase), then the SMM driver dispatch: a fresh driver image is "
+       "loaded and started once its depex holds.",
+       "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)\n"
+       "boot -> not-started missing=NAME,... get=G set=S  (the driver's depex never held: the protocols it waits\n"
+       "                                                  for, missing=none when none is missing)",
+       &ParseBoot},
       {"exit-boot-services", "exit-boot-services",
        "ExitBootServices: until the next boot the variable service answers as upstream's does at OS runtime. "
        "Variables without runtime access are not found, writes to them and to volatile variables answer "

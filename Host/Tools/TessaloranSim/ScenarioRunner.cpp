@@ -32,6 +32,14 @@ void ScenarioRunner::operator()(const FailCommand& command) {
   platform_.Store().FailNext(command.operation, command.count, command.after);
 }
 
+void ScenarioRunner::operator()(const ProtocolCommand& command) {
+  if (command.which == ProtocolCommand::Which::kDispatcher) {
+    platform_.SetDispatcherPresent(command.present);
+  } else {
+    platform_.SetVariableServicePresent(command.present);
+  }
+}
+
 void ScenarioRunner::operator()(const BootCommand&) { out_ << BootLine(platform_.Boot()) << '\n'; }
 
 void ScenarioRunner::operator()(const SmiCommand& command) {

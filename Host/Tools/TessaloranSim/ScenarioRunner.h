@@ -35,6 +35,7 @@ class ScenarioRunner {
   void operator()(const SetStatusCommand& command);
   void operator()(const SetRecordCommand& command);
   void operator()(const FailCommand& command);
+  void operator()(const ProtocolCommand& command);
   void operator()(const BootCommand& command);
   void operator()(const SmiCommand& command);
   void operator()(const ShowRecordCommand& command);

@@ -1,0 +1,88 @@
+#include "ProtocolDatabase.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace tessaloran {
+
+void ProtocolDatabase::Clear() {
+  interfaces_.clear();
+  handles_.clear();
+}
+
+bool ProtocolDatabase::IsHandle(EFI_HANDLE handle) const {
+  return std::any_of(handles_.begin(), handles_.end(),
+                     [&](const std::unique_ptr<HandleRecord>& record) { return record.get() == handle; });
+}
+
+EFI_STATUS ProtocolDatabase::Install(EFI_HANDLE* handle, const EFI_GUID& protocol, void* interface,
+                                     const DriverImage* installer) {
+  if (handle == nullptr) return EFI_INVALID_PARAMETER;
+  if (*handle != nullptr) {
+    if (!IsHandle(*handle)) return EFI_INVALID_PARAMETER;
+    void* existing = nullptr;
+    if (HandleProtocol(*handle, protocol, &existing) == EFI_SUCCESS) return EFI_INVALID_PARAMETER;
+  } else {
+    handles_.push_back(std::make_unique<HandleRecord>());
+    *handle = handles_.back().get();
+  }
+  interfaces_.push_back({*handle, protocol, interface, installer});
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ProtocolDatabase::Uninstall(EFI_HANDLE handle, const EFI_GUID& protocol, const void* interface) {
+  auto found = std::find_if(interfaces_.begin(), interfaces_.end(), [&](const InstalledInterface& installed) {
+    return installed.handle == handle && installed.protocol == protocol && installed.interface == interface;
+  });
+  if (found == interfaces_.end()) return EFI_NOT_FOUND;
+  interfaces_.erase(found);
+  FreeHandleIfEmpty(handle);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ProtocolDatabase::HandleProtocol(EFI_HANDLE handle, const EFI_GUID& protocol, void** interface) const {
+  if (interface == nullptr) return EFI_INVALID_PARAMETER;
+  *interface = nullptr;
+  if (!IsHandle(handle)) return EFI_INVALID_PARAMETER;
+  auto found = std::find_if(interfaces_.begin(), interfaces_.end(), [&](const InstalledInterface& installed) {
+    return installed.handle == handle && installed.protocol == protocol;
+  });
+  if (found == interfaces_.end()) return EFI_UNSUPPORTED;
+  *interface = found->interface;
+  return EFI_SUCCESS;
+}
+
+void* ProtocolDatabase::Locate(const EFI_GUID& protocol) const {
+  // Interfaces are kept in the order they were installed.
+  auto found = std::find_if(interfaces_.begin(), interfaces_.end(),
+                            [&](const InstalledInterface& installed) { return installed.protocol == protocol; });
+  return found != interfaces_.end() ? found->interface : nullptr;
+}
+
+std::vector<InstalledInterface> ProtocolDatabase::RemoveInstalledBy(const DriverImage* installer) {
+  std::vector<InstalledInterface> removed;
+  std::copy_if(interfaces_.begin(), interfaces_.end(), std::back_inserter(removed),
+               [&](const InstalledInterface& installed) { return installed.installer == installer; });
+  for (const InstalledInterface& installed : removed) {
+    Uninstall(installed.handle, installed.protocol, installed.interface);
+  }
+  return removed;
+}
+
+EFI_HANDLE ProtocolDatabase::NewImageHandle() {
+  handles_.push_back(std::make_unique<HandleRecord>(HandleRecord{true}));
+  return handles_.back().get();
+}
+
+void ProtocolDatabase::FreeHandleIfEmpty(EFI_HANDLE handle) {
+  bool held = std::any_of(interfaces_.begin(), interfaces_.end(),
+                          [&](const InstalledInterface& installed) { return installed.handle == handle; });
+  if (held) return;
+  handles_.erase(std::remove_if(handles_.begin(), handles_.end(),
+                                [&](const std::unique_ptr<HandleRecord>& record) {
+                                  return record.get() == handle && !record->imageHandle;
+                                }),
+                 handles_.end());
+}
+
+}  // namespace tessaloran
