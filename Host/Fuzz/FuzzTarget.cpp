@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return 0;
   UseImageBeside(self, "TESSALORAN_IMAGE", tessaloran::DefaultDriverImagePath());
-  UseImageBeside(self, "TESSALORAN_DISPATCHER_IMAGE", tessaloran::DefaultDispatcherImagePath());
+  UseImageBeside(self, "TESSALORAN_DISPATCHER_IMAGE", tessaloran::DispatcherModule().image);
   return 0;
 }
 

@@ -47,6 +47,13 @@ struct SegmentExtent {
 struct ImageLayout {
   std::vector<SectionExtent> writable;
   std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
+  // What stays open while the image is unloaded: its ELF and program
+  // headers and notes, which the loader's dl_iterate_phdr hands to anyone
+  // who walks the loaded objects (unwinders, sanitizer symbolizers), and a
+  // fuzzing build's coverage counters and tables (SanitizerCoverage), which
+  // the fuzzing engine clears and reads around every input; each with the
+  // protection of the segment that holds it.
+  std::vector<SegmentExtent> openWhileUnloaded;
 
   SegmentExtent relro;  // size 0 when there is none
   ImageRange code;      // offsets from the load base
@@ -87,6 +94,10 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     }
   }
   if (layout.code.end == 0) throw fail("no executable segment");
+  layout.openWhileUnloaded.push_back({0, header.e_phoff + size_t{header.e_phnum} * sizeof(Elf64_Phdr), PROT_READ});
+  for (const Elf64_Phdr& segment : segments) {
+    if (segment.p_type == PT_NOTE) layout.openWhileUnloaded.push_back({segment.p_vaddr, segment.p_memsz, PROT_READ});
+  }
 
   std::vector<Elf64_Shdr> sections(header.e_shnum);
   std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
@@ -98,6 +109,13 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     std::string_view sectionName(name, strnlen(name, names.sh_size - section.sh_name));
     if ((sectionName == ".data" || sectionName == ".bss") && section.sh_size > 0) {
       layout.writable.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
+    }
+    if (sectionName.rfind("__sancov_", 0) == 0 && section.sh_size > 0) {
+      for (const SegmentExtent& segment : layout.segments) {
+        if (section.sh_addr >= segment.offset && section.sh_addr < segment.offset + segment.size) {
+          layout.openWhileUnloaded.push_back({section.sh_addr, section.sh_size, segment.protection});
+        }
+      }
     }
   }
   return layout;
@@ -210,6 +228,8 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
+  std::transform(layout.openWhileUnloaded.begin(), layout.openWhileUnloaded.end(),
+                 std::back_inserter(openWhileUnloaded_), pages);
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
   for (const SectionExtent& extent : layout.writable) {
@@ -242,6 +262,13 @@ bool DriverImage::Protect(bool accessible) {
         0) {
       return false;
     }
+  }
+  // Headers, notes and coverage counters stay open (see ImageLayout);
+  // everything else of an unloaded image stays closed.
+  for (const Protection& range : openWhileUnloaded_) {
+    if (accessible) break;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
+    if (mprotect(reinterpret_cast<void*>(range.begin), range.end - range.begin, range.flags) != 0) return false;
   }
   loaded_ = accessible;
   return true;

@@ -87,7 +87,8 @@ class DriverImage {
   void ProtectOrThrow(bool accessible);
 
   std::vector<Section> sections_;
-  std::vector<Protection> protections_;  // as the loader left them, relocations done
+  std::vector<Protection> protections_;        // as the loader left them, relocations done
+  std::vector<Protection> openWhileUnloaded_;  // headers, notes, a fuzzing build's coverage sections
   ImageRange code_;
   ImageRange whole_;
   bool loaded_ = true;

@@ -106,7 +106,7 @@ void* CommunicationBuffer(SimulatedPlatform& platform, SmiEntry::Memory memory, 
 
 SmiReport RaiseByCommunication(SimulatedPlatform& platform, const model::SmiCall& call, Findings& findings) {
   const SmiEntry& entry = call.entry;
-  size_t payloadSize = std::min<size_t>(entry.payloadSize, platform.Memory().CommunicationRegionSize() - kHeaderSize);
+  size_t payloadSize = std::min<size_t>(entry.payloadSize, UefiMemoryMap::CommunicationRegionSize() - kHeaderSize);
   size_t size = kHeaderSize + payloadSize;
 
   EFI_MM_COMMUNICATE_HEADER header{};
