@@ -35,6 +35,25 @@ constexpr unsigned kCallKinds = 16;
 // damaged store holds).
 constexpr uint32_t kRuleAttributes[] = {0x03, 0x06, 0x02, 0x27, 0x17, 0x05, 0x01, 0x0F, 0x87, 0x47, 0x00};
 
+// A boot's form byte: below 0xF9 an ordinary boot; from 0xF9 up, a platform
+// that honours the driver's depex (0xFD to 0xFF) or loads the driver
+// regardless of it (0xF9 to 0xFC), with one of its protocols, both or none
+// missing.
+model::BootCall BootOfForm(uint8_t form) {
+  // dispatcher present, variable service present, depex ignored
+  constexpr model::BootCall kTopForms[] = {
+      {true, true, true},     // 0xF9
+      {false, true, true},    // 0xFA
+      {true, false, true},    // 0xFB
+      {false, false, true},   // 0xFC
+      {false, false, false},  // 0xFD
+      {false, true, false},   // 0xFE
+      {true, false, false},   // 0xFF
+  };
+  constexpr uint8_t kFirstTopForm = 0x100 - std::size(kTopForms);
+  return form < kFirstTopForm ? model::BootCall{} : kTopForms[form - kFirstTopForm];
+}
+
 class ByteReader {
  public:
   ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -154,13 +173,9 @@ class Decoder {
   void DecodeCall() {
     uint8_t op = in_.Byte();
     switch (op % kCallKinds) {
-      case kBootKind: {
-        // 0xFE and 0xFF: a platform without the dispatcher or without the
-        // variable service.
-        uint8_t form = in_.Byte();
-        Add(model::BootCall{form != 0xFE, form != 0xFF});
+      case kBootKind:
+        Add(BootOfForm(in_.Byte()));
         break;
-      }
       case kRecordPutKind:
         Add(RecordPut());
         break;

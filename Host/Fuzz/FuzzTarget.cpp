@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 #include "DivergenceReport.h"
 #include "DriverImage.h"
@@ -13,29 +14,22 @@
 #include "Lockstep.h"
 #include "SimulatedPlatform.h"
 
-namespace {
-
-// Points `variable` at the image of that name beside the executable, unless
-// it is set already.
-void UseImageBeside(const std::filesystem::path& self, const char* variable, const std::filesystem::path& built) {
-  std::error_code error;
-  if (std::getenv(variable) != nullptr) return;
-  std::filesystem::path beside = self.parent_path() / built.filename();
-  if (std::filesystem::exists(beside, error)) setenv(variable, beside.c_str(), 0);
-}
-
-}  // namespace
-
 // A fuzzing service runs the target from a folder of its own, with the
-// module images (the driver's and the dispatcher's) that its build put
-// beside the executable; the paths compiled in belong to the build machine.
-// $TESSALORAN_IMAGE and $TESSALORAN_DISPATCHER_IMAGE, when set, still win.
+// module images that its build put beside the executable; the paths compiled
+// in belong to the build machine. $TESSALORAN_IMAGE and
+// $TESSALORAN_DISPATCHER_IMAGE, when set, still win.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return 0;
-  UseImageBeside(self, "TESSALORAN_IMAGE", tessaloran::DefaultDriverImagePath());
-  UseImageBeside(self, "TESSALORAN_DISPATCHER_IMAGE", tessaloran::DispatcherModule().image);
+  const std::pair<const char*, std::filesystem::path> images[] = {
+      {"TESSALORAN_IMAGE", tessaloran::DefaultDriverImagePath().filename()},
+      {"TESSALORAN_DISPATCHER_IMAGE", tessaloran::DefaultDispatcherImagePath().filename()},
+  };
+  for (const auto& [variable, file] : images) {
+    std::filesystem::path beside = self.parent_path() / file;
+    if (std::getenv(variable) == nullptr && std::filesystem::exists(beside, error)) setenv(variable, beside.c_str(), 0);
+  }
   return 0;
 }
 

@@ -29,20 +29,20 @@
   }
 
 ///
-/// FILE_GUID of SmiFunctionDispatcher.inf.
-///
-#define SMI_FUNCTION_DISPATCHER_FILE_GUID \
-  { \
-    0x3b5b911d, 0xb09e, 0x4c02, { 0xb5, 0x62, 0x5f, 0xca, 0x7d, 0x5a, 0x2e, 0xf5 } \
-  }
-
-///
 /// PLATFORM_GUID of TessaloranPkg.dsc, which the build hands every module
 /// as gEdkiiDscPlatformGuid.
 ///
 #define TESSALORAN_PKG_PLATFORM_GUID \
   { \
     0x58655e15, 0x9eed, 0x4a2c, { 0xaa, 0xf6, 0x73, 0x31, 0xdf, 0x16, 0xcc, 0x45 } \
+  }
+
+///
+/// FILE_GUID of SmiFunctionDispatcher.inf.
+///
+#define SMI_FUNCTION_DISPATCHER_FILE_GUID \
+  { \
+    0x3b5b911d, 0xb09e, 0x4c02, { 0xb5, 0x62, 0x5f, 0xca, 0x7d, 0x5a, 0x2e, 0xf5 } \
   }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -11,10 +12,14 @@
 
 namespace tessaloran::model {
 
-// A platform reset and the load of the driver.
+// A platform reset and the SMM driver dispatch. The driver's depex names
+// both of its protocols: a platform that honours it never starts the driver
+// without either; one that loads the driver regardless of its depex leaves
+// the entry point's own lookups to meet the missing protocol.
 struct BootCall {
   bool dispatcherPresent = true;
   bool variableServicePresent = true;
+  bool depexIgnored = false;
 };
 
 // The OS loader's ExitBootServices: the store answers as at OS runtime
@@ -88,8 +93,12 @@ struct WriteSeen {
 
 struct Outcome {
   World after;
-  // A boot's image status, or an answered SMI's handler status.
+  // A boot's image status (kNotStarted when the driver's depex never
+  // held), or an answered SMI's handler status.
   Status status = kSuccess;
+  // Boot only, when not started: the protocols the depex waits for, by the
+  // names the module's .inf gives them, in its order.
+  std::vector<std::string> waitingFor;
   // SMI only: whether a handler was registered, and the Result word it left.
   bool answered = false;
   uint32_t result = 0;

@@ -96,9 +96,15 @@ void Boot(Run& run, const BootCall& call) {
   world.store = ResetStore(world.store);
   world.service = ServiceModel{};
   world.registered.clear();
-  // The driver's depex names both protocols: without either the platform
-  // never starts it.
+  // The depex waits for both protocols; the entry point looks the
+  // dispatcher up first and fails with the status of a failed lookup.
   if (!call.dispatcherPresent || !call.variableServicePresent) {
+    if (call.depexIgnored) {
+      run.Out().status = kNotFound;
+      return;
+    }
+    if (!call.dispatcherPresent) run.Out().waitingFor.emplace_back("gSmiFunctionDispatchProtocolGuid");
+    if (!call.variableServicePresent) run.Out().waitingFor.emplace_back("gEfiSmmVariableProtocolGuid");
     run.Out().status = kNotStarted;
     return;
   }

@@ -19,7 +19,7 @@ void DriverDispatcher::Reset() {
   for (const std::unique_ptr<SmmModule>& module : modules_) {
     module->depex = module->description.depex;
     module->ordering = ReadDepexOrdering(module->depex);
-    module->dependent = module->inFirmwareVolume;
+    module->dependent = module->present;
     module->scheduled = false;
     module->initialized = false;
     module->started = false;
@@ -57,8 +57,16 @@ void DriverDispatcher::Schedule(size_t index) {
   }
 }
 
+// The module's depex reads TRUE: it is scheduled in the first pass, in the
+// platform's order beside the other modules that pass finds ready, so a
+// module ahead of it in the firmware volume whose depex holds (the SMI
+// function dispatcher) still starts before it.
 void DriverDispatcher::DispatchIgnoringDepexOf(size_t index, DispatchServices& services) {
-  if (modules_.at(index)->dependent) Schedule(index);
+  SmmModule& module = *modules_.at(index);
+  if (module.dependent) {
+    module.depex = {kDepexTrue, kDepexEnd};
+    module.ordering = {};
+  }
   Dispatch(services);
 }
 

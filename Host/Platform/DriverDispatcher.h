@@ -26,9 +26,10 @@ struct SmmModule {
   // the pages of an unloaded image) before it starts it, which is what a
   // fresh load would give.
   std::unique_ptr<DriverImage> image;
-  // Whether the platform's firmware volume holds it: a module left out is
-  // never discovered.
-  bool inFirmwareVolume = true;
+
+  // In the firmware volume; a module taken out is not discovered at the
+  // next boot, as if the platform's FDF did not list it.
+  bool present = true;
 
   // This boot.
   std::vector<uint8_t> depex;  // the core's working copy, PUSHes found TRUE rewritten
@@ -71,7 +72,9 @@ class DriverDispatcher {
   void Dispatch(DispatchServices& services);
 
   // What a platform that loads one module whatever its depex says does:
-  // the module is scheduled first, then the dispatch goes on as usual.
+  // its depex counts as TRUE, so it is scheduled in the first pass, in the
+  // order the platform holds the modules, beside every other module whose
+  // depex holds then; the dispatch goes on as usual.
   void DispatchIgnoringDepexOf(size_t index, DispatchServices& services);
 
   SmmModule& Module(size_t index) { return *modules_.at(index); }

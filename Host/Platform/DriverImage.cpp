@@ -47,13 +47,13 @@ struct SegmentExtent {
 struct ImageLayout {
   std::vector<SectionExtent> writable;
   std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
-  // What stays open while the image is unloaded: its ELF and program
-  // headers and notes, which the loader's dl_iterate_phdr hands to anyone
-  // who walks the loaded objects (unwinders, sanitizer symbolizers), and a
-  // fuzzing build's coverage counters and tables (SanitizerCoverage), which
-  // the fuzzing engine clears and reads around every input; each with the
-  // protection of the segment that holds it.
-  std::vector<SegmentExtent> openWhileUnloaded;
+  // What an unload leaves open: the coverage counters and tables of a build
+  // instrumented for fuzzing (sections __sancov_*), which the fuzzer reads
+  // and resets between runs whether the image is loaded or not; and the ELF
+  // and program headers and the notes, which dl_iterate_phdr hands to
+  // whoever walks the loaded objects (a sanitizer's symbolizer, when the
+  // fuzzer prints a new function; an unwinder).
+  std::vector<SegmentExtent> coverage;
 
   SegmentExtent relro;  // size 0 when there is none
   ImageRange code;      // offsets from the load base
@@ -94,9 +94,9 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     }
   }
   if (layout.code.end == 0) throw fail("no executable segment");
-  layout.openWhileUnloaded.push_back({0, header.e_phoff + size_t{header.e_phnum} * sizeof(Elf64_Phdr), PROT_READ});
+  layout.coverage.push_back({0, header.e_phoff + size_t{header.e_phnum} * sizeof(Elf64_Phdr), 0});
   for (const Elf64_Phdr& segment : segments) {
-    if (segment.p_type == PT_NOTE) layout.openWhileUnloaded.push_back({segment.p_vaddr, segment.p_memsz, PROT_READ});
+    if (segment.p_type == PT_NOTE) layout.coverage.push_back({segment.p_vaddr, segment.p_memsz, 0});
   }
 
   std::vector<Elf64_Shdr> sections(header.e_shnum);
@@ -111,11 +111,7 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
       layout.writable.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
     }
     if (sectionName.rfind("__sancov_", 0) == 0 && section.sh_size > 0) {
-      for (const SegmentExtent& segment : layout.segments) {
-        if (section.sh_addr >= segment.offset && section.sh_addr < segment.offset + segment.size) {
-          layout.openWhileUnloaded.push_back({section.sh_addr, section.sh_size, segment.protection});
-        }
-      }
+      layout.coverage.push_back({section.sh_addr, section.sh_size, 0});
     }
   }
   return layout;
@@ -228,8 +224,9 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
-  std::transform(layout.openWhileUnloaded.begin(), layout.openWhileUnloaded.end(),
-                 std::back_inserter(openWhileUnloaded_), pages);
+  std::transform(layout.coverage.begin(), layout.coverage.end(), std::back_inserter(coverage_), pages);
+  std::sort(coverage_.begin(), coverage_.end(),
+            [](const Protection& left, const Protection& right) { return left.begin < right.begin; });
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
   for (const SectionExtent& extent : layout.writable) {
@@ -253,22 +250,30 @@ DriverImage::~DriverImage() {
   close(copy_);
 }
 
+namespace {
+
+bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
+  return begin >= end || mprotect(reinterpret_cast<void*>(begin), end - begin, flags) == 0;
+}
+
+}  // namespace
+
 // The protections are applied in load order, so the read-only-after-
 // relocation range ends up read-only again.
 bool DriverImage::Protect(bool accessible) {
   for (const Protection& range : protections_) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
-    if (mprotect(reinterpret_cast<void*>(range.begin), range.end - range.begin, accessible ? range.flags : PROT_NONE) !=
-        0) {
-      return false;
+    if (accessible) {
+      if (!ProtectPages(range.begin, range.end, range.flags)) return false;
+      continue;
     }
-  }
-  // Headers, notes and coverage counters stay open (see ImageLayout);
-  // everything else of an unloaded image stays closed.
-  for (const Protection& range : openWhileUnloaded_) {
-    if (accessible) break;
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
-    if (mprotect(reinterpret_cast<void*>(range.begin), range.end - range.begin, range.flags) != 0) return false;
+    uintptr_t from = range.begin;
+    for (const Protection& kept : coverage_) {
+      if (kept.end <= from || kept.begin >= range.end) continue;
+      if (!ProtectPages(from, kept.begin, PROT_NONE)) return false;
+      from = std::max(from, kept.end);
+    }
+    if (!ProtectPages(from, range.end, PROT_NONE)) return false;
   }
   loaded_ = accessible;
   return true;

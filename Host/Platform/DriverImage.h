@@ -46,7 +46,9 @@ class DriverImage {
   void Reload();
   // Takes every page of the image away from the process, as upstream's
   // unload frees them: a call into it, or a read of it, faults. The mapping
-  // itself stays, so that a sanitizer report still names its functions.
+  // itself stays, so that a sanitizer report still names its functions. In
+  // a build instrumented for fuzzing, the pages of the coverage counters
+  // stay open: the fuzzer resets them before every input.
   void Unload();
   bool Loaded() const { return loaded_; }
 
@@ -87,8 +89,8 @@ class DriverImage {
   void ProtectOrThrow(bool accessible);
 
   std::vector<Section> sections_;
-  std::vector<Protection> protections_;        // as the loader left them, relocations done
-  std::vector<Protection> openWhileUnloaded_;  // headers, notes, a fuzzing build's coverage sections
+  std::vector<Protection> protections_;  // as the loader left them, relocations done
+  std::vector<Protection> coverage_;     // pages an unload leaves open, in address order
   ImageRange code_;
   ImageRange whole_;
   bool loaded_ = true;

@@ -23,15 +23,17 @@ ModuleFile DriverModule(LibraryFrame frame) {
   return module;
 }
 
+std::filesystem::path DefaultDispatcherImagePath() {
+  if (const char* path = std::getenv("TESSALORAN_DISPATCHER_IMAGE"); path != nullptr && *path != 0) return path;
+  return TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
+}
+
 ModuleFile DispatcherModule() {
   ModuleFile module;
+  module.image = DefaultDispatcherImagePath();
   module.inf = TESSALORAN_DISPATCHER_INF;
-  if (const char* path = std::getenv("TESSALORAN_DISPATCHER_IMAGE"); path != nullptr && *path != 0) {
-    module.image = path;
-  } else {
-    module.image = TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
-  }
-  // SmmServicesTableLib's [Depex] and SmmMemLib's.
+  // SmmServicesTableLib's [Depex], and SmmMemLib's with the SMM
+  // MemoryAllocationLib it links: the SMM access protocol.
   module.libraryDepex = {"gEfiSmmBase2ProtocolGuid", "gEfiSmmAccess2ProtocolGuid"};
   return module;
 }
@@ -45,30 +47,21 @@ CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 re
   return registers;
 }
 
-SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver)
+SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile& dispatcher)
     : communication_(core_, memory_, apm_), swDispatch_(apm_) {
-  Connect();
-  dispatcherIndex_ = core_.AddModule(DispatcherModule());
+  apm_.Attach(cpus_);
+  apm_.SetSmiTrigger([this] { EnterSmm(); });
+  core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
+  dispatcherIndex_ = core_.AddModule(dispatcher);
   driverIndex_ = core_.AddModule(driver);
 }
 
 SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image)
-    : communication_(core_, memory_, apm_), swDispatch_(apm_) {
-  Connect();
-  ModuleFile driver = DriverModule();
-  driver.image = image;
-  dispatcherIndex_ = core_.AddModule(DispatcherModule());
-  driverIndex_ = core_.AddModule(driver);
-}
-
-// The wiring of the platform's pieces: the APM port in the CPUs' I/O space,
-// its SMI into the SMM core's entry, MM communication among the boot
-// protocols.
-void SimulatedPlatform::Connect() {
-  apm_.Attach(cpus_);
-  apm_.SetSmiTrigger([this] { EnterSmm(); });
-  core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
-}
+    : SimulatedPlatform([&] {
+        ModuleFile driver = DriverModule();
+        driver.image = image;
+        return driver;
+      }()) {}
 
 void SimulatedPlatform::SetCpuCount(size_t cpuCount) {
   cpus_.SetCpuCount(cpuCount);
@@ -92,22 +85,25 @@ void SimulatedPlatform::EnterSmm() {
 
 void SimulatedPlatform::Reset() {
   // Only the non-volatile variables and the CPUs' registers survive a reset.
-  // The dispatcher module is in the firmware volume when it is the
-  // dispatcher that loads.
-  core_.SetModuleInFirmwareVolume(dispatcherIndex_, dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kModule);
   store_.Reset();
   core_.Reset();
   apm_.Reset();
   communication_.SetReadyToLock(false);
   dispatcher_.Reset();
   swDispatch_.Reset();
+  dispatcherLoaded_ = false;
 }
 
 BootReport SimulatedPlatform::Boot(DriverDepex depex) {
+  // The dispatcher module is in the firmware volume unless the host's fake
+  // or no dispatcher at all stands in for it; set before the reset, which
+  // discovers the modules anew.
+  core_.Module(dispatcherIndex_).present = dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kModule;
   Reset();
 
   // What the SMM core finds before it dispatches the drivers: the SMM CPU
-  // driver, and on a board that has one, the software SMI dispatcher.
+  // driver, the variable service, and on a board that has one, the software
+  // SMI dispatcher.
   cpus_.Install(core_);
   if (swDispatchPresent_) swDispatch_.Install(core_);
   if (dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kHostFake) dispatcher_.Publish(core_);
@@ -125,6 +121,13 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   core_.ArmCalloutTraps();
 
   BootReport report;
+  const SmmModule& dispatcher = core_.Module(dispatcherIndex_);
+  if (dispatcherKind_ == DispatcherKind::kHostFake) {
+    dispatcherLoaded_ = dispatcherPresent_;
+  } else {
+    dispatcherLoaded_ = dispatcher.Running();
+    if (dispatcher.started) report.dispatcherStatus = dispatcher.entryStatus;
+  }
   const SmmModule& driver = Driver();
   report.started = driver.started;
   report.status = driver.started ? driver.entryStatus : EFI_NOT_STARTED;
@@ -136,10 +139,6 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
       report.missing.push_back(GuidDisplayName(driver.description, guid));
     }
   }
-  const SmmModule& dispatcher = DispatcherModuleRecord();
-  if (dispatcher.inFirmwareVolume) {
-    report.dispatcherStatus = dispatcher.started ? dispatcher.entryStatus : EFI_NOT_STARTED;
-  }
   report.traffic = store_.Traffic() - before;
   report.registered = RegisteredFunctions();
   return report;
@@ -147,19 +146,18 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
 
 std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
   std::vector<UINTN> functions;
-  if (!dispatcherPresent_) return functions;
+  if (!dispatcherLoaded_) return functions;
   if (dispatcherKind_ == DispatcherKind::kHostFake) {
     const std::vector<SmiRegistration>& registrations = dispatcher_.Registrations();
     std::transform(registrations.begin(), registrations.end(), std::back_inserter(functions),
                    [](const SmiRegistration& registration) { return registration.functionNumber; });
     return functions;
   }
-  if (!DispatcherModuleRecord().Running()) return functions;
   // The module's own table, as its globals hold it: rows of a function
   // number and a handler, each one word wide.
   static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
   constexpr size_t kRowWords = 2;
-  const DriverImage& image = *DispatcherModuleRecord().image;
+  const DriverImage& image = DispatcherImage();
   UINTN count = image.Global<UINTN>("mSmiFunctionCount");
   const auto* table = static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable"));
   for (UINTN index = 0; index < count; ++index) functions.push_back(table[index * kRowWords]);
@@ -239,7 +237,7 @@ DriverImage& SimulatedPlatform::Image() const {
 }
 
 DriverImage& SimulatedPlatform::DispatcherImage() const {
-  const SmmModule& dispatcher = DispatcherModuleRecord();
+  const SmmModule& dispatcher = core_.Module(dispatcherIndex_);
   if (!dispatcher.Running()) throw std::logic_error("the dispatcher module is not running");
   return *dispatcher.image;
 }

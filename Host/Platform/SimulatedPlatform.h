@@ -61,22 +61,23 @@ enum class LibraryFrame { kAsBuilt, kWithSmmMemoryAllocationLib };
 // replaces the image of the as-built frame).
 ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
 
-// The SMI function dispatcher module ($TESSALORAN_DISPATCHER_IMAGE, when
-// set, replaces its image).
+// The dispatcher module as the build produced it
+// ($TESSALORAN_DISPATCHER_IMAGE, when set, replaces its image).
 ModuleFile DispatcherModule();
 
-// Which SMI function dispatcher a boot loads: the package's module (the
-// default), or the host's fake, for tests that need what a real dispatcher
-// cannot show (every Register call, forced refusals).
+// Which SMI function dispatcher a boot offers the driver: the package's
+// module (the default), or the host's fake, for tests that need what a real
+// dispatcher cannot show (every Register call, forced refusals). With the
+// fake, the dispatcher module stays out of the firmware volume.
 enum class DispatcherKind { kModule, kHostFake };
 
 struct BootReport {
-  // false: the driver's depex never held, so the dispatcher never loaded
-  // it; status is then EFI_NOT_STARTED and nothing of the driver ran.
+  // false: the driver's depex never held, so the SMM core never loaded it;
+  // status is then EFI_NOT_STARTED and nothing of the driver ran.
   bool started = false;
   std::vector<std::string> missing;           // then: the protocols its depex waits for, by name
   EFI_STATUS status = EFI_SUCCESS;            // the driver's entry point's, when started
-  EFI_STATUS dispatcherStatus = EFI_SUCCESS;  // the dispatcher module's entry, when it was loaded
+  EFI_STATUS dispatcherStatus = EFI_SUCCESS;  // the dispatcher module's entry point's, when it ran
   std::vector<UINTN> registered;              // function numbers the dispatcher holds, in order
   VariableTraffic traffic;                    // variable calls made during the boot
 };
@@ -87,6 +88,10 @@ struct SmiReport {
   UINT32 result = 0;
   VariableTraffic traffic;  // variable calls made during the SMI
 };
+
+// The dispatcher image the build produced, or $TESSALORAN_DISPATCHER_IMAGE
+// when set.
+std::filesystem::path DefaultDispatcherImagePath();
 
 // The registers of a CPU that raises an SMI function call for `function`
 // with the two words, by the dispatcher's register convention.
@@ -109,20 +114,20 @@ class SimulatedPlatform {
   // The software SMI value of the dispatcher image the build produced.
   static constexpr UINT8 kSmiFunctionSwSmiValue = 0xE6;
 
-  // Throws std::runtime_error when the driver's or the dispatcher's image
-  // or .inf cannot be read.
-  explicit SimulatedPlatform(const ModuleFile& driver = DriverModule());
+  // Throws std::runtime_error when an image or .inf cannot be read.
+  explicit SimulatedPlatform(const ModuleFile& driver = DriverModule(),
+                             const ModuleFile& dispatcher = DispatcherModule());
   explicit SimulatedPlatform(const std::filesystem::path& image);
 
-  // A platform reset and the SMM driver dispatch. kIgnored
-  // starts the driver whatever its depex says, as a platform that loads it
-  // without that depex would: its entry point's own checks are then all
-  // that stands between it and a missing protocol.
+  // A platform reset and the SMM driver dispatch. kIgnored starts the driver
+  // whatever its depex says, as a platform that loads it without that depex
+  // would: its entry point's own checks are then all that stands between it
+  // and a missing protocol.
   enum class DriverDepex { kHonoured, kIgnored };
   BootReport Boot(DriverDepex depex = DriverDepex::kHonoured);
 
   // A platform reset with no boot after it: nothing is loaded or
-  // registered, and every image's globals are back at their load-time values.
+  // registered, and no image runs.
   void Reset();
 
   // The OS loader's ExitBootServices: the variable service answers as at OS
@@ -159,11 +164,10 @@ class SimulatedPlatform {
   void SetVariableServicePresent(bool present) { variableServicePresent_ = present; }
 
   // Platform options, in force from the next boot: the dispatcher that
-  // loads, and whether the board has a software SMI dispatcher
-  // (EFI_SMM_SW_DISPATCH2_PROTOCOL; OVMF has none).
+  // loads, whether the board has a software SMI dispatcher
+  // (EFI_SMM_SW_DISPATCH2_PROTOCOL; OVMF has none), and the number of CPUs.
   void SetDispatcherKind(DispatcherKind kind) { dispatcherKind_ = kind; }
   void SetSoftwareSmiDispatchPresent(bool present) { swDispatchPresent_ = present; }
-  // The number of CPUs, at once: every register zero.
   void SetCpuCount(size_t cpuCount);
   // The CPU that Smi() and Communicate() run on; throws std::out_of_range
   // for a CPU the platform does not have.
@@ -187,24 +191,24 @@ class SimulatedPlatform {
   const VariableStore& Store() const { return store_; }
   // The host's fake dispatcher (DispatcherKind::kHostFake).
   SmiDispatcher& Dispatcher() { return dispatcher_; }
+
+  // The driver's and the dispatcher's module records, and their images
+  // while they run (Image() and DispatcherImage() throw std::logic_error
+  // when they do not).
+  const SmmModule& Driver() const { return core_.Module(driverIndex_); }
+  const SmmModule& DispatcherModuleRecord() const { return core_.Module(dispatcherIndex_); }
+  DriverImage& Image() const;
+  DriverImage& DispatcherImage() const;
   SmmCpuService& Cpus() { return cpus_; }
   ApmControlPort& Apm() { return apm_; }
   UefiMemoryMap& Memory() { return memory_; }
   MmCommunication& Communication() { return communication_; }
   SmmSwDispatch& SwDispatch() { return swDispatch_; }
 
-  // The module records of the driver and of the dispatcher module, and their
-  // images while they run (both throw std::logic_error when they do not).
-  const SmmModule& Driver() const { return core_.Module(driverIndex_); }
-  DriverImage& Image() const;
-  const SmmModule& DispatcherModuleRecord() const { return core_.Module(dispatcherIndex_); }
-  DriverImage& DispatcherImage() const;
-
   // The function numbers the dispatcher that booted holds, in order.
   std::vector<UINTN> RegisteredFunctions() const;
 
  private:
-  void Connect();
   void EnterSmm();
 
   SmmCore core_;
@@ -215,11 +219,12 @@ class SimulatedPlatform {
   SmmSwDispatch swDispatch_;
   VariableStore store_;
   SmiDispatcher dispatcher_;
-  size_t dispatcherIndex_ = 0;
   size_t driverIndex_ = 0;
+  size_t dispatcherIndex_ = 0;
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
   bool swDispatchPresent_ = false;
+  bool dispatcherLoaded_ = false;
   DispatcherKind dispatcherKind_ = DispatcherKind::kModule;
   size_t callingCpu_ = SmmCpuService::kBsp;
 };

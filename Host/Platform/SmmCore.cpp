@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -237,6 +238,7 @@ SmmCore::~SmmCore() {
 void SmmCore::Reset() {
   smiHandlers_.Reset();
   smmProtocols_.Clear();
+  bootImageHandles_.clear();
   drivers_.Reset();
   liveBuffers_.clear();
   smramUsed_ = 0;
@@ -289,7 +291,8 @@ bool SmmCore::ProtocolInstalled(const EFI_GUID& protocol) {
 }
 
 EFI_STATUS SmmCore::StartImage(SmmModule& module) {
-  module.imageHandle = smmProtocols_.NewImageHandle();
+  bootImageHandles_.push_back(std::make_unique<BootImageHandle>());
+  module.imageHandle = bootImageHandles_.back().get();
   runningImage_ = module.image.get();
   EFI_STATUS status = module.image->EntryPoint()(module.imageHandle, &systemTable_);
   runningImage_ = nullptr;
@@ -353,7 +356,11 @@ EFI_STATUS EFIAPI SmmCore::SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registra
 
 EFI_STATUS EFIAPI SmmCore::SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
                                                             VOID* interface) {
-  if (handle == nullptr || guid == nullptr || type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
+  // Firmware written in C may pass any value of the enum's integer type;
+  // read it as that integer, not as the C++ enum, which cannot hold it.
+  std::underlying_type_t<EFI_INTERFACE_TYPE> rawType = 0;
+  std::memcpy(&rawType, &type, sizeof rawType);
+  if (handle == nullptr || guid == nullptr || rawType != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
   return gActiveCore->smmProtocols_.Install(handle, *guid, interface, gActiveCore->runningImage_);
 }
 

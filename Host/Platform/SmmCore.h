@@ -8,10 +8,12 @@
 //
 // Where it still differs from upstream's PiSmmCore, and why no driver can
 // tell:
-// - No EFI_LOADED_IMAGE_PROTOCOL is installed for an image, and its image
-//   handle holds nothing. Only an image with an unload handler opens it
-//   (the entry point glue installs the handler there), and our modules have
-//   none.
+// - The image handle an entry point gets is, as upstream's, a handle of the
+//   boot-time database, so SmmInstallProtocolInterface on it is
+//   EFI_INVALID_PARAMETER. No EFI_LOADED_IMAGE_PROTOCOL is installed, on it
+//   or on an SMM handle of the image: only an image with an unload handler
+//   opens it (the entry point glue installs the handler there), and the
+//   package's modules have none.
 // - An image whose entry point fails loses the interfaces it installed:
 //   upstream frees the image's pages but leaves those interfaces in the
 //   database, pointing into freed SMRAM, so any later use is a fault on real
@@ -25,14 +27,13 @@
 //   SmmRegisterProtocolNotify, so no registration can exist; a non-NULL one
 //   is EFI_INVALID_PARAMETER. Upstream would follow the pointer.
 // - The SMM services table slots other than pool, protocol install and
-//   locate, and SMI handler registration and SmiManage are left empty; a
-//   driver calling one faults, as it would on a NULL slot. The platform's
-//   other pieces (the SMM CPU service's CPU I/O) fill the slots they stand
-//   for.
+//   locate are left empty; a driver calling one faults, as it would on a
+//   NULL slot. The dispatcher's pieces fill the slots they stand for.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,6 @@ class SmmCore : private DispatchServices {
   void Dispatch() { drivers_.Dispatch(*this); }
   void DispatchIgnoringDepexOf(size_t index) { drivers_.DispatchIgnoringDepexOf(index, *this); }
   SmmModule& Module(size_t index) { return drivers_.Module(index); }
-  // A module left out of the firmware volume from the next reset on: it is
-  // never discovered, so never loaded.
-  void SetModuleInFirmwareVolume(size_t index, bool present) { drivers_.Module(index).inFirmwareVolume = present; }
   const SmmModule& Module(size_t index) const { return drivers_.Module(index); }
   const DriverDispatcher& Drivers() const { return drivers_; }
 
@@ -95,15 +93,15 @@ class SmmCore : private DispatchServices {
   const std::vector<std::string>& Callouts() const { return callouts_; }
   void SetCalloutAction(CalloutAction action) { calloutAction_ = action; }
 
-  // Root and GUID-keyed SMI handlers, behind gSmst->SmiHandlerRegister,
-  // SmiHandlerUnRegister and SmiManage.
-  SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
-
   // The platform's own SMM protocols, each on a new handle; the handle is
   // returned.
   EFI_HANDLE InstallSmmProtocol(const EFI_GUID& guid, void* interface);
   ProtocolDatabase& SmmProtocols() { return smmProtocols_; }
   const ProtocolDatabase& SmmProtocols() const { return smmProtocols_; }
+
+  // Root and GUID-keyed SMI handlers, behind gSmst->SmiHandlerRegister,
+  // SmiHandlerUnRegister and SmiManage.
+  SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
 
   // Boot-time protocols the library frame locates; both are present unless
   // a test takes one away.
@@ -161,8 +159,12 @@ class SmmCore : private DispatchServices {
   EFI_SMM_BASE2_PROTOCOL smmBase2_{};
   EFI_SMM_ACCESS2_PROTOCOL smmAccess2_{};
 
-  SmiHandlerDatabase smiHandlers_;
   ProtocolDatabase smmProtocols_;
+  SmiHandlerDatabase smiHandlers_;
+  // The image handles the entry points are given: as upstream's, handles of
+  // the boot-time database, which the SMM database does not know.
+  struct BootImageHandle {};
+  std::vector<std::unique_ptr<BootImageHandle>> bootImageHandles_;
   std::map<EFI_GUID, void*> bootProtocols_;
   DriverDispatcher drivers_;
   const DriverImage* runningImage_ = nullptr;  // whose entry point is running

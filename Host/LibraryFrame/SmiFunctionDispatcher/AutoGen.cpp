@@ -1,15 +1,7 @@
 /** @file
-  Host stand-in for the AutoGen.c that an EDK II build writes for the
-  SmiFunctionDispatcher module: the GUID globals, the PCD, the library
-  constructor and destructor lists and the entry point list, in the order
-  and with the signatures of the package's own build (DXE_SMM_DRIVER, one
-  entry point).
-
-  The package's DSC gives the dispatcher UefiBootServicesTableLib,
-  SmmServicesTableLib and SmmMemLib, whose constructors run in that order;
-  SmmMemLib's destructor is the only one. The differences from the real
-  file are those of the driver's AutoGen (no SetJump in the entry point
-  list, no BaseLib PCDs).
+  Host stand-in for the AutoGen.c of the SmiFunctionDispatcher module: the
+  GUID globals, the PCD, and the lists of library constructors, module entry
+  points and library destructors that the entry point glue walks.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -20,8 +12,8 @@
 extern "C" {
 GUID   gEfiCallerIdGuid      = SMI_FUNCTION_DISPATCHER_FILE_GUID;
 GUID   gEdkiiDscPlatformGuid = TESSALORAN_PKG_PLATFORM_GUID;
-CHAR8  mCallerBaseName[]     = "SmiFunctionDispatcher";
-CHAR8  *gEfiCallerBaseName   = mCallerBaseName;
+CHAR8  mCallerBaseName[]  = "SmiFunctionDispatcher";
+CHAR8  *gEfiCallerBaseName = mCallerBaseName;
 
 EFI_GUID  gSmiFunctionCommunicationGuid    = SMI_FUNCTION_COMMUNICATION_GUID;
 EFI_GUID  gSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPATCH_PROTOCOL_GUID;
@@ -32,6 +24,15 @@ EFI_GUID  gEfiSmmAccess2ProtocolGuid       = EFI_SMM_ACCESS2_PROTOCOL_GUID;
 
 const UINT8  _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue = _PCD_VALUE_PcdSmiFunctionSwSmiValue;
 
+//
+// In the order the build lists them for this module: the services tables,
+// then the SMM memory allocation library, which needs both gBS and gSmst and
+// holds the SMRAM ranges that the SmmMemLib stand-in checks buffers against.
+// The real list also runs the constructors of UefiRuntimeServicesTableLib,
+// UefiLib, HobLib and DxeServicesTableLib, which SmmMemLib's instance pulls
+// in and nothing of this module calls; it asserts on each status, which
+// with the DSC's DebugLib instance compiles to nothing.
+//
 VOID
 EFIAPI
 ProcessLibraryConstructorList (
@@ -41,18 +42,24 @@ ProcessLibraryConstructorList (
 {
   EFI_STATUS  Status;
 
-  //
-  // The real list asserts on each status; with the DSC's DebugLib instance
-  // the assertions compile to nothing.
-  //
   Status = UefiBootServicesTableLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
 
   Status = SmmServicesTableLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
 
-  Status = SmmMemLibConstructor (ImageHandle, SystemTable);
+  Status = SmmMemoryAllocationLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
+}
+
+EFI_STATUS
+EFIAPI
+ProcessModuleEntryPointList (
+  IN EFI_HANDLE        ImageHandle,
+  IN EFI_SYSTEM_TABLE  *SystemTable
+  )
+{
+  return SmiFunctionDispatcherEntryPoint (ImageHandle, SystemTable);
 }
 
 VOID
@@ -64,48 +71,11 @@ ProcessLibraryDestructorList (
 {
   EFI_STATUS  Status;
 
-  Status = SmmMemLibDestructor (ImageHandle, SystemTable);
+  Status = SmmMemoryAllocationLibDestructor (ImageHandle, SystemTable);
   (VOID)Status;
 }
 
 const UINT32  _gUefiDriverRevision = 0x00000000U;
 const UINT32  _gDxeRevision        = 0x0001000AU;
-
-static EFI_STATUS  mDriverEntryPointStatus;
-
-VOID
-EFIAPI
-ExitDriver (
-  IN EFI_STATUS  Status
-  )
-{
-  if (!EFI_ERROR (Status) || EFI_ERROR (mDriverEntryPointStatus)) {
-    mDriverEntryPointStatus = Status;
-  }
-}
-
-EFI_STATUS
-EFIAPI
-ProcessModuleEntryPointList (
-  IN EFI_HANDLE        ImageHandle,
-  IN EFI_SYSTEM_TABLE  *SystemTable
-  )
-{
-  mDriverEntryPointStatus = EFI_LOAD_ERROR;
-
-  ExitDriver (SmiFunctionDispatcherEntryPoint (ImageHandle, SystemTable));
-
-  return mDriverEntryPointStatus;
-}
-
-const UINT8  _gDriverUnloadImageCount = 0U;
-
-EFI_STATUS
-EFIAPI
-ProcessModuleUnloadList (
-  IN EFI_HANDLE  ImageHandle
-  )
-{
-  return EFI_SUCCESS;
-}
+const UINT8   _gDriverUnloadImageCount = 0U;
 }

@@ -20,7 +20,6 @@ extern "C" {
 #include <Library/PcdLib.h>
 
 extern GUID   gEfiCallerIdGuid;
-extern GUID   gEdkiiDscPlatformGuid;
 extern CHAR8  *gEfiCallerBaseName;
 
 extern EFI_GUID  gSmiFunctionCommunicationGuid;

@@ -30,6 +30,12 @@ void CompareTraffic(const VariableTraffic& traffic, const model::Outcome& expect
   }
 }
 
+std::string NamesText(const std::vector<std::string>& names) {
+  std::string text = "{";
+  for (const std::string& name : names) text += (text.size() > 1 ? " " : "") + name;
+  return text + "}";
+}
+
 std::string WriteText(const model::WriteSeen& write) {
   return VariableText(model::StoredVariable{write.attributes, write.bytes}) + " -> " + StatusText(write.status);
 }
@@ -39,6 +45,10 @@ std::string WriteText(const model::WriteSeen& write) {
 void CompareBoot(const BootReport& report, const model::Outcome& expected, Findings& findings) {
   if (report.status != expected.status) {
     findings.push_back("boot status: driver " + StatusText(report.status) + ", model " + StatusText(expected.status));
+  }
+  if (report.missing != expected.waitingFor) {
+    findings.push_back("protocols the depex waits for: platform " + NamesText(report.missing) + ", model " +
+                       NamesText(expected.waitingFor));
   }
   std::vector<uint64_t> registered(report.registered.begin(), report.registered.end());
   if (registered != expected.after.registered) {

@@ -76,7 +76,8 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                    platform.SetDispatcherPresent(boot.dispatcherPresent);
                    platform.SetVariableServicePresent(boot.variableServicePresent);
                    variablesBefore = SurvivingReset(std::move(variablesBefore));
-                   BootReport report = platform.Boot();
+                   BootReport report = platform.Boot(boot.depexIgnored ? SimulatedPlatform::DriverDepex::kIgnored
+                                                                       : SimulatedPlatform::DriverDepex::kHonoured);
                    CompareBoot(report, expected, findings);
                    checkDriverCalls(DriverPhase::kLoad);
                    poolAllocationsAtLoad_ = platform.Core().Pool().smmAllocations;

@@ -1,6 +1,7 @@
 #include "ScenarioText.h"
 
 #include <sstream>
+#include <utility>
 #include <variant>
 
 #include "HexForm.h"
@@ -14,11 +15,19 @@ std::string Bytes(const std::vector<uint8_t>& bytes) { return HexByteString(byte
 constexpr uint32_t kAppendWrite = 0x40;
 
 struct LineWriter {
+  // The simulator's protocols stay as a scenario sets them; a boot without
+  // one takes it away for that boot alone.
   std::string operator()(const model::BootCall& boot) const {
-    if (boot.dispatcherPresent && boot.variableServicePresent) return "boot";
-    return std::string("# boot on a platform without ") +
-           (!boot.dispatcherPresent ? "the SMI function dispatcher" : "the SMM variable service") +
-           " (not expressible as a scenario line)";
+    std::string boots = boot.depexIgnored ? "boot ignore-depex" : "boot";
+    std::string before;
+    std::string after;
+    for (auto [present, name] :
+         {std::pair{boot.dispatcherPresent, "dispatcher"}, std::pair{boot.variableServicePresent, "variable"}}) {
+      if (present) continue;
+      before += std::string("protocol ") + name + " missing\n";
+      after += std::string("\nprotocol ") + name + " present";
+    }
+    return before + boots + after;
   }
   std::string operator()(const model::SmiCall& smi) const {
     std::string words = Hex(smi.function, 2) + " " + Hex(smi.argument, 8) + " " + Hex(smi.result, 8);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <variant>
 
 #include "KeyPermutation.h"
 #include "ReferenceModel.h"
@@ -114,9 +115,15 @@ model::Call SequenceGenerator::Disturbance() {
 }
 
 model::Call SequenceGenerator::Boot() {
-  // Now and then a platform that lacks one of the driver's protocols.
-  if (Chance(4)) return model::BootCall{Chance(50), false};
-  if (Chance(4)) return model::BootCall{false, true};
+  // Now and then a platform that lacks one of the driver's protocols or
+  // both, and honours the driver's depex (so never starts it) or loads it
+  // regardless (so its entry point meets the gap); now and then one that
+  // loads it regardless with both protocols there.
+  if (Chance(8)) {
+    unsigned lacking = Below(3);
+    return model::BootCall{lacking == 1, lacking == 0, Chance(50)};
+  }
+  if (Chance(3)) return model::BootCall{true, true, true};
   return model::BootCall{};
 }
 
@@ -131,10 +138,21 @@ std::vector<model::Call> SequenceGenerator::Next(size_t maxLength) {
   };
   add(model::PutStatusCall{Chance(92) ? std::optional(SecurityStatusBytes()) : std::nullopt});
   add(model::PutRecordCall{Chance(92) ? std::optional(RecordBytes()) : std::nullopt, Attributes()});
-  add(Boot());
-  // Most SMIs come from an operating system, after ExitBootServices.
-  if (Chance(75)) add(model::ExitBootServicesCall{});
-  while (sequence.size() < length) add(Chance(72) ? Smi(world) : Disturbance());
+  // Most SMIs come from an operating system, after ExitBootServices: most
+  // boots are followed by one.
+  auto boot = [&](model::Call call) {
+    add(std::move(call));
+    if (Chance(75)) add(model::ExitBootServicesCall{});
+  };
+  boot(Boot());
+  while (sequence.size() < length) {
+    model::Call call = Chance(72) ? Smi(world) : Disturbance();
+    if (std::holds_alternative<model::BootCall>(call)) {
+      boot(std::move(call));
+    } else {
+      add(std::move(call));
+    }
+  }
   sequence.resize(length);
   return sequence;
 }

@@ -1,9 +1,9 @@
 // Random sequences for the differential runs: an initial store, a boot
-// (now and then without one of the driver's protocols), mostly an
+// (now and then without one of the driver's protocols, on a platform that
+// honours the driver's depex or on one that loads it regardless), mostly an
 // ExitBootServices, and then SMIs, rewrites and deletions of the variables
 // with attributes that meet each of the variable service's rules, fault
-// plans, ExitBootServices and boots,
-// weighted toward what reaches deep into the driver: the five registered
+// plans, ExitBootServices and boots, weighted toward what reaches deep into the driver: the five registered
 // functions, keys that were used before, 0, and the key the record holds.
 #pragma once
 

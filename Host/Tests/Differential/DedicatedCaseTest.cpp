@@ -1,12 +1,15 @@
 // Corners a random walk reaches rarely or never, each run in lockstep with
 // the model: every security-status value and size, every Encoding value,
-// records of every length from 0 to 8 bytes, a record without attributes,
-// a platform missing one of the driver's protocols, each failure of the
-// store at each point of each function, and SMIs for numbers nobody
-// registered.
+// records of every length from 0 to 8 bytes, a record of every attribute
+// value before and after ExitBootServices, a record without attributes, a
+// platform missing one of the driver's protocols (its depex honoured or
+// not), each failure of the store at each point of each function, and SMIs
+// for numbers nobody registered.
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <string>
+#include <variant>
 
 #include "DifferentialBench.h"
 #include "KeyPermutation.h"
@@ -89,20 +92,66 @@ TEST(DedicatedCases, RecordsOfEveryLengthFromNoneToEightBytes) {
   }
 }
 
+// The same calls with an ExitBootServices after every boot, as an operating
+// system's SMIs meet the driver.
+std::vector<Call> AtRuntime(const std::vector<Call>& calls) {
+  std::vector<Call> atRuntime;
+  for (const Call& call : calls) {
+    atRuntime.push_back(call);
+    if (std::holds_alternative<BootCall>(call)) atRuntime.push_back(ExitBootServicesCall{});
+  }
+  return atRuntime;
+}
+
+// Every attribute the record could be laid down with, each meeting the
+// variable service's rules on the driver's write-back: hidden or
+// write-protected at runtime, lost at reset, refused as an authenticated
+// write, a reserved bit. The record is laid down after the boot too, as
+// another component would, since a volatile one does not outlive a reset.
+TEST(DedicatedCases, RecordOfEveryAttributeValueBeforeAndAfterExitBootServices) {
+  lockstep::LockstepBench bench;
+  std::vector<uint32_t> attributes(0x80);
+  std::iota(attributes.begin(), attributes.end(), 0);
+  attributes.insert(attributes.end(), {0x87, 0x107, 0x80000007});
+  for (uint32_t value : attributes) {
+    SCOPED_TRACE("record attributes " + std::to_string(value));
+    PutRecordCall locked{Record(0x0B0B, 0x01, 1), value};
+    std::vector<Call> atLoad = EveryFunctionAfterBoot({Enabled(), locked}, 0x0B0B);
+    std::vector<Call> behindTheDriver = {Enabled(), PutRecordCall{Record(0, 0, 0)}, BootCall{}, locked};
+    std::vector<Call> calls = EveryFunctionAfterBoot({}, 0x0B0B);
+    behindTheDriver.insert(behindTheDriver.end(), calls.begin() + 1, calls.end());
+    for (const std::vector<Call>& sequence : {atLoad, behindTheDriver}) {
+      EXPECT_TRUE(Agrees(bench, sequence));
+      EXPECT_TRUE(Agrees(bench, AtRuntime(sequence)));
+    }
+  }
+}
+
 TEST(DedicatedCases, RecordWithoutDataOrAttributesIsNeverWrittenBack) {
   lockstep::LockstepBench bench;
   EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{Record(5, 0, 0), 0}}, 5)));
 }
 
+// Without one of its protocols the driver is never started where its depex
+// is honoured, and its entry point fails where it is not; either way no
+// function answers until a boot with both.
 TEST(DedicatedCases, PlatformWithoutOneOfTheDriversProtocols) {
   lockstep::LockstepBench bench;
-  for (bool dispatcher : {false, true}) {
-    SCOPED_TRACE(dispatcher ? "no variable service" : "no dispatcher");
-    std::vector<Call> sequence = {Enabled(), PutRecordCall{Record(3, 1, 0)}, BootCall{dispatcher, !dispatcher}};
+  const BootCall boots[] = {
+      {false, true, false}, {true, false, false}, {false, false, false},
+      {false, true, true},  {true, false, true},  {false, false, true},
+  };
+  for (const BootCall& boot : boots) {
+    SCOPED_TRACE(std::string(boot.dispatcherPresent ? "" : "no dispatcher ") +
+                 (boot.variableServicePresent ? "" : "no variable service ") +
+                 (boot.depexIgnored ? "depex ignored" : "depex honoured"));
+    std::vector<Call> sequence = {Enabled(), PutRecordCall{Record(3, 1, 0)}, BootCall{}, SmiCall{kSetSecondary, 0, 0},
+                                  boot};
     std::transform(kFiveFunctions.begin(), kFiveFunctions.end(), std::back_inserter(sequence), [](uint64_t function) {
       return SmiCall{function, 3, 0};
     });
-    sequence.push_back(BootCall{});
+    sequence.push_back(BootCall{true, true, boot.depexIgnored});
+    sequence.push_back(SmiCall{kQueryLock, 0, 0});
     sequence.push_back(SmiCall{kReleaseLock, 3, 0});
     EXPECT_TRUE(Agrees(bench, sequence));
   }

@@ -30,7 +30,8 @@ TEST(RandomSequences, DriverAgreesWithModelAndKeepsItsInvariants) {
 
 // The sequences reach every rule of the variable service that the driver's
 // write-back can meet, most SMIs come after ExitBootServices, and some boots
-// lack one of the driver's protocols: counted on the model's outcomes.
+// lack one of the driver's protocols, on a platform that honours its depex
+// and on one that does not: counted on the model's outcomes.
 TEST(RandomSequences, MeetEveryVariableServiceRuleTheDriverCanReach) {
   const std::map<model::Status, std::string> writeStatuses = {
       {model::kSuccess, "written"},
@@ -45,14 +46,17 @@ TEST(RandomSequences, MeetEveryVariableServiceRuleTheDriverCanReach) {
   unsigned smisAtRuntime = 0;
   unsigned writesWithoutFlash = 0;
   unsigned recordsHiddenAtRuntime = 0;
-  unsigned bootsWithoutAProtocol = 0;
+  unsigned bootsNotStarted = 0;
+  unsigned entriesWithoutAProtocol = 0;
   lockstep::SequenceGenerator generator(kSeeds[0]);
   for (int index = 0; index < kSequencesPerSeed; ++index) {
     model::World world;
     for (const Call& call : generator.Next(kLongestSequence)) {
       model::Outcome outcome = model::Step(world, call);
       if (const auto* boot = std::get_if<BootCall>(&call)) {
-        bootsWithoutAProtocol += !boot->dispatcherPresent || !boot->variableServicePresent ? 1 : 0;
+        bool lacking = !boot->dispatcherPresent || !boot->variableServicePresent;
+        bootsNotStarted += lacking && !boot->depexIgnored ? 1 : 0;
+        entriesWithoutAProtocol += lacking && boot->depexIgnored ? 1 : 0;
       }
       if (std::holds_alternative<SmiCall>(call) && outcome.answered) {
         ++smis;
@@ -73,7 +77,8 @@ TEST(RandomSequences, MeetEveryVariableServiceRuleTheDriverCanReach) {
   EXPECT_GT(writesWithoutFlash, 0u) << "no rewrite of the same data";
   EXPECT_GT(recordsHiddenAtRuntime, 0u) << "no SMI on a record without runtime access after ExitBootServices";
   EXPECT_GT(smisAtRuntime * 2, smis) << "most SMIs should come after ExitBootServices";
-  EXPECT_GT(bootsWithoutAProtocol, 0u);
+  EXPECT_GT(bootsNotStarted, 0u) << "no boot whose depex never held";
+  EXPECT_GT(entriesWithoutAProtocol, 0u) << "no entry point started without one of its protocols";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The replay a divergence prints is read back by the simulator's own parser
 // as the very calls that ran.
 #include <sstream>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "DifferentialBench.h"
 #include "Overloaded.h"
@@ -12,13 +14,34 @@
 namespace tessaloran::differential_tests {
 namespace {
 
+// Empty when the parsed commands of a boot's lines are the boot; otherwise
+// what differs. Protocol lines before it take protocols away, those after it
+// must give them all back.
+std::string BootMismatch(const BootCall& boot, const std::vector<sim::ScenarioCommand>& commands) {
+  bool dispatcher = true;
+  bool variable = true;
+  const sim::BootCommand* parsedBoot = nullptr;
+  for (const sim::ScenarioCommand& command : commands) {
+    if (const auto* parsed = std::get_if<sim::BootCommand>(&command)) {
+      if (parsedBoot != nullptr) return "two boots";
+      parsedBoot = parsed;
+      if (dispatcher != boot.dispatcherPresent || variable != boot.variableServicePresent) return "other protocols";
+    } else if (const auto* protocol = std::get_if<sim::ProtocolCommand>(&command)) {
+      (protocol->which == sim::ProtocolCommand::Which::kDispatcher ? dispatcher : variable) = protocol->present;
+    } else {
+      return "neither a boot nor a protocol line";
+    }
+  }
+  if (parsedBoot == nullptr) return "not a boot";
+  if (parsedBoot->ignoreDepex != boot.depexIgnored) return "other depex handling";
+  return dispatcher && variable ? "" : "a protocol left missing";
+}
+
 // Empty when the parsed command is the call; otherwise what differs.
 std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
   return std::visit(
       Overloaded{
-          [&](const BootCall&) -> std::string {
-            return std::holds_alternative<sim::BootCommand>(command) ? "" : "not a boot";
-          },
+          [&](const BootCall& boot) -> std::string { return BootMismatch(boot, {command}); },
           [&](const SmiCall& smi) -> std::string {
             const auto* parsed = std::get_if<sim::SmiCommand>(&command);
             if (parsed == nullptr) return "not an smi";
@@ -53,21 +76,32 @@ std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
 
 TEST(ReplayLines, SimulatorParsesEveryGeneratedLineAsTheCallThatRan) {
   lockstep::SequenceGenerator generator(0xAB1E);
+  unsigned bootsWithoutAProtocol = 0;
   for (int index = 0; index < 300; ++index) {
     for (const Call& call : generator.Next(48)) {
-      std::string line = lockstep::ScenarioLine(call);
-      SCOPED_TRACE(line);
+      std::string text = lockstep::ScenarioLine(call);
+      SCOPED_TRACE(text);
       // A call the scenario language cannot express is written as a comment
       // that says so.
-      if (line.front() == '#') {
-        EXPECT_NE(line.find("not expressible"), std::string::npos);
+      if (text.front() == '#') {
+        EXPECT_NE(text.find("not expressible"), std::string::npos);
         continue;
       }
-      sim::ScenarioCommand command;
-      ASSERT_NO_THROW(command = sim::ParseCommand(line));
-      EXPECT_EQ(Mismatch(call, command), "");
+      std::vector<sim::ScenarioCommand> commands;
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);) {
+        ASSERT_NO_THROW(commands.push_back(sim::ParseCommand(line)));
+      }
+      if (const auto* boot = std::get_if<BootCall>(&call)) {
+        bootsWithoutAProtocol += commands.size() > 1 ? 1 : 0;
+        EXPECT_EQ(BootMismatch(*boot, commands), "");
+      } else {
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(Mismatch(call, commands.front()), "");
+      }
     }
   }
+  EXPECT_GT(bootsWithoutAProtocol, 0u);
 }
 
 // Calls by another way into the dispatcher replay as the simulator's cpu and

@@ -20,6 +20,13 @@ TEST(ScenarioText, EveryCallAsTheLineThatReplaysIt) {
   };
   const Case cases[] = {
       {BootCall{}, "boot"},
+      {BootCall{false, true}, "protocol dispatcher missing\nboot\nprotocol dispatcher present"},
+      {BootCall{true, false, true}, "protocol variable missing\nboot ignore-depex\nprotocol variable present"},
+      {BootCall{false, false},
+       "protocol dispatcher missing\nprotocol variable missing\nboot\nprotocol dispatcher present\n"
+       "protocol variable present"},
+      {BootCall{true, true, true}, "boot ignore-depex"},
+      {model::ExitBootServicesCall{}, "exit-boot-services"},
       {SmiCall{0x85, 0xDEADBEEF, 0}, "smi 0x85 0xDEADBEEF 0x00000000"},
       {SmiCall{0x1FF, 1, 0x80000000}, "smi 0x1FF 0x00000001 0x80000000"},
       {PutStatusCall{std::vector<uint8_t>{1}}, "status 01"},
@@ -38,7 +45,6 @@ TEST(ScenarioText, EveryCallAsTheLineThatReplaysIt) {
 TEST(ScenarioText, CallsTheLanguageCannotSayBecomeComments) {
   EXPECT_EQ(lockstep::ScenarioLine(PutRecordCall{std::vector<uint8_t>{}, 0x3}).front(), '#');
   EXPECT_EQ(lockstep::ScenarioLine(PutStatusCall{std::vector<uint8_t>{}}).front(), '#');
-  EXPECT_EQ(lockstep::ScenarioLine(BootCall{false, true}).front(), '#');
 }
 
 TEST(ScenarioText, ScriptEndsByShowingStateAndRecord) {

@@ -62,8 +62,8 @@ class EntryFailureTest : public ::testing::TestWithParam<EntryFailure> {};
 TEST_P(EntryFailureTest, RefusesTheImageRegistersNothingAndUnloadsIt) {
   const EntryFailure& failure = GetParam();
   DriverBench bench;
-  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   failure.arrange(platform);
 
@@ -86,8 +86,8 @@ class EntryFailureWithMemoryAllocationLibTest : public ::testing::TestWithParam<
 TEST_P(EntryFailureWithMemoryAllocationLibTest, FreesTheDescriptorCopy) {
   const auto& [failure, smramMapMisreported] = GetParam();
   DriverBench bench(LibraryFrame::kWithSmmMemoryAllocationLib);
-  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);  // the pool counts are the driver's alone
   LayDownEnabledLockedRecord(platform);
   platform.Core().SetSmramMapMisreported(smramMapMisreported);
   failure.arrange(platform);
@@ -148,8 +148,10 @@ class MissingProtocolTest : public ::testing::TestWithParam<MissingProtocol> {};
 TEST_P(MissingProtocolTest, LeavesTheDepexUnmetAndTheDriverNotStarted) {
   const MissingProtocol& row = GetParam();
   DriverBench bench;
-  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
   SimulatedPlatform& platform = bench.platform;
+  // The host's dispatcher is there whatever else is missing, so the report
+  // names only what the driver's own depex waits for.
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   row.arrange(platform);
 
@@ -173,7 +175,6 @@ TEST(Entry, StartedWithoutItsDepexRefusesAMissingProtocol) {
   for (size_t row = 0; row < 2; ++row) {
     SCOPED_TRACE(kMissingProtocols[row].name);
     DriverBench bench;
-    bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
     SimulatedPlatform& platform = bench.platform;
     LayDownEnabledLockedRecord(platform);
     kMissingProtocols[row].arrange(platform);
@@ -190,8 +191,8 @@ TEST(Entry, StartedWithoutItsDepexRefusesAMissingProtocol) {
 // The SMM MemoryAllocationLib adds its [Depex], the SMM access protocol.
 TEST(Entry, MemoryAllocationLibFrameWaitsForTheSmmAccessProtocol) {
   DriverBench bench(LibraryFrame::kWithSmmMemoryAllocationLib);
-  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   platform.Core().SetBootProtocolPresent(kSmmAccess2ProtocolGuid, false);
 
@@ -216,8 +217,8 @@ TEST(Entry, SucceedsAndRegistersTheFiveFunctionsInTableOrder) {
     for (LibraryFrame frame : {LibraryFrame::kAsBuilt, LibraryFrame::kWithSmmMemoryAllocationLib}) {
       SCOPED_TRACE(std::string(name) + (frame == LibraryFrame::kAsBuilt ? "" : ", SMM MemoryAllocationLib"));
       DriverBench bench(frame);
-      bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
       SimulatedPlatform& platform = bench.platform;
+      platform.SetDispatcherKind(DispatcherKind::kHostFake);
       LayDownEnabledLockedRecord(platform);
       arrange(platform);
 
@@ -243,8 +244,8 @@ class RefusedRegistrationTest : public ::testing::TestWithParam<std::set<UINTN>>
 TEST_P(RefusedRegistrationTest, DoesNotStopTheOthersAndTheEntryStillSucceeds) {
   const std::set<UINTN>& refused = GetParam();
   DriverBench bench;
-  bench.platform.SetDispatcherKind(DispatcherKind::kHostFake);
   SimulatedPlatform& platform = bench.platform;
+  platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
   for (UINTN function : refused) platform.Dispatcher().RefuseRegistration(function);
 

@@ -12,9 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdio>
-#include <initializer_list>
-#include <string>
 #include <type_traits>
 
 // In the order a module sees them: the build's AutoGen.h brings in Uefi.h and
@@ -34,45 +31,17 @@ extern "C" {
 }
 // clang-format on
 
+#include "LayoutFigures.h"
+
 namespace {
 
-struct Figure {
-  const char* name;
-  unsigned long long actual;
-  unsigned long long expected;
-};
-
-void ExpectFigures(const char* what, std::initializer_list<Figure> figures) {
-  for (const Figure& figure : figures) {
-    SCOPED_TRACE(std::string(what) + " " + figure.name);
-    EXPECT_EQ(figure.actual, figure.expected);
-  }
-}
+using tessaloran::layout::ExpectFigures;
+using tessaloran::layout::FormatGuid;
 
 template <typename... Types>
 constexpr bool AllUnsigned = (std::is_unsigned_v<Types> && ...);
 template <typename... Types>
 constexpr bool AllSigned = (std::is_signed_v<Types> && ...);
-
-// Registry format, as the UEFI and PI specifications print GUIDs.
-std::string Format(const EFI_GUID& guid) {
-  char text[37];
-  (void)std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
-                      guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
-                      guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-  return text;
-}
-
-}  // namespace
-
-#define SIZE_OF(Type, Size) \
-  Figure { #Type, sizeof(Type), Size }
-#define ALIGNMENT_OF(Type, Alignment) \
-  Figure { #Type, alignof(Type), Alignment }
-#define MEMBER_AT(Type, Member, Offset) \
-  Figure { #Type "." #Member, offsetof(Type, Member), Offset }
-#define VALUE_OF(Name, Value) \
-  Figure { #Name, static_cast < unsigned long long>(Name), Value }
 
 TEST(StandInLayout, BaseTypesHaveTheUefiWidthsAndSignedness) {
   ExpectFigures("sizeof", {SIZE_OF(UINT8, 1),
@@ -265,7 +234,7 @@ TEST(StandInLayout, ProtocolGuidsAreTheRegisteredValues) {
   };
   for (const auto& row : guids) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Format(row.guid), row.expected);
+    EXPECT_EQ(FormatGuid(row.guid), row.expected);
   }
 }
 
@@ -444,3 +413,5 @@ TEST(StandInLayout, ServicesTheHostCallsHaveTheUefiAndPiSignatures) {
   EXPECT_TRUE((std::is_same_v<decltype(gBS), EFI_BOOT_SERVICES*>));
   EXPECT_TRUE((std::is_same_v<decltype(gRT), EFI_RUNTIME_SERVICES*>));
 }
+
+}  // namespace

@@ -45,8 +45,9 @@ using AnswerFunction = UINT32(EFIAPI*)();
 class DriverDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The host's fake dispatcher: the driver is the one package module in
-    // the firmware volume beside the test modules.
+    // The host's dispatcher, published before the dispatch, so that the
+    // driver's depex holds from the first pass and the test modules alone
+    // decide the order.
     platform_.SetDispatcherKind(DispatcherKind::kHostFake);
     platform_.SetSecurityStatus(std::vector<uint8_t>{1});
     platform_.SetRecord(std::vector<uint8_t>{0, 0, 0, 0, 0, 0});
@@ -67,6 +68,32 @@ class DriverDispatchTest : public ::testing::Test {
 
   SimulatedPlatform platform_;
 };
+
+// The package's own two modules: the driver's depex waits for the protocol
+// the dispatcher module publishes, so the dispatcher starts first whatever
+// order the firmware volume holds them in.
+TEST(PackageModuleDispatch, TheDriverStartsOnceTheDispatcherModulePublishedItsProtocol) {
+  SimulatedPlatform platform(DriverModule(), DispatcherModule());
+  platform.SetSecurityStatus(std::vector<uint8_t>{1});
+  platform.SetRecord(std::vector<uint8_t>{0, 0, 0, 0, 0, 0});
+
+  BootReport boot = platform.Boot();
+
+  ASSERT_TRUE(boot.started);
+  EXPECT_EQ(boot.dispatcherStatus, EFI_SUCCESS);
+  const std::vector<size_t>& order = platform.Core().Drivers().StartOrder();
+  std::vector<std::string> names;
+  std::transform(order.begin(), order.end(), std::back_inserter(names),
+                 [&](size_t index) { return platform.Core().Module(index).description.baseName; });
+  EXPECT_EQ(names, (std::vector<std::string>{"SmiFunctionDispatcher", "OrvaneTessaloranSmiServices"}));
+  EXPECT_EQ(boot.registered, (std::vector<UINTN>{0x85, 0x87, 0x88, 0x8D, 0x8E}));
+
+  platform.SetDispatcherPresent(false);
+  boot = platform.Boot();
+  EXPECT_FALSE(boot.started);
+  EXPECT_EQ(boot.missing, std::vector<std::string>{"gSmiFunctionDispatchProtocolGuid"});
+  EXPECT_TRUE(platform.Core().Drivers().StartOrder().empty());
+}
 
 TEST_F(DriverDispatchTest, AModuleStartsOnceTheProtocolItWaitsForIsInstalled) {
   Add("Consumer.inf");
@@ -107,6 +134,19 @@ TEST_F(DriverDispatchTest, ModulesWhoseDepexNeverHoldsAreNeverLoaded) {
     EXPECT_FALSE(platform_.Core().Module(index).started);
     EXPECT_FALSE(platform_.Core().Module(index).Running());
   }
+}
+
+// The image handle an entry point gets comes from the boot-time database,
+// as upstream's does: the SMM database refuses it as a handle to install on.
+TEST_F(DriverDispatchTest, TheImageHandleIsNoHandleOfTheSmmDatabase) {
+  const size_t module = Add("Publisher.inf", TESSALORAN_TEST_MODULE_ON_IMAGE_HANDLE);
+
+  platform_.Boot();
+
+  ASSERT_TRUE(platform_.Core().Module(module).Running());
+  EXPECT_EQ(platform_.Core().Module(module).image->Global<EFI_STATUS>("mTestInstallStatus"), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(platform_.Core().SmmProtocols().Locate(kProtocolA), nullptr);
+  EXPECT_FALSE(platform_.Core().SmmProtocols().IsHandle(platform_.Core().Module(module).imageHandle));
 }
 
 // As upstream, the pages of an image whose entry point fails are taken

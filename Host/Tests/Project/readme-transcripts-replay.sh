@@ -5,8 +5,9 @@
 # be the lines that follow it up to the next command.
 #
 # Each block runs in a scratch directory of its own, where `build/` is the
-# build under test; its commands share that directory, so a file one writes
-# is there for the next. The run time in a tessaloran-soak summary
+# build under test and `Host/` this tree's (for its scripts: a transcript
+# writes only into the scratch directory); its commands share that
+# directory, so a file one writes is there for the next. The run time in a tessaloran-soak summary
 # (`seconds S steps/s R`) is the machine's, and is not compared.
 #
 #   readme-transcripts-replay.sh BUILD_DIR
@@ -35,7 +36,7 @@ replay() {
   [[ -n $command ]] || return 0
   commands=$((commands + 1))
   local actual
-  actual=$(cd "$work/block-$block" && timeout 120 bash -c "$command" 2>&1 || true)
+  actual=$(cd "$work/block-$block" && timeout 120 bash -c "$command" 2>&1 </dev/null || true)
   if [[ "$(steady <<<"$actual")" != "$(steady <<<"$expected")" ]]; then
     echo "readme-transcripts: README.md:$command_line: the output differs from the transcript" >&2
     echo "  \$ ${command//$'\n'/$'\n'  > }" >&2
@@ -55,6 +56,7 @@ while IFS= read -r line || [[ -n $line ]]; do
       block=$((block + 1))
       mkdir -p "$work/block-$block"
       ln -s "$build" "$work/block-$block/build"
+      ln -s "$root/Host" "$work/block-$block/Host"
     fi
     continue
   fi

@@ -26,6 +26,16 @@ constexpr uint64_t kMostJobs = 256;
 constexpr uint64_t kLongestSequence = 100000;
 
 constexpr const char* kSoakHelp = R"(
+A sequence lays down the two variables (the record mostly non-volatile with
+boot-service and runtime access, otherwise with attributes that meet one of
+the variable service's rules: no runtime access, volatile, authenticated
+writes, runtime access without boot-service access, reserved bits), boots
+(now and then on a platform without the SMI function dispatcher or the SMM
+variable service, which never starts the driver where its depex is honoured
+and fails its entry point where it is not), mostly goes on with ExitBootServices as an operating
+system's loader would, and then raises SMIs among rewrites and deletions of
+the variables, store fault plans, further ExitBootServices and boots.
+
 Job J of N runs sequences J, J + N, J + 2N, ... of the seed, so a sequence is
 the same whatever the job count. Each job ends once its share of --steps has
 run (finishing the sequence it is in), or at its first divergence. The run
@@ -53,7 +63,8 @@ int Soak(int argc, char** argv) {
 
   CLI::App app{
       "Runs the Tessaloran SMI services driver against its reference model over random sequences "
-      "(boots, SMIs, record rewrites, variable deletions, store faults) and checks its invariants.",
+      "(boots, ExitBootServices, SMIs, record rewrites, variable deletions, store faults) and checks its "
+      "invariants.",
       "tessaloran-soak"};
   app.footer(kSoakHelp);
   tessaloran::command_line::AddVersionFlag(app);

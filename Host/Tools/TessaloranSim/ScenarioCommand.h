@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -40,8 +41,10 @@ struct ProtocolCommand {
   bool present = true;
 };
 
-// boot
-struct BootCommand {};
+// boot [ignore-depex]
+struct BootCommand {
+  bool ignoreDepex = false;  // start the driver whatever its depex says
+};
 
 // exit-boot-services
 struct ExitBootServicesCommand {};
@@ -85,9 +88,14 @@ struct ShowStateCommand {};
 // show traffic
 struct ShowTrafficCommand {};
 
+// tool [ARGUMENTS...]: the shell tool's command line after its name
+struct ToolCommand {
+  std::vector<std::string> arguments;
+};
+
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand>;
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand>;
 
 }  // namespace tessaloran::sim

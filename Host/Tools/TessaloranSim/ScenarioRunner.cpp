@@ -40,7 +40,11 @@ void ScenarioRunner::operator()(const ProtocolCommand& command) {
   }
 }
 
-void ScenarioRunner::operator()(const BootCommand&) { out_ << BootLine(platform_.Boot()) << '\n'; }
+void ScenarioRunner::operator()(const BootCommand& command) {
+  SimulatedPlatform::DriverDepex depex =
+      command.ignoreDepex ? SimulatedPlatform::DriverDepex::kIgnored : SimulatedPlatform::DriverDepex::kHonoured;
+  out_ << BootLine(platform_.Boot(depex)) << '\n';
+}
 
 void ScenarioRunner::operator()(const SmiCommand& command) {
   SmiReport report = platform_.Smi(command.function, command.argument, command.result);
@@ -105,6 +109,12 @@ void ScenarioRunner::Run(std::istream& in, const std::string& source) {
     }
   }
   out_.flush();
+}
+
+void ScenarioRunner::operator()(const ToolCommand& command) {
+  if (!shell_) shell_ = std::make_unique<UefiShell>(platform_);
+  ApplicationRun run = shell_->Run(DefaultToolImagePath(), command.arguments);
+  out_ << ToolLine(command.arguments, run.status) << '\n' << run.output << run.errors;
 }
 
 }  // namespace tessaloran::sim
