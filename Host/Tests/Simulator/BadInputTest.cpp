@@ -44,7 +44,7 @@ std::vector<BadScenario> BadScenarios() {
        "unexpected argument 'now'",
        {kRecordLine}},
       {"show without what", "show\n", 1, "missing", {}},
-      {"show of something unknown", "show keys\n", 1, "'record', 'state' or 'traffic'", {}},
+      {"show of something unknown", "show keys\n", 1, "'record', 'state', 'traffic' or 'vars'", {}},
       // Upstream's store never holds a variable of attributes 0, nor the
       // append bit, which SetVariable strips.
       {"record of attributes 0", "show state\nrecord 000000000001 attrs=0\n", 2, "attributes 0", {kStateLine}},
@@ -90,6 +90,7 @@ std::vector<BadScenario> BadScenarios() {
       {"comm with four numbers", "comm 0x88 1 2 3\n", 1, "'in'", {}},
       {"swdispatch without setting", "swdispatch\n", 1, "'on' or 'off'", {}},
       {"swdispatch of unknown setting", "swdispatch maybe\n", 1, "'on' or 'off'", {}},
+      {"tool with the shell's help option", "show state\ntool lock -?\n", 2, "answers '-?' itself", {kStateLine}},
       {"line over 65536 characters, comment included",
        "show state\nshow record # " + std::string(65536, 'x') + "\n",
        2,

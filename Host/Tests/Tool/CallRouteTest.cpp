@@ -5,6 +5,7 @@
 // registers carried the call.
 
 #include <cstring>
+#include <ostream>
 
 #include "ToolBench.h"
 
@@ -79,6 +80,11 @@ const Call kCalls[] = {
     {"QueryWithoutTheDriver", std::nullopt, kLockedRecord, "query",
      "Function 0x88 Result 0x00000000 NONE Status Not Found", EFI_NOT_FOUND, kLockedRecord},
 };
+
+// Rows print as their names; gtest would otherwise dump their bytes,
+// padding included.
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+void PrintTo(const Call& call, std::ostream* out) { *out << call.name; }
 
 class ToolCall : public testing::TestWithParam<std::tuple<Route, Call>> {};
 
