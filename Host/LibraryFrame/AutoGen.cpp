@@ -13,10 +13,9 @@
   Differences from the real file, none of which a driver can see:
   - Fixed-at-build PCDs of BaseLib and the SKU array are left out; nothing
     in the image reads them.
-  - The entry point list does not SetJump: ExitDriver records the status and
-    returns, so the status of the entry point still passes through it as in
-    the real image, but a module that called ExitDriver itself to leave
-    early would go on running. None of ours calls it.
+  - gEfiLoadedImageProtocolGuid, which UefiDriverEntryPoint names for the
+    unload handler it installs only when a module has one, is left out with
+    that handler.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -82,8 +81,14 @@ ProcessLibraryDestructorList (
 const UINT32  _gUefiDriverRevision = 0x00000000U;
 const UINT32  _gDxeRevision        = 0x0001000AU;
 
-static EFI_STATUS  mDriverEntryPointStatus;
+static BASE_LIBRARY_JUMP_BUFFER  mJumpContext;
+static EFI_STATUS                mDriverEntryPointStatus;
 
+//
+// Every way out of the entry point list goes through ExitDriver, which
+// keeps the first success (or, failing any, the last error) and returns
+// to the list's frame; a module that calls it to leave early leaves there.
+//
 VOID
 EFIAPI
 ExitDriver (
@@ -93,6 +98,8 @@ ExitDriver (
   if (!EFI_ERROR (Status) || EFI_ERROR (mDriverEntryPointStatus)) {
     mDriverEntryPointStatus = Status;
   }
+
+  LongJump (&mJumpContext, (UINTN)-1);
 }
 
 EFI_STATUS
@@ -104,7 +111,9 @@ ProcessModuleEntryPointList (
 {
   mDriverEntryPointStatus = EFI_LOAD_ERROR;
 
-  ExitDriver (SmiServicesEntryPoint (ImageHandle, SystemTable));
+  if (SetJump (&mJumpContext) == 0) {
+    ExitDriver (SmiServicesEntryPoint (ImageHandle, SystemTable));
+  }
 
   return mDriverEntryPointStatus;
 }

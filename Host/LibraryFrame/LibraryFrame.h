@@ -14,6 +14,7 @@
 extern "C" {
 #include "AutoGen.h"
 #include "PackageGuids.h"
+#include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/SmmServicesTableLib.h>
 #include <Library/UefiBootServicesTableLib.h>

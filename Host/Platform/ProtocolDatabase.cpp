@@ -69,19 +69,12 @@ std::vector<InstalledInterface> ProtocolDatabase::RemoveInstalledBy(const Driver
   return removed;
 }
 
-EFI_HANDLE ProtocolDatabase::NewImageHandle() {
-  handles_.push_back(std::make_unique<HandleRecord>(HandleRecord{true}));
-  return handles_.back().get();
-}
-
 void ProtocolDatabase::FreeHandleIfEmpty(EFI_HANDLE handle) {
   bool held = std::any_of(interfaces_.begin(), interfaces_.end(),
                           [&](const InstalledInterface& installed) { return installed.handle == handle; });
   if (held) return;
   handles_.erase(std::remove_if(handles_.begin(), handles_.end(),
-                                [&](const std::unique_ptr<HandleRecord>& record) {
-                                  return record.get() == handle && !record->imageHandle;
-                                }),
+                                [&](const std::unique_ptr<HandleRecord>& record) { return record.get() == handle; }),
                  handles_.end());
 }
 

@@ -52,18 +52,12 @@ class ProtocolDatabase {
   // order they were installed.
   std::vector<InstalledInterface> RemoveInstalledBy(const DriverImage* installer);
 
-  // A new handle that holds nothing yet, as the SMM core makes one for each
-  // image it loads; it lives until Clear().
-  EFI_HANDLE NewImageHandle();
-
   bool IsHandle(EFI_HANDLE handle) const;
   const std::vector<InstalledInterface>& Interfaces() const { return interfaces_; }
 
  private:
-  // A handle is the address of one of these; its content does not matter.
-  struct HandleRecord {
-    bool imageHandle = false;
-  };
+  // A handle is the address of one of these.
+  struct HandleRecord {};
 
   void FreeHandleIfEmpty(EFI_HANDLE handle);
 

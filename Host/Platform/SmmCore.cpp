@@ -238,6 +238,7 @@ SmmCore::~SmmCore() {
 void SmmCore::Reset() {
   smiHandlers_.Reset();
   smmProtocols_.Clear();
+  bootImageHandles_.clear();
   drivers_.Reset();
   liveBuffers_.clear();
   smramUsed_ = 0;
@@ -290,7 +291,8 @@ bool SmmCore::ProtocolInstalled(const EFI_GUID& protocol) {
 }
 
 EFI_STATUS SmmCore::StartImage(SmmModule& module) {
-  module.imageHandle = smmProtocols_.NewImageHandle();
+  bootImageHandles_.push_back(std::make_unique<BootImageHandle>());
+  module.imageHandle = bootImageHandles_.back().get();
   runningImage_ = module.image.get();
   EFI_STATUS status = module.image->EntryPoint()(module.imageHandle, &systemTable_);
   runningImage_ = nullptr;

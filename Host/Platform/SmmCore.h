@@ -8,10 +8,12 @@
 //
 // Where it still differs from upstream's PiSmmCore, and why no driver can
 // tell:
-// - No EFI_LOADED_IMAGE_PROTOCOL is installed for an image, and its image
-//   handle holds nothing. Only an image with an unload handler opens it
-//   (the entry point glue installs the handler there), and our modules have
-//   none.
+// - The image handle an entry point gets is, as upstream's, a handle of the
+//   boot-time database, so SmmInstallProtocolInterface on it is
+//   EFI_INVALID_PARAMETER. No EFI_LOADED_IMAGE_PROTOCOL is installed, on it
+//   or on an SMM handle of the image: only an image with an unload handler
+//   opens it (the entry point glue installs the handler there), and the
+//   package's modules have none.
 // - An image whose entry point fails loses the interfaces it installed:
 //   upstream frees the image's pages but leaves those interfaces in the
 //   database, pointing into freed SMRAM, so any later use is a fault on real
@@ -31,6 +33,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,10 @@ class SmmCore : private DispatchServices {
 
   ProtocolDatabase smmProtocols_;
   SmiHandlerDatabase smiHandlers_;
+  // The image handles the entry points are given: as upstream's, handles of
+  // the boot-time database, which the SMM database does not know.
+  struct BootImageHandle {};
+  std::vector<std::unique_ptr<BootImageHandle>> bootImageHandles_;
   std::map<EFI_GUID, void*> bootProtocols_;
   DriverDispatcher drivers_;
   const DriverImage* runningImage_ = nullptr;  // whose entry point is running

@@ -136,6 +136,19 @@ TEST_F(DriverDispatchTest, ModulesWhoseDepexNeverHoldsAreNeverLoaded) {
   }
 }
 
+// The image handle an entry point gets comes from the boot-time database,
+// as upstream's does: the SMM database refuses it as a handle to install on.
+TEST_F(DriverDispatchTest, TheImageHandleIsNoHandleOfTheSmmDatabase) {
+  const size_t module = Add("Publisher.inf", TESSALORAN_TEST_MODULE_ON_IMAGE_HANDLE);
+
+  platform_.Boot();
+
+  ASSERT_TRUE(platform_.Core().Module(module).Running());
+  EXPECT_EQ(platform_.Core().Module(module).image->Global<EFI_STATUS>("mTestInstallStatus"), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(platform_.Core().SmmProtocols().Locate(kProtocolA), nullptr);
+  EXPECT_FALSE(platform_.Core().SmmProtocols().IsHandle(platform_.Core().Module(module).imageHandle));
+}
+
 // As upstream, the pages of an image whose entry point fails are taken
 // away: nothing of it can be called afterwards. What it installed goes with it
 // (upstream would leave the interface pointing into the freed pages), and a

@@ -2,7 +2,8 @@
   A module for the SMM core's tests, built into several images: it finds the
   SMM services table as SmmServicesTableLib does, installs the protocol its
   build names (TEST_MODULE_PUBLISHES: 0 none, 1 protocol A, 2 protocol B) on
-  a new handle, and returns the status its build names
+  a new handle (TEST_MODULE_ON_IMAGE_HANDLE: on its image handle), and
+  returns the status its build names
   (TEST_MODULE_FAILS: EFI_DEVICE_ERROR, else EFI_SUCCESS).
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
@@ -35,6 +36,7 @@ Answer (
 
 TEST_PROTOCOL  mTestProtocol = { Answer };
 EFI_HANDLE     mTestHandle;
+EFI_STATUS     mTestInstallStatus;
 UINT32         mTestEntryCount;
 
 extern "C"
@@ -62,8 +64,16 @@ _ModuleEntryPoint (
   EFI_GUID  Published = TEST_PROTOCOL_B_GUID;
   #endif
 
+  //
+  // On a new handle, or with TEST_MODULE_ON_IMAGE_HANDLE on the image handle
+  // the core gave the entry point.
+  //
+ #ifdef TEST_MODULE_ON_IMAGE_HANDLE
+  mTestHandle = ImageHandle;
+ #else
   mTestHandle = nullptr;
-  Smst->SmmInstallProtocolInterface (&mTestHandle, &Published, EFI_NATIVE_INTERFACE, &mTestProtocol);
+ #endif
+  mTestInstallStatus = Smst->SmmInstallProtocolInterface (&mTestHandle, &Published, EFI_NATIVE_INTERFACE, &mTestProtocol);
  #endif
 
  #ifdef TEST_MODULE_FAILS
