@@ -16,9 +16,10 @@
 # Fails, as a build defect, when a source does not compile without warning,
 # when an object carries a section firmware must not (static constructors or
 # destructors, unwind tables, exception tables, thread-local data), or when
-# it leaves a symbol undefined that neither the module's other sources, nor
-# the library classes its .inf lists (as Host/Include/Library declares them),
-# nor the module's AutoGen (its GUIDs, PCDs and caller id) provide.
+# it leaves a symbol undefined that neither the module's other sources (C,
+# C++, or the globals of its .nasm files), nor the library classes its .inf
+# lists (as Host/Include/Library declares them), nor the module's AutoGen
+# (its GUIDs, PCDs and caller id) provide.
 #
 #   Host/Footprint/footprint.sh [-o DIR] [MODULE.inf...]
 #       DIR: objects and footprint.txt (default: build-footprint); modules are
@@ -176,6 +177,12 @@ for inf in "${infs[@]}"; do
     for section in Guids Protocols Ppis; do inf_section "$inf" "$section" | awk '{ print $1 }'; done
     for section in Pcd FixedPcd FeaturePcd PatchPcd; do
       inf_section "$inf" "$section" | awk '{ n = split($1, p, "."); print "_gPcd_FixedAtBuild_" p[n]; print "_gPcd_BinaryPatch_" p[n] }'
+    done
+    # What the module's assembly sources export (not measured: a few
+    # instructions, and nasm is no host build tool).
+    for source in $(inf_section "$inf" Sources | grep -E '\.nasm$' || true); do
+      sed -n 's/^[[:space:]]*global[[:space:]]\{1,\}\(ASM_PFX(\)\{0,1\}\([A-Za-z_][A-Za-z0-9_]*\).*/\2/p' \
+        "$module_dir/$source"
     done
     printf '%s\n' gEfiCallerIdGuid gEfiCallerBaseName "${compiler_support[@]}"
   } | sort -u >"$objects/provided.txt"

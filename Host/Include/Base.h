@@ -74,6 +74,21 @@ typedef INT64               INTN;
 #define SIGNATURE_64(A, B, C, D, E, F, G, H)  \
     (SIGNATURE_32 (A, B, C, D) | ((UINT64) (SIGNATURE_32 (E, F, G, H)) << 32))
 
+//
+// Variable arguments of EFIAPI functions follow the Microsoft convention too.
+//
+typedef __builtin_ms_va_list  VA_LIST;
+
+#define VA_START(Marker, Parameter)  __builtin_ms_va_start (Marker, Parameter)
+#define VA_ARG(Marker, TYPE)         ((sizeof (TYPE) < sizeof (UINTN)) ? (TYPE)(__builtin_va_arg (Marker, UINTN)) : (TYPE)(__builtin_va_arg (Marker, TYPE)))
+#define VA_END(Marker)               __builtin_ms_va_end (Marker)
+
+#define ARRAY_SIZE(Array)  (sizeof (Array) / sizeof ((Array)[0]))
+
+#define MAX_UINT8   ((UINT8)0xFF)
+#define MAX_UINT32  ((UINT32)0xFFFFFFFF)
+#define MAX_UINTN   ((UINTN)0xFFFFFFFFFFFFFFFFULL)
+
 #define OFFSET_OF(TYPE, Field)  ((UINTN) __builtin_offsetof(TYPE, Field))
 
 #ifdef __cplusplus

@@ -103,6 +103,8 @@ typedef UINT64  EFI_VIRTUAL_ADDRESS;
 #define EFI_PAGE_SIZE   0x1000
 #define EFI_PAGE_SHIFT  12
 
+#define EFI_PAGES_TO_SIZE(Pages)  ((Pages) << EFI_PAGE_SHIFT)
+
 ///
 /// One range of the UEFI memory map.
 ///
@@ -154,6 +156,14 @@ EFI_STATUS
   IN     EFI_GUID            *Protocol,
   IN     EFI_INTERFACE_TYPE  InterfaceType,
   IN     VOID                *Interface
+  );
+
+typedef
+EFI_STATUS
+(EFIAPI *EFI_HANDLE_PROTOCOL)(
+  IN  EFI_HANDLE  Handle,
+  IN  EFI_GUID    *Protocol,
+  OUT VOID        **Interface
   );
 
 typedef
@@ -210,9 +220,11 @@ EFI_STATUS
 ///
 typedef VOID *EFI_UNTYPED_SERVICE;
 
+#include <Protocol/SimpleTextOut.h>
+
 ///
-/// Typed: the pool services and LocateProtocol; every other service is an
-/// untyped slot.
+/// Typed: the pool services, HandleProtocol and LocateProtocol; every other
+/// service is an untyped slot.
 ///
 typedef struct {
   EFI_TABLE_HEADER       Hdr;
@@ -232,7 +244,7 @@ typedef struct {
   EFI_UNTYPED_SERVICE    InstallProtocolInterface;
   EFI_UNTYPED_SERVICE    ReinstallProtocolInterface;
   EFI_UNTYPED_SERVICE    UninstallProtocolInterface;
-  EFI_UNTYPED_SERVICE    HandleProtocol;
+  EFI_HANDLE_PROTOCOL    HandleProtocol;
   VOID                   *Reserved;
   EFI_UNTYPED_SERVICE    RegisterProtocolNotify;
   EFI_UNTYPED_SERVICE    LocateHandle;
@@ -298,10 +310,10 @@ typedef struct {
   UINT32                   FirmwareRevision;
   EFI_HANDLE               ConsoleInHandle;
   VOID                     *ConIn;
-  EFI_HANDLE               ConsoleOutHandle;
-  VOID                     *ConOut;
-  EFI_HANDLE               StandardErrorHandle;
-  VOID                     *StdErr;
+  EFI_HANDLE                       ConsoleOutHandle;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL  *ConOut;
+  EFI_HANDLE                       StandardErrorHandle;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL  *StdErr;
   EFI_RUNTIME_SERVICES     *RuntimeServices;
   EFI_BOOT_SERVICES        *BootServices;
   UINTN                    NumberOfTableEntries;

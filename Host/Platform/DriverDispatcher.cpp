@@ -57,10 +57,16 @@ void DriverDispatcher::Schedule(size_t index) {
   }
 }
 
+// The module's depex reads TRUE: it is scheduled in the first pass, in the
+// platform's order beside the other modules that pass finds ready, so a
+// module ahead of it in the firmware volume whose depex holds (the SMI
+// function dispatcher) still starts before it.
 void DriverDispatcher::DispatchIgnoringDepexOf(size_t index, DispatchServices& services) {
   SmmModule& module = *modules_.at(index);
-  module.depex = {static_cast<uint8_t>(kDepexTrue), static_cast<uint8_t>(kDepexEnd)};
-  module.ordering = {};
+  if (module.dependent) {
+    module.depex = {kDepexTrue, kDepexEnd};
+    module.ordering = {};
+  }
   Dispatch(services);
 }
 

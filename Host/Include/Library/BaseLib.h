@@ -1,9 +1,10 @@
 /** @file
-  Host stand-in for the part of BaseLib the library frame uses: SetJump and
-  LongJump, with the X64 context buffer they share. The buffer's layout is
-  BaseLib's for X64: the registers the Microsoft x64 calling convention
-  preserves, the return address, MXCSR, XMM6 to XMM15, and the shadow-stack
-  pointer.
+  Host stand-in for BaseLib, as far as the modules and the library frame
+  reach it: SetJump and LongJump with the X64 context buffer they share
+  (BaseLib's layout for X64: the registers the Microsoft x64 calling
+  convention preserves, the return address, MXCSR, XMM6 to XMM15, and the
+  shadow-stack pointer), string compare and number parsing of the
+  safe-string functions, and 64-bit shifts.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -61,6 +62,42 @@ EFIAPI
 LongJump (
   IN BASE_LIBRARY_JUMP_BUFFER  *JumpBuffer,
   IN UINTN                     Value
+  );
+
+UINTN
+EFIAPI
+StrLen (
+  IN CONST CHAR16  *String
+  );
+
+INTN
+EFIAPI
+StrCmp (
+  IN CONST CHAR16  *FirstString,
+  IN CONST CHAR16  *SecondString
+  );
+
+RETURN_STATUS
+EFIAPI
+StrDecimalToUint64S (
+  IN  CONST CHAR16  *String,
+  OUT       CHAR16  **EndPointer   OPTIONAL,
+  OUT       UINT64  *Data
+  );
+
+RETURN_STATUS
+EFIAPI
+StrHexToUint64S (
+  IN  CONST CHAR16  *String,
+  OUT       CHAR16  **EndPointer   OPTIONAL,
+  OUT       UINT64  *Data
+  );
+
+UINT64
+EFIAPI
+LShiftU64 (
+  IN UINT64  Operand,
+  IN UINTN   Count
   );
 
 #endif

@@ -17,13 +17,19 @@
     0x378daedc, 0xf06b, 0x4446, { 0x83, 0x14, 0x40, 0xab, 0x93, 0x3c, 0x87, 0xa3 } \
   }
 
+///
+/// Packed, as upstream declares it: 25 bytes, byte-aligned, so a buffer may
+/// place it anywhere and sizeof counts no tail padding. The payload starts at
+/// OFFSET_OF (EFI_MM_COMMUNICATE_HEADER, Data). Upstream names the SMM alias
+/// (EFI_SMM_COMMUNICATE_HEADER) in Protocol/SmmCommunication.h, not here.
+///
+#pragma pack(1)
 typedef struct {
   EFI_GUID    HeaderGuid;
   UINTN       MessageLength;
   UINT8       Data[1];
 } EFI_MM_COMMUNICATE_HEADER;
-
-typedef EFI_MM_COMMUNICATE_HEADER  EFI_SMM_COMMUNICATE_HEADER;
+#pragma pack()
 
 typedef struct _EFI_MM_COMMUNICATION2_PROTOCOL EFI_MM_COMMUNICATION2_PROTOCOL;
 

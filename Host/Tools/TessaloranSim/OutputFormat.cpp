@@ -56,6 +56,12 @@ std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, Commun
          Traffic(report.traffic);
 }
 
+std::string ToolLine(const std::vector<std::string>& arguments, EFI_STATUS status) {
+  std::string line = "tool";
+  for (const std::string& argument : arguments) line += " " + argument;
+  return line + " -> " + EfiStatusName(status);
+}
+
 std::string RecordLine(const std::optional<Variable>& record) {
   if (!record) return "record missing";
   return "record " + HexBytes(record->data) + " attrs=" + HexWord32(record->attributes);

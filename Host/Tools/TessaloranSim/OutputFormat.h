@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SimulatedPlatform.h"
 
@@ -20,12 +21,12 @@ std::string BootLine(const BootReport& report);
 // smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered
 std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report);
 
-// record HEX attrs=0xAAAAAAAA | record missing
 // comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS call=STATUS result=0xRRRRRRRR get=G set=S
 // comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer
 std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
                      const CommunicationReport& report);
 
+// record HEX attrs=0xAAAAAAAA | record missing
 std::string RecordLine(const std::optional<Variable>& record);
 
 // state enabled=E lock=L secondary=S key=0xKKKKKKKK
@@ -33,6 +34,10 @@ std::string StateLine(const ServiceState& state);
 
 // traffic get=G set=S flash=F
 std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites);
+
+// tool ARGUMENTS -> STATUS: a run of the shell tool; the lines it printed
+// follow as they are.
+std::string ToolLine(const std::vector<std::string>& arguments, EFI_STATUS status);
 
 // "# COMMAND": the demo's echo of the command whose output follows.
 std::string EchoLine(std::string_view command);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -87,9 +88,14 @@ struct ShowStateCommand {};
 // show traffic
 struct ShowTrafficCommand {};
 
+// tool [ARGUMENTS...]: the shell tool's command line after its name
+struct ToolCommand {
+  std::vector<std::string> arguments;
+};
+
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand>;
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand>;
 
 }  // namespace tessaloran::sim

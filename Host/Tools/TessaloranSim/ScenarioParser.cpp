@@ -127,6 +127,7 @@ ScenarioCommand ParseComm(ScenarioArguments& args) {
   return command;
 }
 
+// At most as many CPUs as the SMM CPU driver's tables of a large board hold.
 constexpr uint64_t kMaximumCpus = 64;
 
 ScenarioCommand ParseCpus(ScenarioArguments& args) {
@@ -161,6 +162,12 @@ ScenarioCommand ParseShow(ScenarioArguments& args) {
   throw InputError("'show' expects 'record', 'state' or 'traffic', not '" + std::string(what) + "'");
 }
 
+ScenarioCommand ParseTool(ScenarioArguments& args) {
+  ToolCommand command;
+  while (!args.Empty()) command.arguments.emplace_back(args.Take("an argument"));
+  return command;
+}
+
 }  // namespace
 
 const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
@@ -181,11 +188,11 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "default).",
        "", &ParseProtocol},
       {"boot", "boot [ignore-depex]",
-       "Platform reset (only the non-volatile variables survive, and the variable service is back in its boot-services "
-       "phase), then the SMM driver dispatch: a fresh driver image is "
-       "loaded and started once its depex holds. With ignore-depex the driver is started whatever its depex says, "
-       "as on a platform that loads it without that depex: a missing protocol then meets the entry point's own "
-       "lookups (boot -> EFI_NOT_FOUND registered=none).",
+       "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
+       "boot-services phase), then the SMM driver dispatch: the SMI function dispatcher module and a fresh "
+       "driver image are loaded and started once their depexes hold. With ignore-depex the driver is started "
+       "whatever its depex says, as on a platform that loads it without that depex: a missing protocol then "
+       "meets the entry point's own lookups (boot -> EFI_NOT_FOUND registered=none).",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)\n"
        "boot -> not-started missing=NAME,... get=G set=S  (the driver's depex never held: the protocols it waits\n"
        "                                                  for, missing=none when none is missing)",
@@ -208,12 +215,12 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer",
        &ParseComm},
       {"cpus", "cpus N",
-       "The platform has N CPUs (1 to 64, default 1), every register zero; the calling CPU goes back to 0 when "
-       "it is no longer there.",
+       "The platform has N CPUs (1 to 64, default 1), CPU 0 the BSP, every register zero; the calling CPU goes "
+       "back to 0 when it is no longer there. Stays in force across boots.",
        "", &ParseCpus},
       {"cpu", "cpu N",
        "CPU N (0, the BSP, by default) raises the smi and comm calls that follow. SMM handlers still run on "
-       "the BSP.",
+       "the BSP. The tool runs on the BSP, as the shell does; its --cpu N raises its SMIs from CPU N.",
        "", &ParseCallingCpu},
       {"swdispatch", "swdispatch on|off",
        "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
@@ -227,6 +234,14 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "state enabled=E lock=L secondary=S key=0xKKKKKKKK\n"
        "traffic get=G set=S flash=F",
        &ParseShow},
+      {"tool", "tool [ARGUMENTS...]",
+       "Run the TessaloranSmiTool UEFI application, its sources built for the host, as the UEFI Shell runs "
+       "\"TessaloranSmiTool ARGUMENTS\": its SMIs reach the dispatcher module through the APM control port "
+       "or the MM communication buffer, its variables are the platform's. Then every line it printed, "
+       "standard output first.",
+       "tool ARGUMENTS -> STATUS    (the application's exit status, as %lasterror% holds it)\n"
+       "LINE...                     (what the application printed, unchanged)",
+       &ParseTool},
   };
   return table;
 }

@@ -111,4 +111,10 @@ void ScenarioRunner::Run(std::istream& in, const std::string& source) {
   out_.flush();
 }
 
+void ScenarioRunner::operator()(const ToolCommand& command) {
+  if (!shell_) shell_ = std::make_unique<UefiShell>(platform_);
+  ApplicationRun run = shell_->Run(DefaultToolImagePath(), command.arguments);
+  out_ << ToolLine(command.arguments, run.status) << '\n' << run.output << run.errors;
+}
+
 }  // namespace tessaloran::sim

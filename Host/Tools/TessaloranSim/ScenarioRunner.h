@@ -6,11 +6,13 @@
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "ScenarioCommand.h"
 #include "SimulatedPlatform.h"
+#include "UefiShell.h"
 
 namespace tessaloran::sim {
 
@@ -46,10 +48,12 @@ class ScenarioRunner {
   void operator()(const SwDispatchCommand& command);
   void operator()(const ExitBootServicesCommand& command);
   void operator()(const ShowTrafficCommand& command);
+  void operator()(const ToolCommand& command);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
   Echo echo_;
+  std::unique_ptr<UefiShell> shell_;  // started by the first tool command
 };
 
 }  // namespace tessaloran::sim
