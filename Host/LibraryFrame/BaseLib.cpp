@@ -121,6 +121,8 @@ LongJump (
     "movq    %rdx, %rax\n\t"
     "jmpq    *0x48(%rcx)\n\t"
     );
+}
+}
 
 namespace {
 UINTN
