@@ -67,7 +67,7 @@ STATIC CONST CHAR16  *CONST  mUsage[] = {
   TEXT16 (L"            dispatcher's register convention (software SMI on the APM port)\n"),
   TEXT16 (L"  --cpu N   raise the SMI from processor N (register convention; processor\n"),
   TEXT16 (L"            numbers as EFI_MP_SERVICES_PROTOCOL counts them, 0 the BSP)\n"),
-  TEXT16 (L"  -?, -h    this text\n"),
+  TEXT16 (L"  -h        this text (for -? the shell shows TessaloranSmiTool.man)\n"),
   TEXT16 (L"\n"),
   TEXT16 (L"Numbers are decimal, or hexadecimal after 0x. KEY, ARG, RESULT: 32 bits;\n"),
   TEXT16 (L"FN: 64 bits; STATUS, E: 8 bits.\n"),
@@ -428,6 +428,11 @@ ParseCommandLine (
 
   for (Index = 1; Index < Argc; Index++) {
     Argument = Argv[Index];
+    //
+    // The UEFI Shell never passes an argument that starts with -? on: it
+    // runs its help command, which shows TessaloranSmiTool.man. -? stays for
+    // callers that start the tool another way; -h always reaches the tool.
+    //
     if ((StrCmp (Argument, TEXT16 (L"-?")) == 0) || (StrCmp (Argument, TEXT16 (L"-h")) == 0) ||
         (StrCmp (Argument, TEXT16 (L"--help")) == 0))
     {
@@ -468,7 +473,7 @@ ParseCommandLine (
       Options->ShowKey = TRUE;
       *Given          |= TOOL_OPTION_SHOW_KEY;
     } else if (Argument[0] == L'-') {
-      ErrorPrint (TEXT16 (L"TessaloranSmiTool: unknown option '%s' (-? lists the options)\n"), Argument);
+      ErrorPrint (TEXT16 (L"TessaloranSmiTool: unknown option '%s' (-h lists the options)\n"), Argument);
       return EFI_INVALID_PARAMETER;
     } else if (Options->PositionalCount == TOOL_MAX_POSITIONALS) {
       ErrorPrint (TEXT16 (L"TessaloranSmiTool: too many arguments at '%s'\n"), Argument);
@@ -512,7 +517,7 @@ RunCommand (
   UINTN               Arguments;
 
   if (Options->PositionalCount == 0) {
-    ErrorPrint (TEXT16 (L"TessaloranSmiTool: no command (-? lists the commands)\n"));
+    ErrorPrint (TEXT16 (L"TessaloranSmiTool: no command (-h lists the commands)\n"));
     return EFI_INVALID_PARAMETER;
   }
 
@@ -524,7 +529,7 @@ RunCommand (
   }
 
   if (Command == nullptr) {
-    ErrorPrint (TEXT16 (L"TessaloranSmiTool: unknown command '%s' (-? lists the commands)\n"), Options->Positionals[0]);
+    ErrorPrint (TEXT16 (L"TessaloranSmiTool: unknown command '%s' (-h lists the commands)\n"), Options->Positionals[0]);
     return EFI_INVALID_PARAMETER;
   }
 
@@ -548,12 +553,12 @@ RunCommand (
         );
     }
 
-    ErrorPrint (TEXT16 (L", not %lu (-? shows them)\n"), (UINT64)Arguments);
+    ErrorPrint (TEXT16 (L", not %lu (-h shows them)\n"), (UINT64)Arguments);
     return EFI_INVALID_PARAMETER;
   }
 
   if ((Given & ~Command->AcceptedOptions) != 0) {
-    ErrorPrint (TEXT16 (L"TessaloranSmiTool: %s does not take the options given (-? shows them)\n"), Command->Name);
+    ErrorPrint (TEXT16 (L"TessaloranSmiTool: %s does not take the options given (-h shows them)\n"), Command->Name);
     return EFI_INVALID_PARAMETER;
   }
 

@@ -5,7 +5,8 @@
 // the protocols of the platform's DXE phase, pool memory from the platform's
 // UEFI memory map and the PI SMM communication region table; runtime
 // services over the platform's variable store), and hands back what the
-// application printed and returned, as %lasterror% holds it.
+// application printed and returned (the whole EFI_STATUS; the shell's
+// %lasterror% keeps it without bit 63).
 #pragma once
 
 #include <filesystem>

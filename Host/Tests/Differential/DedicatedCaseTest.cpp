@@ -4,7 +4,7 @@
 // value before and after ExitBootServices, a record without attributes, a
 // platform missing one of the driver's protocols (its depex honoured or
 // not), each failure of the store at each point of each function, and SMIs
-// for numbers nobody registered.
+// for numbers nobody registered; each before and after ExitBootServices.
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -40,13 +40,35 @@ std::vector<Call> EveryFunctionAfterBoot(std::vector<Call> prefix, uint32_t key)
   return prefix;
 }
 
+// The same calls with an ExitBootServices after every boot, as an operating
+// system's SMIs meet the driver.
+std::vector<Call> AtRuntime(const std::vector<Call>& calls) {
+  std::vector<Call> atRuntime;
+  for (const Call& call : calls) {
+    atRuntime.push_back(call);
+    if (std::holds_alternative<BootCall>(call)) atRuntime.push_back(ExitBootServicesCall{});
+  }
+  return atRuntime;
+}
+
+// Each case runs twice: as a boot leaves the platform, and after an
+// ExitBootServices that follows every boot, where an operating system's
+// SMIs meet the driver.
+::testing::AssertionResult AgreesInBothPhases(lockstep::LockstepBench& bench, const std::vector<Call>& sequence) {
+  ::testing::AssertionResult atBoot = Agrees(bench, sequence);
+  if (!atBoot) return atBoot;
+  ::testing::AssertionResult atRuntime = Agrees(bench, AtRuntime(sequence));
+  if (!atRuntime) return atRuntime << "\n(with an ExitBootServices after every boot)";
+  return atRuntime;
+}
+
 TEST(DedicatedCases, EverySecurityStatusValue) {
   lockstep::LockstepBench bench;
   for (unsigned value = 0; value < 256; ++value) {
     SCOPED_TRACE("status value " + std::to_string(value));
     std::vector<Call> sequence = EveryFunctionAfterBoot(
         {PutStatusCall{std::vector<uint8_t>{static_cast<uint8_t>(value)}}, PutRecordCall{Record(7, 0, 0)}}, 7);
-    EXPECT_TRUE(Agrees(bench, sequence));
+    EXPECT_TRUE(AgreesInBothPhases(bench, sequence));
   }
 }
 
@@ -57,10 +79,12 @@ TEST(DedicatedCases, SecurityStatusOfEverySizeUpToEightBytes) {
       SCOPED_TRACE("status of " + std::to_string(size) + " bytes starting " + std::to_string(first));
       std::vector<uint8_t> status(size, 0);
       if (size > 0) status[0] = first;
-      EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({PutStatusCall{status}, PutRecordCall{Record(0, 0, 0)}}, 0)));
+      EXPECT_TRUE(AgreesInBothPhases(
+          bench, EveryFunctionAfterBoot({PutStatusCall{status}, PutRecordCall{Record(0, 0, 0)}}, 0)));
     }
   }
-  EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({PutStatusCall{std::nullopt}, PutRecordCall{Record(0, 1, 0)}}, 0)));
+  EXPECT_TRUE(AgreesInBothPhases(
+      bench, EveryFunctionAfterBoot({PutStatusCall{std::nullopt}, PutRecordCall{Record(0, 1, 0)}}, 0)));
 }
 
 TEST(DedicatedCases, EveryEncodingValueThroughALockCycleAndAReboot) {
@@ -72,7 +96,7 @@ TEST(DedicatedCases, EveryEncodingValueThroughALockCycleAndAReboot) {
     for (uint8_t flags : {uint8_t{0x01}, uint8_t{0xFE}, uint8_t{0x03}}) {
       std::vector<Call> sequence = EveryFunctionAfterBoot(
           {Enabled(), PutRecordCall{Record(stored, flags, static_cast<uint8_t>(encoding))}}, kPlainKey);
-      EXPECT_TRUE(Agrees(bench, sequence));
+      EXPECT_TRUE(AgreesInBothPhases(bench, sequence));
     }
   }
 }
@@ -84,23 +108,13 @@ TEST(DedicatedCases, RecordsOfEveryLengthFromNoneToEightBytes) {
     SCOPED_TRACE("record of " + std::to_string(size) + " bytes");
     std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
     // At load, and laid down again behind the running driver's back.
-    EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{bytes}}, 0x44332211)));
-    EXPECT_TRUE(Agrees(bench, {Enabled(), PutRecordCall{Record(0, 1, 0)}, BootCall{}, PutRecordCall{bytes},
-                               SmiCall{kReleaseLock, 0x44332211, 0}, SmiCall{kReleaseLock, 0, 0}, PutRecordCall{bytes},
-                               SmiCall{kSetLock, 9, 0}, PutRecordCall{bytes}, SmiCall{kSetSecondary, 0, 0},
-                               PutRecordCall{bytes}, SmiCall{kClearSecondary, 0, 0}, SmiCall{kQueryLock, 0, 0}}));
+    EXPECT_TRUE(AgreesInBothPhases(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{bytes}}, 0x44332211)));
+    EXPECT_TRUE(AgreesInBothPhases(
+        bench, {Enabled(), PutRecordCall{Record(0, 1, 0)}, BootCall{}, PutRecordCall{bytes},
+                SmiCall{kReleaseLock, 0x44332211, 0}, SmiCall{kReleaseLock, 0, 0}, PutRecordCall{bytes},
+                SmiCall{kSetLock, 9, 0}, PutRecordCall{bytes}, SmiCall{kSetSecondary, 0, 0}, PutRecordCall{bytes},
+                SmiCall{kClearSecondary, 0, 0}, SmiCall{kQueryLock, 0, 0}}));
   }
-}
-
-// The same calls with an ExitBootServices after every boot, as an operating
-// system's SMIs meet the driver.
-std::vector<Call> AtRuntime(const std::vector<Call>& calls) {
-  std::vector<Call> atRuntime;
-  for (const Call& call : calls) {
-    atRuntime.push_back(call);
-    if (std::holds_alternative<BootCall>(call)) atRuntime.push_back(ExitBootServicesCall{});
-  }
-  return atRuntime;
 }
 
 // Every attribute the record could be laid down with, each meeting the
@@ -121,15 +135,14 @@ TEST(DedicatedCases, RecordOfEveryAttributeValueBeforeAndAfterExitBootServices) 
     std::vector<Call> calls = EveryFunctionAfterBoot({}, 0x0B0B);
     behindTheDriver.insert(behindTheDriver.end(), calls.begin() + 1, calls.end());
     for (const std::vector<Call>& sequence : {atLoad, behindTheDriver}) {
-      EXPECT_TRUE(Agrees(bench, sequence));
-      EXPECT_TRUE(Agrees(bench, AtRuntime(sequence)));
+      EXPECT_TRUE(AgreesInBothPhases(bench, sequence));
     }
   }
 }
 
 TEST(DedicatedCases, RecordWithoutDataOrAttributesIsNeverWrittenBack) {
   lockstep::LockstepBench bench;
-  EXPECT_TRUE(Agrees(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{Record(5, 0, 0), 0}}, 5)));
+  EXPECT_TRUE(AgreesInBothPhases(bench, EveryFunctionAfterBoot({Enabled(), PutRecordCall{Record(5, 0, 0), 0}}, 5)));
 }
 
 // Without one of its protocols the driver is never started where its depex
@@ -153,7 +166,7 @@ TEST(DedicatedCases, PlatformWithoutOneOfTheDriversProtocols) {
     sequence.push_back(BootCall{true, true, boot.depexIgnored});
     sequence.push_back(SmiCall{kQueryLock, 0, 0});
     sequence.push_back(SmiCall{kReleaseLock, 3, 0});
-    EXPECT_TRUE(Agrees(bench, sequence));
+    EXPECT_TRUE(AgreesInBothPhases(bench, sequence));
   }
 }
 
@@ -171,7 +184,7 @@ TEST(DedicatedCases, StoreFailuresAtEveryPointOfEveryFunction) {
         SCOPED_TRACE("flags " + std::to_string(flags) + ", function " + std::to_string(function) + ", fail " +
                      (plan.operation == StoreOperation::kGet ? "get " : "set ") + std::to_string(plan.count) +
                      " after " + std::to_string(plan.after));
-        EXPECT_TRUE(Agrees(
+        EXPECT_TRUE(AgreesInBothPhases(
             bench,
             {Enabled(), PutRecordCall{Record(0x600D, flags, 1)}, BootCall{}, plan, SmiCall{function, 0x600D, 0x1},
              SmiCall{function, 0x600D, 0x2}, SmiCall{kQueryLock, 0, 0}, SmiCall{kReleaseLock, 0x600D, 0},
@@ -185,7 +198,7 @@ TEST(DedicatedCases, StoreFailuresDuringTheLoad) {
   lockstep::LockstepBench bench;
   for (unsigned after = 0; after < 3; ++after) {
     SCOPED_TRACE("reads fail after " + std::to_string(after));
-    EXPECT_TRUE(Agrees(
+    EXPECT_TRUE(AgreesInBothPhases(
         bench, EveryFunctionAfterBoot(
                    {Enabled(), PutRecordCall{Record(1, 3, 0)}, PlanFaultsCall{StoreOperation::kGet, 1, after}}, 1)));
   }
@@ -200,8 +213,8 @@ TEST(DedicatedCases, NumbersNobodyRegisteredDoNothing) {
   sequence.insert(sequence.begin() + 2, BootCall{});
   sequence.push_back(SmiCall{0x100000085ull, 0, 0});
   sequence.push_back(SmiCall{~0ull, 0, 0});
-  EXPECT_TRUE(Agrees(bench, sequence));
-  EXPECT_TRUE(Agrees(bench, beforeBoot));
+  EXPECT_TRUE(AgreesInBothPhases(bench, sequence));
+  EXPECT_TRUE(AgreesInBothPhases(bench, beforeBoot));
 }
 
 }  // namespace

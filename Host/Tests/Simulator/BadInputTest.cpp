@@ -90,6 +90,7 @@ std::vector<BadScenario> BadScenarios() {
       {"comm with four numbers", "comm 0x88 1 2 3\n", 1, "'in'", {}},
       {"swdispatch without setting", "swdispatch\n", 1, "'on' or 'off'", {}},
       {"swdispatch of unknown setting", "swdispatch maybe\n", 1, "'on' or 'off'", {}},
+      {"tool with the shell's help option", "show state\ntool lock -?\n", 2, "answers '-?' itself", {kStateLine}},
       {"line over 65536 characters, comment included",
        "show state\nshow record # " + std::string(65536, 'x') + "\n",
        2,

@@ -5,6 +5,7 @@
 // registers carried the call.
 
 #include <cstring>
+#include <ostream>
 
 #include "ToolBench.h"
 
@@ -35,6 +36,10 @@ struct Call {
   EFI_STATUS exitStatus;
   std::vector<uint8_t> recordAfter;
 };
+
+// By name: the rows have padding, which a byte dump would print unset.
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+void PrintTo(const Call& call, std::ostream* out) { *out << call.name; }
 
 const std::vector<uint8_t> kEnabled = {0x01};
 const std::vector<uint8_t> kDisabled = {0x00};

@@ -164,7 +164,17 @@ ScenarioCommand ParseShow(ScenarioArguments& args) {
 
 ScenarioCommand ParseTool(ScenarioArguments& args) {
   ToolCommand command;
-  while (!args.Empty()) command.arguments.emplace_back(args.Take("an argument"));
+  while (!args.Empty()) {
+    std::string_view argument = args.Take("an argument");
+    // The UEFI Shell rewrites a command line with such an argument into
+    // "help COMMAND ..." and never starts the application; the simulated
+    // shell has no help command to answer it with.
+    if (argument.substr(0, 2) == "-?") {
+      throw InputError("the UEFI Shell answers '" + std::string(argument) +
+                       "' itself, from TessaloranSmiTool.man, without starting the tool; 'tool -h' prints its usage");
+    }
+    command.arguments.emplace_back(argument);
+  }
   return command;
 }
 
@@ -238,8 +248,10 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "Run the TessaloranSmiTool UEFI application, its sources built for the host, as the UEFI Shell runs "
        "\"TessaloranSmiTool ARGUMENTS\": its SMIs reach the dispatcher module through the APM control port "
        "or the MM communication buffer, its variables are the platform's. Then every line it printed, "
-       "standard output first.",
-       "tool ARGUMENTS -> STATUS    (the application's exit status, as %lasterror% holds it)\n"
+       "standard output first. An argument that starts with -? is refused: the shell answers it with its "
+       "help command and never starts the tool.",
+       "tool ARGUMENTS -> STATUS    (the application's exit status; the shell's %lasterror% holds it\n"
+       "                             without bit 63: 0xE for EFI_NOT_FOUND)\n"
        "LINE...                     (what the application printed, unchanged)",
        &ParseTool},
   };
