@@ -47,14 +47,16 @@ struct SegmentExtent {
 struct ImageLayout {
   std::vector<SectionExtent> writable;
   std::vector<SegmentExtent> segments;  // loadable, then the read-only-after-relocation one
-  // The coverage counters and tables of a build instrumented for fuzzing
-  // (sections __sancov_*), which the fuzzer reads and resets between runs
-  // whether the image is loaded or not.
-  std::vector<SegmentExtent> coverage;
 
   SegmentExtent relro;  // size 0 when there is none
-  ImageRange code;      // offsets from the load base
-  ImageRange whole;     // offsets from the load base
+  // What the process keeps reading of an image after an unload: its program
+  // headers (whoever walks the loaded objects reads them: the unwinder, the
+  // sanitizers' and the fuzzing engine's module lists) and the coverage
+  // counters and tables of an instrumented build, which the fuzzing engine
+  // reads and writes between inputs.
+  std::vector<ImageRange> keptOpen;
+  ImageRange code;   // offsets from the load base
+  ImageRange whole;  // offsets from the load base
 };
 
 ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem::path& file) {
@@ -83,6 +85,11 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     int protection = ((segment.p_flags & PF_R) != 0 ? PROT_READ : 0) |
                      ((segment.p_flags & PF_W) != 0 ? PROT_WRITE : 0) | ((segment.p_flags & PF_X) != 0 ? PROT_EXEC : 0);
     layout.segments.push_back({segment.p_vaddr, segment.p_memsz, protection});
+    uint64_t headers = header.e_phoff;
+    if (headers >= segment.p_offset && headers - segment.p_offset < segment.p_filesz) {
+      uintptr_t begin = segment.p_vaddr + (headers - segment.p_offset);
+      layout.keptOpen.push_back({begin, begin + size_t{header.e_phnum} * sizeof(Elf64_Phdr)});
+    }
     layout.whole.begin = std::min<uintptr_t>(layout.whole.begin, segment.p_vaddr);
     layout.whole.end = std::max<uintptr_t>(layout.whole.end, segment.p_vaddr + segment.p_memsz);
     if ((segment.p_flags & PF_X) != 0) {
@@ -103,8 +110,8 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     if ((sectionName == ".data" || sectionName == ".bss") && section.sh_size > 0) {
       layout.writable.push_back({section.sh_addr, section.sh_size, section.sh_type == SHT_NOBITS});
     }
-    if (sectionName.rfind("__sancov_", 0) == 0 && section.sh_size > 0) {
-      layout.coverage.push_back({section.sh_addr, section.sh_size, 0});
+    if (sectionName.rfind("__sancov", 0) == 0 && (section.sh_flags & SHF_ALLOC) != 0 && section.sh_size > 0) {
+      layout.keptOpen.push_back({section.sh_addr, section.sh_addr + section.sh_size});
     }
   }
   return layout;
@@ -176,6 +183,11 @@ __attribute__((no_sanitize("address"))) void CopySectionBytes(uint8_t* destinati
   for (size_t index = 0; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
 }
 
+bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
+  return begin >= end || mprotect(reinterpret_cast<void*>(begin), end - begin, flags) == 0;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDriverImagePath() {
@@ -217,9 +229,10 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
-  std::transform(layout.coverage.begin(), layout.coverage.end(), std::back_inserter(coverage_), pages);
-  std::sort(coverage_.begin(), coverage_.end(),
-            [](const Protection& left, const Protection& right) { return left.begin < right.begin; });
+  for (const ImageRange& kept : layout.keptOpen) {
+    Protection open = pages({kept.begin, kept.end - kept.begin, 0});
+    keptOpen_.push_back({open.begin, open.end});
+  }
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
   for (const SectionExtent& extent : layout.writable) {
@@ -243,30 +256,20 @@ DriverImage::~DriverImage() {
   close(copy_);
 }
 
-namespace {
-
-bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
-  return begin >= end || mprotect(reinterpret_cast<void*>(begin), end - begin, flags) == 0;
-}
-
-}  // namespace
-
 // The protections are applied in load order, so the read-only-after-
-// relocation range ends up read-only again.
+// relocation range ends up read-only again. Closing leaves the pages kept
+// open as the loader left them.
 bool DriverImage::Protect(bool accessible) {
-  for (const Protection& range : protections_) {
-    if (accessible) {
-      if (!ProtectPages(range.begin, range.end, range.flags)) return false;
-      continue;
+  bool changed = std::all_of(protections_.begin(), protections_.end(), [&](const Protection& range) {
+    return ProtectPages(range.begin, range.end, accessible ? range.flags : PROT_NONE);
+  });
+  if (!changed) return false;
+  if (!accessible) {
+    for (const ImageRange& open : keptOpen_) {
+      for (const Protection& range : protections_) {
+        if (!ProtectPages(std::max(range.begin, open.begin), std::min(range.end, open.end), range.flags)) return false;
+      }
     }
-    uintptr_t from = range.begin;
-    for (const Protection& kept : coverage_) {
-      if (kept.end <= from || kept.begin >= range.end) continue;
-      if (!ProtectPages(from, kept.begin, PROT_NONE)) return false;
-      from = std::max(from, kept.end);
-    }
-    if (!ProtectPages(from, range.end, PROT_NONE)) return false;
   }
   loaded_ = accessible;
   return true;

@@ -46,9 +46,11 @@ class DriverImage {
   void Reload();
   // Takes every page of the image away from the process, as upstream's
   // unload frees them: a call into it, or a read of it, faults. The mapping
-  // itself stays, so that a sanitizer report still names its functions. In
-  // a build instrumented for fuzzing, the pages of the coverage counters
-  // stay open: the fuzzer resets them before every input.
+  // itself stays, so that a sanitizer report still names its functions, and
+  // so do the pages the process itself keeps reading: those of the program
+  // headers (the unwinder and the sanitizers walk every loaded object's) and
+  // of a coverage build's counters (the fuzzing engine writes them between
+  // inputs).
   void Unload();
   bool Loaded() const { return loaded_; }
 
@@ -90,7 +92,7 @@ class DriverImage {
 
   std::vector<Section> sections_;
   std::vector<Protection> protections_;  // as the loader left them, relocations done
-  std::vector<Protection> coverage_;     // pages an unload leaves open, in address order
+  std::vector<ImageRange> keptOpen_;     // pages an unload leaves open
   ImageRange code_;
   ImageRange whole_;
   bool loaded_ = true;

@@ -16,12 +16,9 @@ extern "C" {
 #include "PackageGuids.h"
 }
 
-#include <cstring>
 #include <tuple>
 
-inline bool operator==(const EFI_GUID& a, const EFI_GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-inline bool operator!=(const EFI_GUID& a, const EFI_GUID& b) { return !(a == b); }
-inline bool operator<(const EFI_GUID& a, const EFI_GUID& b) { return std::memcmp(&a, &b, sizeof a) < 0; }
+#include "EfiGuid.h"
 
 namespace tessaloran {
 

@@ -47,13 +47,18 @@ CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 re
   return registers;
 }
 
-SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile& dispatcher)
+SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile& dispatcher, FirmwareVolumeOrder order)
     : communication_(core_, memory_, apm_), swDispatch_(apm_) {
   apm_.Attach(cpus_);
   apm_.SetSmiTrigger([this] { EnterSmm(); });
   core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
-  dispatcherIndex_ = core_.AddModule(dispatcher);
-  driverIndex_ = core_.AddModule(driver);
+  if (order == FirmwareVolumeOrder::kDispatcherFirst) {
+    dispatcherIndex_ = core_.AddModule(dispatcher);
+    driverIndex_ = core_.AddModule(driver);
+  } else {
+    driverIndex_ = core_.AddModule(driver);
+    dispatcherIndex_ = core_.AddModule(dispatcher);
+  }
 }
 
 SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image)

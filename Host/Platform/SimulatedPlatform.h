@@ -109,6 +109,13 @@ struct CommunicationReport {
   VariableTraffic traffic;                // variable calls made during the SMI
 };
 
+// The order in which the platform's firmware volume holds the two modules:
+// as the package's FDF fragment lists them (the dispatcher first), or the
+// driver first, as a platform's own FDF may. The SMM core dispatches by
+// depex either way; the order only decides among modules whose depex holds
+// in the same pass.
+enum class FirmwareVolumeOrder { kDispatcherFirst, kDriverFirst };
+
 class SimulatedPlatform {
  public:
   // The software SMI value of the dispatcher image the build produced.
@@ -116,7 +123,8 @@ class SimulatedPlatform {
 
   // Throws std::runtime_error when an image or .inf cannot be read.
   explicit SimulatedPlatform(const ModuleFile& driver = DriverModule(),
-                             const ModuleFile& dispatcher = DispatcherModule());
+                             const ModuleFile& dispatcher = DispatcherModule(),
+                             FirmwareVolumeOrder order = FirmwareVolumeOrder::kDispatcherFirst);
   explicit SimulatedPlatform(const std::filesystem::path& image);
 
   // A platform reset and the SMM driver dispatch. kIgnored starts the driver

@@ -7,6 +7,12 @@
 // services over the platform's variable store), and hands back what the
 // application printed and returned (the whole EFI_STATUS; the shell's
 // %lasterror% keeps it without bit 63).
+//
+// Left out: the shell's own rewriting of the command line before it starts
+// anything (aliases, environment variables, and an argument beginning with
+// "-?", which upstream's shell turns into "help NAME" and answers from
+// NAME.man without starting NAME). The application gets its arguments as
+// typed; the simulator's `tool` command refuses a "-?" argument instead.
 #pragma once
 
 #include <filesystem>

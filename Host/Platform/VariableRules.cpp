@@ -1,5 +1,7 @@
 #include "VariableRules.h"
 
+#include "StoredVariable.h"
+
 namespace tessaloran {
 namespace {
 
@@ -160,12 +162,7 @@ bool VisibleToGetVariable(const Variable& variable, VariablePhase phase) {
 }
 
 std::optional<std::string> WhyUpstreamCannotHold(const Variable& variable) {
-  if (variable.data.empty()) return std::string("upstream's variable service holds no variable of no data");
-  if (variable.attributes == 0) return std::string("upstream's variable service holds no variable of attributes 0");
-  if ((variable.attributes & kVariableAppendWrite) != 0) {
-    return std::string("upstream's variable service never stores the append-write attribute (0x40)");
-  }
-  return std::nullopt;
+  return storage::WhyNoStoreHolds(variable.attributes, variable.data.size());
 }
 
 }  // namespace tessaloran

@@ -2,7 +2,8 @@
 // which it changes them (VariableRules). Upstream keeps non-volatile
 // variables in a firmware NV store and volatile ones in a RAM store; the
 // simulated service does the same through this interface, so that an NV
-// store image engine can take the place of the in-memory storage.
+// store image (NvImageVariableStorage) can take the place of the in-memory
+// storage.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,12 @@ class VariableStorage {
 
   // Every variable held, in store order.
   virtual std::vector<VariableKey> Keys() const = 0;
+
+  // The two points of every boot at which upstream's variable driver may
+  // compact its flash store on its own: when it starts, and at ReadyToBoot,
+  // just before the OS. Storage without a capacity has nothing to do.
+  virtual void AtVariableDriverStart() {}
+  virtual void AtReadyToBoot() {}
 };
 
 // Storage without a capacity, in store order as a log-structured store

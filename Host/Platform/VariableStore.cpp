@@ -6,6 +6,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "EfiStatusText.h"
+#include "Utf16Text.h"
+
 namespace tessaloran {
 namespace {
 
@@ -39,6 +42,12 @@ VariableStore::~VariableStore() { gActiveStore = nullptr; }
 void VariableStore::Reset() {
   volatile_.Clear();
   phase_ = VariablePhase::kBootServices;
+  nonVolatile_->AtVariableDriverStart();
+}
+
+void VariableStore::ExitBootServices() {
+  if (phase_ == VariablePhase::kBootServices) nonVolatile_->AtReadyToBoot();
+  phase_ = VariablePhase::kRuntime;
 }
 
 void VariableStore::Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data) {
@@ -51,12 +60,18 @@ void VariableStore::PutUnchecked(std::u16string_view name, const EFI_GUID& guid,
                                  std::vector<uint8_t> data) {
   VariableKey key{std::u16string(name), guid};
   Variable variable{attributes, std::move(data)};
-  // One name lives in one of the two stores. A variable without attributes
-  // can only come from a damaged flash part, so it goes with the
+  // One name lives in one of the two stores, and a write replaces the copy
+  // in its own, as a flash store replaces a variable. A variable without
+  // attributes can only come from a damaged flash part, so it goes with the
   // non-volatile ones.
-  volatile_.Erase(key);
-  nonVolatile_->Erase(key);
-  (attributes == 0 ? *nonVolatile_ : StorageFor(attributes)).Write(key, variable, Reclaim::kAllowed);
+  VariableStorage& target = attributes == 0 ? *nonVolatile_ : StorageFor(attributes);
+  VariableStorage& other = &target == &volatile_ ? *nonVolatile_ : static_cast<VariableStorage&>(volatile_);
+  other.Erase(key);
+  Reclaim reclaim = phase_ == VariablePhase::kRuntime ? Reclaim::kForbidden : Reclaim::kAllowed;
+  if (EFI_STATUS status = target.Write(key, variable, reclaim); EFI_ERROR(status)) {
+    throw std::runtime_error("the variable store cannot take variable '" + Utf8FromUtf16(key.name) + "' (" +
+                             std::to_string(variable.data.size()) + " bytes): " + EfiStatusName(status));
+  }
 }
 
 void VariableStore::Erase(std::u16string_view name, const EFI_GUID& guid) {
@@ -80,6 +95,13 @@ std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
   keys.reserve(held.size());
   std::transform(held.begin(), held.end(), std::back_inserter(keys),
                  [](VariableKey& key) { return std::make_pair(std::move(key.name), key.guid); });
+  return keys;
+}
+
+std::vector<VariableKey> VariableStore::KeysInStoreOrder() const {
+  std::vector<VariableKey> keys = nonVolatile_->Keys();
+  std::vector<VariableKey> inRam = volatile_.Keys();
+  keys.insert(keys.end(), inRam.begin(), inRam.end());
   return keys;
 }
 

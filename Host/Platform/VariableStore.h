@@ -35,7 +35,8 @@
 // - GetNextVariableName and QueryVariableInfo answer EFI_UNSUPPORTED; the
 //   driver calls neither.
 // - Capacity and reclaim belong to the storage; MemoryVariableStorage has
-//   no limit, so it never answers EFI_OUT_OF_RESOURCES.
+//   no limit, so it never answers EFI_OUT_OF_RESOURCES, while
+//   NvImageVariableStorage fills as upstream's flash store does.
 // - Put lays down a variable directly, as the platform's own provisioning
 //   would, without SetVariable's checks; it refuses only what no upstream
 //   store can hold (no data, attributes 0, the append bit). PutUnchecked
@@ -91,16 +92,24 @@ class VariableStore {
   // The protocol interface to publish in the SMM protocol database.
   EFI_SMM_VARIABLE_PROTOCOL* Protocol() { return &protocol_; }
 
+  // The platform's build settings, in place of upstream's defaults; for a
+  // platform set up before its first boot.
+  void Configure(const VariableServiceSettings& settings) { settings_ = settings; }
+
   // A platform reset: volatile variables are gone, and the service is back
-  // in its boot-services phase.
+  // in its boot-services phase; the non-volatile storage is as the variable
+  // driver leaves it when it starts.
   void Reset();
-  // ExitBootServices: from now on the service answers as at OS runtime.
-  void ExitBootServices() { phase_ = VariablePhase::kRuntime; }
+  // ExitBootServices: from now on the service answers as at OS runtime. The
+  // boot's ReadyToBoot comes first, with what the storage does then.
+  void ExitBootServices();
   VariablePhase Phase() const { return phase_; }
 
   // Direct access, as another platform component or the test bench has it;
   // none of these count as traffic. Put throws std::invalid_argument for a
-  // variable upstream's store could never hold (WhyUpstreamCannotHold).
+  // variable upstream's store could never hold (WhyUpstreamCannotHold), and
+  // std::runtime_error naming the status when the storage refuses it (a
+  // full store image, a variable over its size limit).
   void Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data);
   // Lays down any variable, even one upstream could never hold, as a
   // damaged store might present it; for tests of a driver's defences.
@@ -109,6 +118,9 @@ class VariableStore {
   std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const;
   // The name and vendor GUID of every variable held, in name order.
   std::vector<std::pair<std::u16string, EFI_GUID>> Keys() const;
+  // The same in store order: the non-volatile storage's, then the volatile
+  // variables in theirs.
+  std::vector<VariableKey> KeysInStoreOrder() const;
 
   // The next `count` calls of `operation`, once `after` calls of it have
   // succeeded, fail with EFI_DEVICE_ERROR. A new plan replaces the old one.

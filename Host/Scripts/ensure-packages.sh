@@ -4,7 +4,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libcli11-dev libgtest-dev libgmock-dev valgrind
-          clang-tidy cppcheck clang-format libbenchmark-dev zip unzip)
+          clang-tidy cppcheck clang-format libbenchmark-dev zip unzip
+          # The NV store tests read Debian's OVMF variable stores; the QEMU
+          # round trips boot them.
+          ovmf qemu-system-x86 mtools)
 
 missing=()
 for package in "${packages[@]}"; do

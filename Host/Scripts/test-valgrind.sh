@@ -25,8 +25,9 @@ if ! command -v valgrind >/dev/null; then
 fi
 
 # The test executables, as CTest knows them: the first word of every test
-# command, once each.
-mapfile -t executables < <(ctest --test-dir "$build" -N -V 2>/dev/null |
+# command, once each. Tests labelled "script" (the OVMF round trips under
+# QEMU) run a shell, not a test executable, and stay out.
+mapfile -t executables < <(ctest --test-dir "$build" -N -V -LE script 2>/dev/null |
   sed -n 's/^.*Test command: \([^ ]*\).*$/\1/p' | sort -u)
 # Tests that are scripts (the footprint check) run compilers and tools, not
 # the project's code: memcheck is for the test executables.

@@ -69,31 +69,84 @@ class DriverDispatchTest : public ::testing::Test {
   SimulatedPlatform platform_;
 };
 
-// The package's own two modules: the driver's depex waits for the protocol
-// the dispatcher module publishes, so the dispatcher starts first whatever
-// order the firmware volume holds them in.
-TEST(PackageModuleDispatch, TheDriverStartsOnceTheDispatcherModulePublishedItsProtocol) {
-  SimulatedPlatform platform(DriverModule(), DispatcherModule());
-  platform.SetSecurityStatus(std::vector<uint8_t>{1});
-  platform.SetRecord(std::vector<uint8_t>{0, 0, 0, 0, 0, 0});
-
-  BootReport boot = platform.Boot();
-
-  ASSERT_TRUE(boot.started);
-  EXPECT_EQ(boot.dispatcherStatus, EFI_SUCCESS);
+std::vector<std::string> StartOrderOf(SimulatedPlatform& platform) {
   const std::vector<size_t>& order = platform.Core().Drivers().StartOrder();
   std::vector<std::string> names;
   std::transform(order.begin(), order.end(), std::back_inserter(names),
                  [&](size_t index) { return platform.Core().Module(index).description.baseName; });
-  EXPECT_EQ(names, (std::vector<std::string>{"SmiFunctionDispatcher", "OrvaneTessaloranSmiServices"}));
+  return names;
+}
+
+class PackageModuleDispatch : public ::testing::TestWithParam<FirmwareVolumeOrder> {
+ protected:
+  void SetUp() override {
+    platform_.SetSecurityStatus(std::vector<uint8_t>{1});
+    platform_.SetRecord(std::vector<uint8_t>{0, 0, 0, 0, 0, 0});
+  }
+
+  SimulatedPlatform platform_{DriverModule(), DispatcherModule(), GetParam()};
+};
+
+// The package's own two modules: the driver's depex waits for the protocol
+// the dispatcher module publishes, so the dispatcher starts first whatever
+// order the firmware volume holds them in.
+TEST_P(PackageModuleDispatch, TheDriverStartsOnceTheDispatcherModulePublishedItsProtocol) {
+  BootReport boot = platform_.Boot();
+
+  ASSERT_TRUE(boot.started);
+  EXPECT_EQ(boot.dispatcherStatus, EFI_SUCCESS);
+  EXPECT_EQ(StartOrderOf(platform_),
+            (std::vector<std::string>{"SmiFunctionDispatcher", "OrvaneTessaloranSmiServices"}));
   EXPECT_EQ(boot.registered, (std::vector<UINTN>{0x85, 0x87, 0x88, 0x8D, 0x8E}));
 
-  platform.SetDispatcherPresent(false);
-  boot = platform.Boot();
+  platform_.SetDispatcherPresent(false);
+  boot = platform_.Boot();
   EXPECT_FALSE(boot.started);
   EXPECT_EQ(boot.missing, std::vector<std::string>{"gSmiFunctionDispatchProtocolGuid"});
-  EXPECT_TRUE(platform.Core().Drivers().StartOrder().empty());
+  EXPECT_TRUE(platform_.Core().Drivers().StartOrder().empty());
 }
+
+// Built without its depex, the driver's depex is TRUE: it starts in the
+// first pass, in firmware-volume order. Held after the dispatcher it finds
+// the dispatch protocol; held before it, its entry point's own lookup fails
+// and nothing is registered.
+TEST_P(PackageModuleDispatch, WithoutItsDepexTheDriverStartsInFirmwareVolumeOrder) {
+  BootReport boot = platform_.Boot(SimulatedPlatform::DriverDepex::kIgnored);
+
+  ASSERT_TRUE(boot.started);
+  EXPECT_EQ(boot.dispatcherStatus, EFI_SUCCESS);
+  if (GetParam() == FirmwareVolumeOrder::kDispatcherFirst) {
+    EXPECT_EQ(StartOrderOf(platform_),
+              (std::vector<std::string>{"SmiFunctionDispatcher", "OrvaneTessaloranSmiServices"}));
+    EXPECT_EQ(boot.status, EFI_SUCCESS);
+    EXPECT_EQ(boot.registered.size(), 5u);
+  } else {
+    EXPECT_EQ(StartOrderOf(platform_),
+              (std::vector<std::string>{"OrvaneTessaloranSmiServices", "SmiFunctionDispatcher"}));
+    EXPECT_EQ(boot.status, EFI_NOT_FOUND);
+    EXPECT_TRUE(boot.registered.empty());
+  }
+}
+
+// Modules ordered around the driver start right before and right after it,
+// wherever the firmware volume holds them and however late the driver's
+// depex holds.
+TEST_P(PackageModuleDispatch, ModulesOrderedAroundTheDriverStartRightBeforeAndAfterIt) {
+  platform_.AddModule(TestModule("AfterServices.inf"));
+  platform_.AddModule(TestModule("BeforeServices.inf"));
+
+  ASSERT_TRUE(platform_.Boot().started);
+
+  EXPECT_EQ(StartOrderOf(platform_), (std::vector<std::string>{"SmiFunctionDispatcher", "BeforeServices",
+                                                               "OrvaneTessaloranSmiServices", "AfterServices"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherOrder, PackageModuleDispatch,
+                         ::testing::Values(FirmwareVolumeOrder::kDispatcherFirst, FirmwareVolumeOrder::kDriverFirst),
+                         [](const auto& info) {
+                           return info.param == FirmwareVolumeOrder::kDispatcherFirst ? "DispatcherFirst"
+                                                                                      : "DriverFirst";
+                         });
 
 TEST_F(DriverDispatchTest, AModuleStartsOnceTheProtocolItWaitsForIsInstalled) {
   Add("Consumer.inf");

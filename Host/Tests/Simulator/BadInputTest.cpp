@@ -44,7 +44,7 @@ std::vector<BadScenario> BadScenarios() {
        "unexpected argument 'now'",
        {kRecordLine}},
       {"show without what", "show\n", 1, "missing", {}},
-      {"show of something unknown", "show keys\n", 1, "'record', 'state' or 'traffic'", {}},
+      {"show of something unknown", "show keys\n", 1, "'record', 'state', 'traffic' or 'vars'", {}},
       // Upstream's store never holds a variable of attributes 0, nor the
       // append bit, which SetVariable strips.
       {"record of attributes 0", "show state\nrecord 000000000001 attrs=0\n", 2, "attributes 0", {kStateLine}},

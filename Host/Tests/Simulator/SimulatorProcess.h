@@ -15,4 +15,9 @@ using SimulatorRun = ToolRun;
 // input.
 SimulatorRun RunSimulator(const std::vector<std::string>& arguments, const std::string& input = "");
 
+// The same with standard output sent to `outputPath` (such as /dev/full);
+// `out` of the result is then empty.
+SimulatorRun RunSimulatorWithOutput(const std::string& outputPath, const std::vector<std::string>& arguments,
+                                    const std::string& input = "");
+
 }  // namespace tessaloran::sim_tests

@@ -36,9 +36,14 @@ class SpawnFileActions {
 }  // namespace
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& input) {
+  return RunProgramWithOutput(program, "", arguments, input);
+}
+
+ToolRun RunProgramWithOutput(const std::string& program, const std::string& outputPath,
+                             const std::vector<std::string>& arguments, const std::string& input) {
   ScratchDirectory streams;
   std::string inPath = streams.Write("stdin", input).string();
-  std::string outPath = (streams.Path() / "stdout").string();
+  std::string outPath = outputPath.empty() ? (streams.Path() / "stdout").string() : outputPath;
   std::string errPath = (streams.Path() / "stderr").string();
 
   SpawnFileActions actions;
@@ -60,7 +65,7 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
 
   ToolRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadFile(outPath);
+  if (outputPath.empty()) run.out = ReadFile(outPath);
   run.err = ReadFile(errPath);
   return run;
 }

@@ -18,6 +18,11 @@ struct ToolRun {
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& input = "");
 
+// The same with standard output sent to `outputPath` (such as /dev/full);
+// `out` of the result is then empty.
+ToolRun RunProgramWithOutput(const std::string& program, const std::string& outputPath,
+                             const std::vector<std::string>& arguments, const std::string& input = "");
+
 // The text split at newlines; a final newline does not start another line.
 std::vector<std::string> Lines(const std::string& text);
 

@@ -37,10 +37,6 @@ struct Call {
   std::vector<uint8_t> recordAfter;
 };
 
-// By name: the rows have padding, which a byte dump would print unset.
-void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
-void PrintTo(const Call& call, std::ostream* out) { *out << call.name; }
-
 const std::vector<uint8_t> kEnabled = {0x01};
 const std::vector<uint8_t> kDisabled = {0x00};
 // kLockedRecord with the secondary flag.
@@ -84,6 +80,11 @@ const Call kCalls[] = {
     {"QueryWithoutTheDriver", std::nullopt, kLockedRecord, "query",
      "Function 0x88 Result 0x00000000 NONE Status Not Found", EFI_NOT_FOUND, kLockedRecord},
 };
+
+// Rows print as their names; gtest would otherwise dump their bytes,
+// padding included.
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+void PrintTo(const Call& call, std::ostream* out) { *out << call.name; }
 
 class ToolCall : public testing::TestWithParam<std::tuple<Route, Call>> {};
 

@@ -17,12 +17,15 @@ namespace {
 constexpr const char* kExitStatusHelp = R"(
 Exit status, and the one line a failure prints on standard error:
   0  success
-  1  the driver image cannot be loaded, or the store file cannot be written:
+  1  the driver image cannot be loaded, or the store file or the output cannot
+     be written:
        tessaloran-sim: MESSAGE
   2  a scenario or store file line is wrong (FILE is <stdin> for standard input):
        tessaloran-sim: FILE:LINE: MESSAGE
      a scenario or store file cannot be read:
        tessaloran-sim: FILE: cannot read: REASON
+     a store file is not a store, or could not be written back (before the run):
+       tessaloran-sim: FILE: MESSAGE
      the command line is wrong:
        tessaloran-sim: MESSAGE; see 'tessaloran-sim [SUBCOMMAND] --help'
   After a failure the store file is as it was. Standard output has the lines of
@@ -36,14 +39,25 @@ Examples:
 The scenario language, its output lines and the store file: tessaloran-sim run --help)";
 
 constexpr const char* kStoreFileHelp = R"(
-Store file (--store): one variable a line, NAME GUID ATTRS HEX, with '#'
-comments and blank lines, e.g.
+Store file (--store): a text store, one variable a line, NAME GUID ATTRS HEX,
+with '#' comments and blank lines, e.g.
   OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 000000000001
-A variable upstream's store could never hold (attributes 0, the append bit
-0x40) is refused. A store file that does not exist starts the run with no
-variables. After a run without errors the variables the store then holds are
-written back, through a temporary file and a rename; after an error the file
-stays as it was.
+or an EDK II NV variable-store image such as a copy of OVMF_VARS_4M.fd, told
+apart by content. A variable upstream's store could never hold (attributes 0,
+the append bit 0x40) is refused. A store file that does not exist starts the
+run with no variables. An image is the run's flash store: the variable service
+writes it as upstream's variable driver writes flash, with OVMF's size limits
+for its size, so it fills as flash does. During boot a full store is
+reclaimed (compacted to its live variables); at OS runtime (after
+exit-boot-services) a write that finds it full answers EFI_OUT_OF_RESOURCES,
+which the driver reports as EFI_DEVICE_ERROR, until the next boot. After a
+run without errors the store is written back, through a temporary file and a
+rename: a text store keeps its comments and the lines of unchanged variables;
+an image keeps every byte the variable service did not write. After an error
+the file stays as it was. A store that could not be written back (read-only,
+or in a directory the user may not write) is refused before the run; a
+symbolic link is followed and its target replaced; "-" is refused (a store is
+read and replaced as a whole).
 
 Example:
   $ printf 'status 01\nrecord 000000000001\nboot\nsmi 0x85 0x12345678\nshow record\n' \

@@ -93,9 +93,12 @@ struct ToolCommand {
   std::vector<std::string> arguments;
 };
 
+// show vars
+struct ShowVarsCommand {};
+
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand>;
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand>;
 
 }  // namespace tessaloran::sim

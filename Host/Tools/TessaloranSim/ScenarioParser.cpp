@@ -154,12 +154,13 @@ ScenarioCommand ParseSwDispatch(ScenarioArguments& args) {
 }
 
 ScenarioCommand ParseShow(ScenarioArguments& args) {
-  std::string_view what = args.Take("'record', 'state' or 'traffic'");
+  std::string_view what = args.Take("'record', 'state', 'traffic' or 'vars'");
   args.ExpectEnd();
   if (what == "record") return ShowRecordCommand{};
   if (what == "state") return ShowStateCommand{};
   if (what == "traffic") return ShowTrafficCommand{};
-  throw InputError("'show' expects 'record', 'state' or 'traffic', not '" + std::string(what) + "'");
+  if (what == "vars") return ShowVarsCommand{};
+  throw InputError("'show' expects 'record', 'state', 'traffic' or 'vars', not '" + std::string(what) + "'");
 }
 
 ScenarioCommand ParseTool(ScenarioArguments& args) {
@@ -199,10 +200,12 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "", &ParseProtocol},
       {"boot", "boot [ignore-depex]",
        "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
-       "boot-services phase), then the SMM driver dispatch: the SMI function dispatcher module and a fresh "
+       "boot-services phase; as upstream's, it reclaims an image store whose free space is not erased), then the "
+       "SMM driver dispatch: the SMI function dispatcher module and a fresh "
        "driver image are loaded and started once their depexes hold. With ignore-depex the driver is started "
-       "whatever its depex says, as on a platform that loads it without that depex: a missing protocol then "
-       "meets the entry point's own lookups (boot -> EFI_NOT_FOUND registered=none).",
+       "whatever its depex says, as on a platform that builds it without that depex (its depex counts as TRUE: "
+       "it starts in the first pass, after the dispatcher module the platform holds before it): a missing "
+       "protocol then meets the entry point's own lookups (boot -> EFI_NOT_FOUND registered=none).",
        "boot -> STATUS registered=0xFN,... get=G set=S    (registered=none when empty)\n"
        "boot -> not-started missing=NAME,... get=G set=S  (the driver's depex never held: the protocols it waits\n"
        "                                                  for, missing=none when none is missing)",
@@ -211,7 +214,8 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "ExitBootServices: until the next boot the variable service answers as upstream's does at OS runtime. "
        "Variables without runtime access are not found, writes to them and to volatile variables answer "
        "EFI_WRITE_PROTECTED, new variables must be non-volatile with runtime access, and a full store is not "
-       "reclaimed. SMIs from an operating system arrive in this phase.",
+       "reclaimed: an image store answers EFI_OUT_OF_RESOURCES. ReadyToBoot comes first, which reclaims an image "
+       "store with less room than its largest variable. SMIs from an operating system arrive in this phase.",
        "", &ParseExitBootServices},
       {"smi", "smi FN [ARG] [RESULT]",
        "Raise the SMI for function FN with Argument ARG and Result RESULT on entry (both default 0).",
@@ -236,13 +240,15 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
        "or has none, as OVMF (off, the default).",
        "", &ParseSwDispatch},
-      {"show", "show record\nshow state\nshow traffic",
-       "Print the record variable, the driver's service state, or the variable calls since the run began: G "
-       "SmmGetVariable and S SmmSetVariable calls, and F writes that changed the non-volatile store (as upstream, "
-       "a rewrite of the same data writes nothing, so F can be less than S).",
+      {"show", "show record\nshow state\nshow traffic\nshow vars",
+       "Print the record variable, the driver's service state, the variable calls since the run began, or every "
+       "variable of the store. Traffic counts G SmmGetVariable and S SmmSetVariable calls, and F writes that "
+       "changed the non-volatile store (as upstream, a rewrite of the same data writes nothing, so F can be less "
+       "than S). Vars prints one line per live variable, in store order (the lines of fpconfig vars).",
        "record HEX attrs=0xAAAAAAAA | record missing\n"
        "state enabled=E lock=L secondary=S key=0xKKKKKKKK\n"
-       "traffic get=G set=S flash=F",
+       "traffic get=G set=S flash=F\n"
+       "var GUID:NAME attrs=0xAAAAAAAA size=N    (NAME as UTF-8, N decimal)",
        &ParseShow},
       {"tool", "tool [ARGUMENTS...]",
        "Run the TessaloranSmiTool UEFI application, its sources built for the host, as the UEFI Shell runs "

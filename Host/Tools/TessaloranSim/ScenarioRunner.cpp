@@ -4,6 +4,7 @@
 #include "LineText.h"
 #include "OutputFormat.h"
 #include "ScenarioParser.h"
+#include "VariableListing.h"
 
 namespace tessaloran::sim {
 namespace {
@@ -79,6 +80,14 @@ void ScenarioRunner::operator()(const ExitBootServicesCommand&) { platform_.Exit
 
 void ScenarioRunner::operator()(const ShowTrafficCommand&) {
   out_ << TrafficLine(platform_.Store().Traffic(), platform_.Store().FlashWrites()) << '\n';
+}
+
+void ScenarioRunner::operator()(const ShowVarsCommand&) {
+  for (const VariableKey& key : platform_.Store().KeysInStoreOrder()) {
+    if (std::optional<Variable> variable = platform_.Store().Find(key.name, key.guid)) {
+      out_ << storage::VariableLine({key.name, key.guid, variable->attributes, variable->data}) << '\n';
+    }
+  }
 }
 
 void ScenarioRunner::Run(std::istream& in, const std::string& source) {

@@ -49,6 +49,7 @@ class ScenarioRunner {
   void operator()(const ExitBootServicesCommand& command);
   void operator()(const ShowTrafficCommand& command);
   void operator()(const ToolCommand& command);
+  void operator()(const ShowVarsCommand& command);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;

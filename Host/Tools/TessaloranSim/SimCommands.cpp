@@ -4,17 +4,20 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "DemoScenario.h"
 #include "ExitStatus.h"
 #include "InputError.h"
+#include "NvImageVariableStorage.h"
 #include "OutputFormat.h"
 #include "ScenarioRunner.h"
 #include "SimulatedPlatform.h"
 #include "StoreFile.h"
 #include "StoreSnapshot.h"
+#include "TextStore.h"
 
 namespace tessaloran::sim {
 namespace {
@@ -61,19 +64,41 @@ int ReportFailure(const std::exception& error, std::ostream& out, std::ostream& 
 
 int RunScenarioCommand(const RunOptions& options, std::ostream& out, std::ostream& err) {
   try {
-    std::vector<StoredVariable> loaded;
-    if (options.store) loaded = ReadStoreFile(*options.store).value_or(std::vector<StoredVariable>{});
+    // A store that could not be written back is refused before anything runs.
+    std::optional<storage::StoreFile> store;
+    if (options.store) {
+      store = storage::StoreFile::Open(*options.store, storage::StoreAccess::kUpdate,
+                                       storage::MissingStore::kStartEmptyText);
+    }
     ScenarioSource source(options.scenario);
 
+    // An image is the platform's flash store itself: the variable service
+    // writes it as upstream's writes flash, with its capacity, its reclaims
+    // and its limits. A text store is loaded into memory and written back
+    // from what the service holds at the end.
     SimulatedPlatform platform(options.image);
-    LoadStore(platform.Store(), loaded);
+    storage::NvStoreImage* image = store ? store->Store().Image() : nullptr;
+    std::vector<storage::StoredVariable> loaded;
+    if (image) {
+      platform.Store().Configure(SettingsForImage(*image));
+      platform.Store().UseNonVolatileStorage(std::make_unique<NvImageVariableStorage>(*image));
+    } else if (store) {
+      loaded = store->Store().Variables();
+      LoadStore(platform.Store(), loaded);
+    }
     ScenarioRunner runner(platform, out);
     runner.Run(source.Stream(), source.Name());
     out.flush();
+    // Output that did not reach its reader (a full disk, a closed pipe) is a
+    // failed run, and a failed run leaves the store as it was.
+    if (!out) throw std::runtime_error("cannot write the output");
 
     // Only a run that went to its end is written back: after an error the
     // file stays exactly as it was.
-    if (options.store) WriteStoreFile(*options.store, CaptureStore(platform.Store(), loaded));
+    if (store) {
+      if (!image) UpdateStore(store->Store(), CaptureStore(platform.Store(), loaded), loaded);
+      store->Save();
+    }
     return kExitSuccess;
   } catch (const LocatedInputError& error) {
     return ReportInputError(error, out, err);
@@ -89,8 +114,7 @@ int RunDemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& 
   }
   try {
     SimulatedPlatform platform(options.image);
-    std::istringstream store{std::string(DemoStoreText())};
-    LoadStore(platform.Store(), ParseStoreText(store, "<demo store>"));
+    LoadStore(platform.Store(), storage::TextStore::Parse(DemoStoreText(), "<demo store>").Variables());
     ScenarioRunner runner(platform, out, Echo::kOn);
     std::istringstream scenario{std::string(DemoScenarioText())};
     runner.Run(scenario, "<demo>");

@@ -7,6 +7,8 @@
 namespace tessaloran::sim {
 namespace {
 
+using storage::StoredVariable;
+
 struct VariableKey {
   std::u16string name;
   EFI_GUID guid{};
@@ -20,12 +22,15 @@ void AddKey(std::vector<VariableKey>& keys, std::u16string name, const EFI_GUID&
   keys.push_back({std::move(name), guid});
 }
 
+bool Holds(const std::vector<StoredVariable>& variables, const StoredVariable& wanted) {
+  return std::any_of(variables.begin(), variables.end(),
+                     [&](const StoredVariable& variable) { return variable.SameKey(wanted); });
+}
+
 }  // namespace
 
 void LoadStore(VariableStore& store, const std::vector<StoredVariable>& variables) {
-  for (const StoredVariable& stored : variables) {
-    store.Put(stored.name, stored.guid, stored.variable.attributes, stored.variable.data);
-  }
+  for (const StoredVariable& stored : variables) store.Put(stored.name, stored.guid, stored.attributes, stored.data);
 }
 
 std::vector<StoredVariable> CaptureStore(const VariableStore& store, const std::vector<StoredVariable>& loaded) {
@@ -38,10 +43,20 @@ std::vector<StoredVariable> CaptureStore(const VariableStore& store, const std::
   std::vector<StoredVariable> variables;
   for (VariableKey& key : keys) {
     if (std::optional<Variable> found = store.Find(key.name, key.guid)) {
-      variables.push_back({std::move(key.name), key.guid, std::move(*found)});
+      variables.push_back({std::move(key.name), key.guid, found->attributes, std::move(found->data)});
     }
   }
   return variables;
+}
+
+void UpdateStore(storage::VariableStoreDocument& document, const std::vector<StoredVariable>& captured,
+                 const std::vector<StoredVariable>& loaded) {
+  for (const StoredVariable& variable : loaded) {
+    if (!Holds(captured, variable)) document.Erase(variable.name, variable.guid);
+  }
+  for (const StoredVariable& variable : captured) {
+    if (document.Find(variable.name, variable.guid) != variable) document.Put(variable);
+  }
 }
 
 }  // namespace tessaloran::sim

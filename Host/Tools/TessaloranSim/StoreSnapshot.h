@@ -1,18 +1,26 @@
-// Moving variables between a store file's list and the platform's variable
-// store, which keeps them by name and GUID.
+// Moving variables between a store file and the platform's variable store,
+// which keeps them by name and GUID.
 #pragma once
 
 #include <vector>
 
-#include "StoreFile.h"
+#include "StoredVariable.h"
 #include "VariableStore.h"
+#include "VariableStoreDocument.h"
 
 namespace tessaloran::sim {
 
-void LoadStore(VariableStore& store, const std::vector<StoredVariable>& variables);
+void LoadStore(VariableStore& store, const std::vector<storage::StoredVariable>& variables);
 
 // The variables the store holds now: those loaded first, in their order,
 // then the driver's two, then any other, in name order.
-std::vector<StoredVariable> CaptureStore(const VariableStore& store, const std::vector<StoredVariable>& loaded);
+std::vector<storage::StoredVariable> CaptureStore(const VariableStore& store,
+                                                  const std::vector<storage::StoredVariable>& loaded);
+
+// Brings a store file's content to the captured variables: each one that
+// changed or is new is put, each loaded one that is gone is erased, and the
+// rest is not touched (an image keeps their bytes where they are).
+void UpdateStore(storage::VariableStoreDocument& document, const std::vector<storage::StoredVariable>& captured,
+                 const std::vector<storage::StoredVariable>& loaded);
 
 }  // namespace tessaloran::sim

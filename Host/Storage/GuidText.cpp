@@ -3,7 +3,7 @@
 #include "HexText.h"
 #include "InputError.h"
 
-namespace tessaloran::sim {
+namespace tessaloran {
 namespace {
 
 constexpr size_t kGuidTextLength = 36;
@@ -48,4 +48,4 @@ std::string GuidText(const EFI_GUID& guid) {
   return text;
 }
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

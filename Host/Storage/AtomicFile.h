@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace tessaloran::sim {
+namespace tessaloran {
 
 // Throws std::runtime_error naming the file and the reason when any step
 // fails; the file is then as it was and no temporary file is left behind.
@@ -14,4 +14,4 @@ namespace tessaloran::sim {
 // own.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

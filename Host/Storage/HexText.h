@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaloran::sim {
+namespace tessaloran {
 
 // Longest byte string accepted in any input: far above the six-byte record,
 // small enough that a runaway line cannot grow the store without bound.
@@ -30,4 +30,4 @@ std::string HexNumber(uint64_t value, int minDigits);
 // The digits alone, at least `minDigits` of them.
 std::string HexDigits(uint64_t value, int minDigits);
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaloran::sim {
+namespace tessaloran {
 
 // Longest line accepted, comment included: room for the longest byte string
 // and a comment, and a bound on what one line can make the reader hold.
@@ -27,4 +27,4 @@ std::string_view LineContent(std::string_view line);
 
 std::vector<std::string_view> SplitTokens(std::string_view content);
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

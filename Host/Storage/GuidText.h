@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "EdkInterfaces.h"
+#include "EfiGuid.h"
 
-namespace tessaloran::sim {
+namespace tessaloran {
 
 // Throws InputError for anything but a registry-form GUID.
 EFI_GUID ParseGuid(std::string_view text);
 std::string GuidText(const EFI_GUID& guid);
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

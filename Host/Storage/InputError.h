@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace tessaloran::sim {
+namespace tessaloran {
 
 class InputError : public std::runtime_error {
  public:
@@ -36,4 +36,4 @@ inline LocatedInputError UnreadableSource(std::string source, const std::string&
   return LocatedInputError(std::move(source), std::nullopt, "cannot read: " + reason);
 }
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

@@ -6,7 +6,7 @@
 
 #include "InputError.h"
 
-namespace tessaloran::sim {
+namespace tessaloran {
 namespace {
 
 std::optional<unsigned> HexDigitValue(char c) {
@@ -90,4 +90,4 @@ std::string HexDigits(uint64_t value, int minDigits) {
 
 std::string HexNumber(uint64_t value, int minDigits) { return "0x" + HexDigits(value, minDigits); }
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

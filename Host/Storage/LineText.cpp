@@ -2,7 +2,7 @@
 
 #include "InputError.h"
 
-namespace tessaloran::sim {
+namespace tessaloran {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
@@ -48,4 +48,4 @@ std::vector<std::string_view> SplitTokens(std::string_view content) {
   return tokens;
 }
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

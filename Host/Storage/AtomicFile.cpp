@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tessaloran::sim {
+namespace tessaloran {
 namespace {
 
 std::runtime_error WriteError(const std::filesystem::path& file, int error) {
@@ -81,4 +81,4 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
   temporary.RenameOverTarget();
 }
 
-}  // namespace tessaloran::sim
+}  // namespace tessaloran

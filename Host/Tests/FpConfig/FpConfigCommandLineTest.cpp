@@ -1,0 +1,115 @@
+// The built fpconfig as a user runs it: help on the tool and on every
+// subcommand, and command-line mistakes as one line with exit status 2.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ScratchDirectory.h"
+#include "ToolProcess.h"
+
+namespace tessaloran::fpconfig_tests {
+namespace {
+
+using sim_tests::ReadFile;
+using sim_tests::ScratchDirectory;
+using sim_tests::ToolRun;
+
+const std::string kStatusGuid = "6FFDA036-D369-48D9-99A7-4BD7C3102D2C";
+
+ToolRun RunFpConfig(const std::vector<std::string>& arguments) {
+  return sim_tests::RunProgram(TESSALORAN_FPCONFIG_PATH, arguments);
+}
+
+TEST(FpConfigCommandLine, HelpOnTheToolAndEverySubcommandHasAnExample) {
+  for (const char* subcommand : {"", "encode", "decode", "table", "provision", "vars", "get", "set", "delete"}) {
+    SCOPED_TRACE(subcommand);
+    std::vector<std::string> arguments{"--help"};
+    if (*subcommand != 0) arguments.insert(arguments.begin(), subcommand);
+    ToolRun help = RunFpConfig(arguments);
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("Example:\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(std::string("fpconfig ") + subcommand), std::string::npos) << help.out;
+  }
+}
+
+TEST(FpConfigCommandLine, MistakesAreOneLineAndExitTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{},
+       "fpconfig: a subcommand is required ('encode', 'decode', 'table', 'provision', 'vars', 'get', 'set' or "
+       "'delete'); see 'fpconfig --help'\n"},
+      {{"frobnicate"},
+       "fpconfig: unknown subcommand 'frobnicate' (expected 'encode', 'decode', 'table', 'provision', "
+       "'vars', 'get', 'set' or 'delete'); see 'fpconfig --help'\n"},
+      {{"encode"}, "fpconfig: encode: --key is required; see 'fpconfig encode --help'\n"},
+      {{"provision", "x.store", "--status", "1", "--locked"},
+       "fpconfig: provision: --locked requires --key; see 'fpconfig provision --help'\n"},
+      {{"provision", "x.store", "--status", "1", "--record", "00", "--key", "1"},
+       "fpconfig: provision: --record excludes --key; see 'fpconfig provision --help'\n"},
+      {{"provision", "x.store", "--status", "1"},
+       "fpconfig: provision: give the record as --record HEX or as --key KEY [--locked ...]\n"},
+      {{"encode", "--key", "0x12345678", "--encoding", "xor"},
+       "fpconfig: --encoding: unknown encoding 'xor' (plain, permuted, or a number 0 to 255)\n"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    ToolRun result = RunFpConfig(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST(FpConfigCommandLine, EncodePrintsTheRecord) {
+  ToolRun result = RunFpConfig({"encode", "--key", "0x12345678", "--locked"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "87E2A4C00101\n");
+}
+
+// The store file around a command that writes it: a store it may not write
+// is refused before anything changes, output that cannot be written fails
+// the command before the store is written, and a symbolic link is followed
+// to the file it names.
+TEST(FpConfigCommandLine, WritingCommandsLeaveAStoreTheyCannotFinishAsItWas) {
+  ScratchDirectory directory;
+  const std::string stock = ReadFile("/usr/share/OVMF/OVMF_VARS_4M.fd");
+  ASSERT_FALSE(stock.empty()) << "install Debian's ovmf package";
+  std::vector<std::string> setStatus{"set", "", "OrvaneSecurityStatus", kStatusGuid, "01"};
+
+  std::filesystem::path readOnly = directory.Write("read-only.fd", stock);
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  setStatus[1] = readOnly.string();
+  ToolRun refused = RunFpConfig(setStatus);
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_EQ(refused.err,
+            "fpconfig: " + readOnly.string() + ": the store file is read-only; it would not be written back\n");
+  EXPECT_EQ(ReadFile(readOnly), stock);
+
+  std::filesystem::path full = directory.Write("output-lost.fd", stock);
+  setStatus[1] = full.string();
+  ToolRun lost = sim_tests::RunProgramWithOutput(TESSALORAN_FPCONFIG_PATH, "/dev/full", setStatus);
+  EXPECT_EQ(lost.exitStatus, 1);
+  EXPECT_EQ(lost.err, "fpconfig: cannot write the output\n");
+  EXPECT_EQ(ReadFile(full), stock);
+
+  std::filesystem::path target = directory.Write("target.fd", stock);
+  std::filesystem::path link = directory.Path() / "link.fd";
+  std::filesystem::create_symlink(target, link);
+  setStatus[1] = link.string();
+  ToolRun followed = RunFpConfig(setStatus);
+  EXPECT_EQ(followed.exitStatus, 0) << followed.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(RunFpConfig({"vars", target.string()}).out,
+            "var " + kStatusGuid + ":OrvaneSecurityStatus attrs=0x00000007 size=1\n");
+}
+
+}  // namespace
+}  // namespace tessaloran::fpconfig_tests

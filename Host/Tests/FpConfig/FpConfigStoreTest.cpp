@@ -1,0 +1,241 @@
+// fpconfig on stores: provisioning and single-variable edits on copies of
+// Debian's OVMF variable stores and on text stores, and no store changed by
+// a command that fails.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "FpConfigCommands.h"
+#include "NvStoreImage.h"
+#include "TempDirectory.h"
+
+namespace tessaloran::fpconfig_tests {
+namespace {
+
+using namespace fpconfig;
+
+const std::string kRecordGuid = "89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26";
+const std::string kStatusGuid = "6FFDA036-D369-48D9-99A7-4BD7C3102D2C";
+const std::string kStatusLine = "var " + kStatusGuid + ":OrvaneSecurityStatus attrs=0x00000007 size=1\n";
+const std::string kRecordLine = "var " + kRecordGuid + ":OrvaneTessaloranFpConfig attrs=0x00000007 size=6\n";
+
+struct Output {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+template <typename Command, typename... Arguments>
+Output Invoke(Command command, const Arguments&... arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = command(arguments..., out, err);
+  return {status, out.str(), err.str()};
+}
+
+ProvisionOptions Provision(const std::filesystem::path& store, const std::string& key) {
+  ProvisionOptions options;
+  options.store = store.string();
+  options.status = "1";
+  options.fields = RecordOptions{key, true, false, "0", "permuted"};
+  return options;
+}
+
+VariableOptions Variable(const std::filesystem::path& store, const std::string& name, const std::string& guid,
+                         const std::string& data = "") {
+  VariableOptions options;
+  options.store = store.string();
+  options.name = name;
+  options.guid = guid;
+  options.data = data;
+  return options;
+}
+
+TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
+  TempDirectory directory;
+  std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+
+  Output provision = Invoke(ProvisionCommand, Provision(vars, "0x12345678"));
+  ASSERT_EQ(provision.status, 0) << provision.err;
+  EXPECT_EQ(provision.out, kStatusLine + kRecordLine);
+
+  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, kStatusLine + kRecordLine);
+  Output record = Invoke(GetCommand, Variable(vars, "OrvaneTessaloranFpConfig", kRecordGuid));
+  EXPECT_EQ(record.out, kRecordLine + "data 87E2A4C00101\n");
+  EXPECT_EQ(Invoke(GetCommand, Variable(vars, "OrvaneSecurityStatus", kStatusGuid)).out, kStatusLine + "data 01\n");
+
+  // The image is still one the engine reads, with only the two variables.
+  std::string bytes = ReadBytes(vars);
+  storage::NvStoreImage image(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  EXPECT_EQ(image.Variables().size(), 2u);
+
+  // The same provisioning again writes nothing.
+  ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
+  EXPECT_EQ(ReadBytes(vars), bytes);
+}
+
+TEST(FpConfigProvision, KeepsTheOtherVariablesOfAStore) {
+  TempDirectory directory;
+  std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.ms.fd");
+  std::string before = Invoke(VarsCommand, vars.string()).out;
+
+  ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
+
+  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, before + kStatusLine + kRecordLine);
+}
+
+TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
+  TempDirectory directory;
+  std::filesystem::path store = directory / "board.store";
+  ProvisionOptions options = Provision(store, "0x12345678");
+  options.fields.reset();
+  options.record = "000000000001";
+
+  ASSERT_EQ(Invoke(ProvisionCommand, options).status, 0);
+
+  EXPECT_EQ(ReadBytes(store),
+            "# tessaloran-sim variable store: NAME GUID ATTRS HEX\n"
+            "OrvaneSecurityStatus " +
+                kStatusGuid + " 0x00000007 01\nOrvaneTessaloranFpConfig " + kRecordGuid + " 0x00000007 000000000001\n");
+  EXPECT_EQ(Invoke(VarsCommand, store.string()).out, kStatusLine + kRecordLine);
+}
+
+TEST(FpConfigVariables, SetGetAndDeleteOnAnImage) {
+  TempDirectory directory;
+  std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS.fd");
+  const std::string guid = "01234567-89AB-CDEF-0123-456789ABCDEF";
+
+  Output set = Invoke(SetCommand, Variable(vars,
+                                           "Gr\xC3\xBC\xC3\x9F"
+                                           "e",
+                                           guid, "0102"));
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "var " + guid +
+                         ":Gr\xC3\xBC\xC3\x9F"
+                         "e attrs=0x00000007 size=2\n");
+  EXPECT_EQ(Invoke(GetCommand, Variable(vars,
+                                        "Gr\xC3\xBC\xC3\x9F"
+                                        "e",
+                                        guid))
+                .out,
+            set.out + "data 0102\n");
+
+  Output removed = Invoke(DeleteCommand, Variable(vars,
+                                                  "Gr\xC3\xBC\xC3\x9F"
+                                                  "e",
+                                                  guid));
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, "");
+}
+
+// Every failing command leaves the store byte for byte as it was.
+TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
+  TempDirectory directory;
+  std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.ms.fd");
+  std::filesystem::path text = directory / "board.store";
+  WriteBytes(text, "OrvaneSecurityStatus " + kStatusGuid + " 0x7 01\n");
+  const std::string globalGuid = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
+
+  struct Case {
+    const char* what;
+    std::function<Output()> run;
+    std::string message;
+  };
+  VariableOptions badAttributes = Variable(vars, "A", kRecordGuid, "01");
+  badAttributes.attributes = "0x27";
+  VariableOptions runtimeOnly = Variable(vars, "A", kRecordGuid, "01");
+  runtimeOnly.attributes = "0x5";
+  ProvisionOptions badStatus = Provision(vars, "1");
+  badStatus.status = "256";
+  const Case cases[] = {
+      {"authenticated variable", [&] { return Invoke(DeleteCommand, Variable(vars, "PK", globalGuid)); },
+       "fpconfig: " + globalGuid +
+           ":PK is an authenticated variable (attrs 0x00000027): changing it needs a signed "
+           "update\n"},
+      {"authenticated rewrite", [&] { return Invoke(SetCommand, Variable(vars, "PK", globalGuid, "00")); },
+       "fpconfig: " + globalGuid +
+           ":PK is an authenticated variable (attrs 0x00000027): changing it needs a signed "
+           "update\n"},
+      {"attributes", [&] { return Invoke(SetCommand, badAttributes); },
+       "fpconfig: --attrs: 0x00000027 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
+       "only, BS always\n"},
+      {"runtime without boot services", [&] { return Invoke(SetCommand, runtimeOnly); },
+       "fpconfig: --attrs: 0x00000005 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
+       "only, BS always\n"},
+      {"status", [&] { return Invoke(ProvisionCommand, badStatus); },
+       "fpconfig: --status: number '256' out of range (at most 0xFF)\n"},
+      {"missing variable", [&] { return Invoke(DeleteCommand, Variable(vars, "Nothing", kRecordGuid)); },
+       "fpconfig: " + vars.string() + ": no variable " + kRecordGuid + ":Nothing\n"},
+      {"bad GUID", [&] { return Invoke(SetCommand, Variable(vars, "A", "89EFE6DE-9CF2-4B7F-8F0B", "01")); },
+       "fpconfig: GUID: bad GUID '89EFE6DE-9CF2-4B7F-8F0B'\n"},
+      {"no data", [&] { return Invoke(SetCommand, Variable(vars, "A", kRecordGuid, "")); },
+       "fpconfig: HEX: no bytes (a variable holds at least one)\n"},
+      {"name not UTF-8", [&] { return Invoke(SetCommand, Variable(vars, "\xFF", kRecordGuid, "01")); },
+       "fpconfig: NAME: name is not UTF-8\n"},
+      {"too large",
+       [&] { return Invoke(SetCommand, Variable(vars, "A", kRecordGuid, std::string(size_t{0x8400} * 2, '0'))); },
+       "fpconfig: HEX: byte string of 33792 bytes is over 4096\n"},
+      {"name a text store cannot hold", [&] { return Invoke(SetCommand, Variable(text, "Boot 1", kRecordGuid, "01")); },
+       "fpconfig: variable name cannot be kept in a text store (printable ASCII only, no '#')\n"},
+  };
+  std::string imageBefore = ReadBytes(vars);
+  std::string textBefore = ReadBytes(text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Output output = c.run();
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, c.message);
+    EXPECT_EQ(ReadBytes(vars), imageBefore);
+    EXPECT_EQ(ReadBytes(text), textBefore);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.Path()), {}), 2) << "a temporary was left";
+}
+
+TEST(FpConfigVariables, AFullImageRefusesTheVariableAndStaysAsItWas) {
+  TempDirectory directory;
+  std::filesystem::path vars = directory / "small.fd";
+  std::vector<uint8_t> blank = storage::NvStoreImage::BlankImage({0x1000, 2, 0x1000});
+  WriteBytes(vars, std::string(blank.begin(), blank.end()));
+  for (char name = 'A'; name < 'P'; ++name) {
+    ASSERT_EQ(Invoke(SetCommand, Variable(vars, std::string(1, name), kRecordGuid, std::string(400, 'a'))).status, 0);
+  }
+  std::string before = ReadBytes(vars);
+
+  Output full = Invoke(SetCommand, Variable(vars, "Z", kRecordGuid, std::string(400, 'a')));
+
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err.rfind("fpconfig: the image's variable store is full: variable 'Z' needs 264 bytes", 0), 0u)
+      << full.err;
+  EXPECT_EQ(ReadBytes(vars), before);
+}
+
+TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
+  TempDirectory directory;
+  std::filesystem::path binary = directory / "binary";
+  WriteBytes(binary, std::string("\x00\x01\x02", 3));
+  std::filesystem::path damaged = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+  std::string bytes = ReadBytes(damaged);
+  bytes[0x32] ^= 0x01;
+  WriteBytes(damaged, bytes);
+
+  Output unknown = Invoke(VarsCommand, binary.string());
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "fpconfig: " + binary.string() +
+                             ": unknown store format: not a text store (byte 0x00 at offset 0) and not an NV "
+                             "variable-store image (no \"_FVH\" at offset 0x28)\n");
+  Output bad = Invoke(ProvisionCommand, Provision(damaged, "1"));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err.rfind("fpconfig: " + damaged.string() +
+                              ": bad NV variable-store image: firmware volume header checksum is wrong",
+                          0),
+            0u)
+      << bad.err;
+  EXPECT_EQ(ReadBytes(damaged), bytes);
+  Output missing = Invoke(VarsCommand, (directory / "none").string());
+  EXPECT_EQ(missing.err, "fpconfig: " + (directory / "none").string() + ": cannot read: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace tessaloran::fpconfig_tests

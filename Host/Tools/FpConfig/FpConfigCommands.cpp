@@ -1,0 +1,222 @@
+#include "FpConfigCommands.h"
+
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+#include "FpConfigRecord.h"
+#include "GuidText.h"
+#include "HexText.h"
+#include "InputError.h"
+#include "RecordText.h"
+#include "StoreFile.h"
+#include "Utf16Text.h"
+#include "VariableListing.h"
+
+namespace tessaloran::fpconfig {
+namespace {
+
+using storage::StoredVariable;
+using storage::StoreFile;
+
+// Attribute bits fpconfig writes. Authenticated writes need a signed
+// payload, which it does not make; append and hardware-error records are
+// not what a provisioning step writes.
+constexpr UINT32 kWritableAttributes =
+    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+
+// Names the argument in every message about it.
+template <typename Parse>
+auto ParseArgument(const std::string& what, Parse parse) {
+  try {
+    return parse();
+  } catch (const InputError& error) {
+    throw InputError(what + ": " + error.what());
+  }
+}
+
+uint8_t ParseByteNumber(const std::string& what, const std::string& text) {
+  return ParseArgument(what, [&] { return static_cast<uint8_t>(ParseNumber(text, 0xFF)); });
+}
+
+uint8_t ParseEncoding(const std::string& text) {
+  if (text == "plain") return FP_CONFIG_ENCODING_PLAIN;
+  if (text == "permuted") return FP_CONFIG_ENCODING_PERMUTED;
+  try {
+    return static_cast<uint8_t>(ParseNumber(text, 0xFF));
+  } catch (const InputError&) {
+    throw InputError("--encoding: unknown encoding '" + text + "' (plain, permuted, or a number 0 to 255)");
+  }
+}
+
+std::vector<uint8_t> RecordFromFields(const RecordOptions& options) {
+  uint32_t key = ParseArgument("--key", [&] { return ParseNumber32(options.key); });
+  uint8_t flags = ParseByteNumber("--flags", options.flags);
+  if (options.locked) flags |= FP_CONFIG_FLAG_LOCKED;
+  if (options.secondary) flags |= FP_CONFIG_FLAG_SECONDARY;
+  return EncodeRecord(key, flags, ParseEncoding(options.encoding));
+}
+
+std::vector<uint8_t> ParseData(const std::string& what, const std::string& text) {
+  std::vector<uint8_t> data = ParseArgument(what, [&] { return ParseByteString(text); });
+  if (data.empty()) throw InputError(what + ": no bytes (a variable holds at least one)");
+  return data;
+}
+
+UINT32 ParseAttributes(const std::string& text) {
+  UINT32 attributes = ParseArgument("--attrs", [&] { return ParseNumber32(text); });
+  if ((attributes & ~kWritableAttributes) != 0 || (attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
+    throw InputError("--attrs: " + HexWord32(attributes) +
+                     " not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) only, BS always");
+  }
+  return attributes;
+}
+
+std::u16string ParseName(const std::string& text) {
+  std::u16string name = ParseArgument("NAME", [&] { return Utf16FromUtf8(text); });
+  if (name.empty() || name.find(u'\0') != std::u16string::npos) throw InputError("NAME: empty, or holds a NUL");
+  return name;
+}
+
+EFI_GUID ParseVendorGuid(const std::string& text) {
+  return ParseArgument("GUID", [&] { return ParseGuid(text); });
+}
+
+std::string Describe(const std::u16string& name, const EFI_GUID& guid) {
+  return GuidText(guid) + ":" + Utf8FromUtf16(name);
+}
+
+// Changing or deleting an authenticated variable (the Secure Boot keys, for
+// one) needs a signed update: the firmware would refuse it, so fpconfig
+// does too rather than leave an image the firmware disagrees with.
+void RefuseAuthenticated(const storage::VariableStoreDocument& store, const std::u16string& name,
+                         const EFI_GUID& guid) {
+  std::optional<StoredVariable> existing = store.Find(name, guid);
+  if (existing && (existing->attributes & storage::kAuthenticatedAttributes) != 0) {
+    throw InputError(Describe(name, guid) + " is an authenticated variable (attrs " + HexWord32(existing->attributes) +
+                     "): changing it needs a signed update");
+  }
+}
+
+// Output that cannot be written fails the command, before any store is
+// written back.
+void FlushOutput(std::ostream& out) {
+  out.flush();
+  if (!out) throw std::runtime_error("cannot write the output");
+}
+
+// Runs one command's body and turns what it throws into one error line and
+// the exit status.
+int Run(std::ostream& out, std::ostream& err, const std::function<void()>& body) {
+  try {
+    body();
+    FlushOutput(out);
+    return kExitSuccess;
+  } catch (const LocatedInputError& error) {
+    std::string place = error.Source() + (error.Line() ? ":" + std::to_string(*error.Line()) : "");
+    err << ErrorLine(place + ": " + error.what()) << '\n';
+    return kExitInputError;
+  } catch (const InputError& error) {
+    err << ErrorLine(error.what()) << '\n';
+    return kExitInputError;
+  } catch (const storage::StoreUpdateError& error) {
+    err << ErrorLine(error.what()) << '\n';
+    return kExitInputError;
+  } catch (const std::exception& error) {
+    err << ErrorLine(error.what()) << '\n';
+    return kExitWriteFailure;
+  }
+}
+
+StoreFile OpenForUpdate(const std::string& path) {
+  return StoreFile::Open(path, storage::StoreAccess::kUpdate, storage::MissingStore::kStartEmptyText);
+}
+
+StoreFile OpenExisting(const std::string& path, storage::StoreAccess access) {
+  return StoreFile::Open(path, access, storage::MissingStore::kRefuse);
+}
+
+}  // namespace
+
+std::string ErrorLine(const std::string& message) { return "fpconfig: " + message; }
+
+int EncodeCommand(const RecordOptions& options, std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] { out << HexBytes(RecordFromFields(options)) << '\n'; });
+}
+
+int DecodeCommand(const std::string& hex, std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] {
+    std::vector<uint8_t> bytes = ParseArgument("HEX", [&] { return ParseByteString(hex); });
+    for (const std::string& line : DecodedRecordLines(bytes, DecodeRecord(bytes))) out << line << '\n';
+  });
+}
+
+int TableCommand(std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] {
+    for (const std::string& line : KeyBitTableLines()) out << line << '\n';
+  });
+}
+
+int ProvisionCommand(const ProvisionOptions& options, std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] {
+    // Every argument is checked before the store is opened.
+    StoredVariable status{
+        SecurityStatusVariableName(), kSecurityStatusVariableGuid, 0, {ParseByteNumber("--status", options.status)}};
+    StoredVariable record{FpConfigVariableName(), kFpConfigVariableGuid, 0, {}};
+    record.data = options.record ? ParseData("--record", *options.record) : RecordFromFields(*options.fields);
+    status.attributes = record.attributes = ParseAttributes(options.attributes);
+
+    StoreFile store = OpenForUpdate(options.store);
+    for (const StoredVariable& variable : {status, record}) {
+      RefuseAuthenticated(store.Store(), variable.name, variable.guid);
+      store.Store().Put(variable);
+    }
+    for (const StoredVariable& variable : {status, record}) out << storage::VariableLine(variable) << '\n';
+    FlushOutput(out);
+    store.Save();
+  });
+}
+
+int VarsCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] {
+    StoreFile store = OpenExisting(path, storage::StoreAccess::kRead);
+    for (const StoredVariable& variable : store.Store().Variables()) out << storage::VariableLine(variable) << '\n';
+  });
+}
+
+int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] {
+    std::u16string name = ParseName(options.name);
+    EFI_GUID guid = ParseVendorGuid(options.guid);
+    StoreFile store = OpenExisting(options.store, storage::StoreAccess::kRead);
+    std::optional<StoredVariable> found = store.Store().Find(name, guid);
+    if (!found) throw InputError(options.store + ": no variable " + Describe(name, guid));
+    out << storage::VariableLine(*found) << '\n' << "data " << HexBytes(found->data) << '\n';
+  });
+}
+
+int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] {
+    StoredVariable variable{ParseName(options.name), ParseVendorGuid(options.guid), ParseAttributes(options.attributes),
+                            ParseData("HEX", options.data)};
+    StoreFile store = OpenForUpdate(options.store);
+    RefuseAuthenticated(store.Store(), variable.name, variable.guid);
+    store.Store().Put(variable);
+    out << storage::VariableLine(variable) << '\n';
+    FlushOutput(out);
+    store.Save();
+  });
+}
+
+int DeleteCommand(const VariableOptions& options, std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] {
+    std::u16string name = ParseName(options.name);
+    EFI_GUID guid = ParseVendorGuid(options.guid);
+    StoreFile store = OpenExisting(options.store, storage::StoreAccess::kUpdate);
+    RefuseAuthenticated(store.Store(), name, guid);
+    if (!store.Store().Erase(name, guid)) throw InputError(options.store + ": no variable " + Describe(name, guid));
+    store.Save();
+  });
+}
+
+}  // namespace tessaloran::fpconfig

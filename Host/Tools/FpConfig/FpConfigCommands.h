@@ -1,0 +1,58 @@
+// The fpconfig subcommands, apart from their command-line syntax: each takes
+// its arguments as the user typed them, writes only to the streams it is
+// given, and returns the process's exit status. A failed command changes no
+// store: a store is written back only once everything has succeeded.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace tessaloran::fpconfig {
+
+inline constexpr int kExitSuccess = 0;
+// The store could not be written back (it is then as it was).
+inline constexpr int kExitWriteFailure = 1;
+// Bad input: an argument, an option, a store's content or format, a change
+// the store cannot take.
+inline constexpr int kExitInputError = 2;
+
+// How the record's fields are given: --key with the flag options, as
+// `encode` and `provision` take them.
+struct RecordOptions {
+  std::string key;
+  bool locked = false;
+  bool secondary = false;
+  std::string flags = "0";
+  std::string encoding = "permuted";
+};
+
+struct ProvisionOptions {
+  std::string store;
+  std::string status;
+  std::optional<std::string> record;  // raw record bytes, instead of the fields
+  std::optional<RecordOptions> fields;
+  std::string attributes = "0x7";
+};
+
+struct VariableOptions {
+  std::string store;
+  std::string name;
+  std::string guid;
+  std::string data;  // set only
+  std::string attributes = "0x7";
+};
+
+int EncodeCommand(const RecordOptions& options, std::ostream& out, std::ostream& err);
+int DecodeCommand(const std::string& hex, std::ostream& out, std::ostream& err);
+int TableCommand(std::ostream& out, std::ostream& err);
+int ProvisionCommand(const ProvisionOptions& options, std::ostream& out, std::ostream& err);
+int VarsCommand(const std::string& path, std::ostream& out, std::ostream& err);
+int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
+int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
+int DeleteCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
+
+// "fpconfig: MESSAGE", the one line every error prints.
+std::string ErrorLine(const std::string& message);
+
+}  // namespace tessaloran::fpconfig
