@@ -8,18 +8,29 @@
 //
 // Where it still differs from upstream's PiSmmCore, and why no driver can
 // tell:
-// - The image handle an entry point gets is, as upstream's, a handle of the
-//   boot-time database, so SmmInstallProtocolInterface on it is
-//   EFI_INVALID_PARAMETER. No EFI_LOADED_IMAGE_PROTOCOL is installed, on it
-//   or on an SMM handle of the image: only an image with an unload handler
-//   opens it (the entry point glue installs the handler there), and the
-//   package's modules have none.
+// - No EFI_LOADED_IMAGE_PROTOCOL is installed for an image. Upstream puts
+//   one on the image handle the entry point gets (a handle of the boot-time
+//   database, as here, so that SmmInstallProtocolInterface on it is
+//   EFI_INVALID_PARAMETER in both) and one on an SMM handle of the image's
+//   own; only an image with an unload handler opens it (the entry point
+//   glue installs the handler there), and the package's modules have none.
 // - An image whose entry point fails loses the interfaces it installed:
 //   upstream frees the image's pages but leaves those interfaces in the
 //   database, pointing into freed SMRAM, so any later use is a fault on real
 //   firmware. The simulation takes them away and keeps what it took in the
 //   module's record (SmmModule::removedAtUnload), so a test can flag a
-//   driver that fails after installing something.
+//   driver that fails after installing something. Its SMI handlers stay
+//   registered, as upstream leaves them.
+// - The SMM driver dispatch runs once a boot. Upstream's SMM IPL runs the
+//   SMM dispatcher again whenever the DXE dispatcher has made progress, so a
+//   module waiting for a boot-services protocol installed later starts then;
+//   the simulated platform installs every boot-time protocol before its one
+//   dispatch, so a second run would find nothing new to schedule.
+// - A module's image is loaded when the platform is put together (a file
+//   that is no image is refused there), not when its depex first holds;
+//   upstream reads the image from the firmware volume only then. The
+//   module's globals are laid down anew before each start, as a fresh load
+//   would leave them.
 // - SMM pool is a bump allocator over a 64 KiB arena that never reuses
 //   freed memory; a driver sees pool semantics (alignment, distinct
 //   buffers, frees checked) but not upstream's reuse pattern.
@@ -27,8 +38,9 @@
 //   SmmRegisterProtocolNotify, so no registration can exist; a non-NULL one
 //   is EFI_INVALID_PARAMETER. Upstream would follow the pointer.
 // - The SMM services table slots other than pool, protocol install and
-//   locate are left empty; a driver calling one faults, as it would on a
-//   NULL slot. The dispatcher's pieces fill the slots they stand for.
+//   locate and the SMI handler services are left empty; a driver calling one
+//   faults, as it would on a NULL slot. The platform's pieces fill the slots
+//   they stand for (the CPU save states, the current CPU).
 #pragma once
 
 #include <cstdint>
