@@ -6,12 +6,14 @@
 #   make lint   clang-tidy and cppcheck, zero findings expected
 #   make bench  time and instructions per SMI for each service and state
 #   make footprint  code, data and stack of each firmware module as EDK II compiles it
+#                   (FOOTPRINT_ARGS="--flags-from LOG": each source's flags from a real build's log)
 #   make format clang-format over the host code (format-check: report only)
 
 HOST := Host
 SIM  := build/bin/tessaloran-sim
 FUZZ_SECONDS ?= 60
 SOAK_ARGS ?=
+FOOTPRINT_ARGS ?=
 
 .PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
         bench footprint test-fuzzing-service
@@ -59,7 +61,7 @@ bench: build
 	$(HOST)/Bench/run-bench.sh
 
 footprint: deps
-	$(HOST)/Footprint/footprint.sh
+	$(HOST)/Footprint/footprint.sh $(FOOTPRINT_ARGS)
 
 # The modules, the shell tool, the package's public headers, the EDK II
 # stand-ins and the SMM core's test modules keep the EDK II layout by hand

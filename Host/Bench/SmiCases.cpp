@@ -1,5 +1,6 @@
 #include "SmiCases.h"
 
+#include <cstring>
 #include <stdexcept>
 
 extern "C" {
@@ -64,6 +65,48 @@ std::vector<SmiCase> BuildCases() {
       {"88-disabled", "0x88", "service disabled", false, {}, {kQueryLock, 0}, {}, kResultUnavailable, kNone},
       {"8D-disabled", "0x8D", "service disabled", false, {}, setSecondary, {}, kResultUnavailable, kNone},
       {"8E-disabled", "0x8E", "service disabled", false, {}, clearSecondary, {}, kResultUnavailable, kNone},
+      // The other ways into the dispatcher, for a function that writes and
+      // one that answers from the held state.
+      {"85-clear-swdispatch",
+       "0x85",
+       "clear lock; software SMI dispatch",
+       true,
+       {},
+       lock,
+       {release},
+       0,
+       kUpdate,
+       SmiRoute::kSoftwareDispatch},
+      {"88-locked-swdispatch",
+       "0x88",
+       "lock set; software SMI dispatch",
+       true,
+       {lock},
+       {kQueryLock, 0},
+       {},
+       kResultLocked,
+       kNone,
+       SmiRoute::kSoftwareDispatch},
+      {"85-clear-comm",
+       "0x85",
+       "clear lock; communication buffer",
+       true,
+       {},
+       lock,
+       {release},
+       0,
+       kUpdate,
+       SmiRoute::kCommunication},
+      {"88-locked-comm",
+       "0x88",
+       "lock set; communication buffer",
+       true,
+       {lock},
+       {kQueryLock, 0},
+       {},
+       kResultLocked,
+       kNone,
+       SmiRoute::kCommunication},
   };
 }
 
@@ -82,6 +125,7 @@ const std::vector<SmiCase>& SmiCases() {
 }
 
 void PrepareCase(SimulatedPlatform& platform, const SmiCase& smiCase) {
+  platform.SetSoftwareSmiDispatchPresent(smiCase.route == SmiRoute::kSoftwareDispatch);
   platform.SetSecurityStatus(std::vector<uint8_t>{smiCase.enabled ? uint8_t{1} : uint8_t{0}});
   platform.SetRecord(kUnlockedRecord);
   if (platform.Boot().status != EFI_SUCCESS) throw std::runtime_error("case " + smiCase.id + ": the boot failed");
@@ -90,6 +134,51 @@ void PrepareCase(SimulatedPlatform& platform, const SmiCase& smiCase) {
 
 void RestoreCase(SimulatedPlatform& platform, const SmiCase& smiCase) {
   for (const SmiStep& step : smiCase.restore) RaiseStep(platform, smiCase, step);
+}
+
+MeasuredSmi::MeasuredSmi(SimulatedPlatform& platform, const SmiCase& smiCase)
+    : platform_(platform), case_(smiCase), before_(platform.Store().Traffic()) {
+  if (case_.route != SmiRoute::kCommunication) {
+    registers_ = SmiFunctionCallRegisters(case_.measured.function, case_.measured.argument, 0);
+    return;
+  }
+  EFI_MM_COMMUNICATE_HEADER header{};
+  header.HeaderGuid = kSmiFunctionCommunicationGuid;
+  header.MessageLength = sizeof(SMI_FUNCTION_COMMUNICATE);
+  SMI_FUNCTION_COMMUNICATE call{};
+  call.FunctionNumber = case_.measured.function;
+  call.Parameters.Argument = case_.measured.argument;
+  auto* buffer = static_cast<uint8_t*>(platform_.Memory().CommunicationRegion());
+  std::memcpy(buffer, &header, MmCommunication::kHeaderSize);
+  std::memcpy(buffer + MmCommunication::kHeaderSize, &call, sizeof call);
+  commSize_ = MmCommunication::kHeaderSize + sizeof call;
+}
+
+void MeasuredSmi::Raise() {
+  if (case_.route == SmiRoute::kCommunication) {
+    registers_.rbx = platform_.Communicate(platform_.Memory().CommunicationRegion(), &commSize_);
+  } else {
+    registers_ = platform_.RaiseSoftwareSmi(platform_.CallingCpu(), registers_);
+  }
+}
+
+SmiReport MeasuredSmi::Answer() const {
+  SmiReport report;
+  report.traffic = platform_.Store().Traffic() - before_;
+  if (case_.route == SmiRoute::kCommunication) {
+    SMI_FUNCTION_COMMUNICATE call{};
+    if (registers_.rbx != EFI_SUCCESS || commSize_ != MmCommunication::kHeaderSize + sizeof call) return report;
+    std::memcpy(&call,
+                static_cast<const uint8_t*>(platform_.Memory().CommunicationRegion()) + MmCommunication::kHeaderSize,
+                sizeof call);
+    report.status = call.ReturnStatus;
+    report.result = call.Parameters.Result;
+  } else {
+    report.status = registers_.rbx;
+    report.result = static_cast<UINT32>(registers_.rax);
+  }
+  report.registered = report.status != EFI_NOT_FOUND;
+  return report;
 }
 
 }  // namespace tessaloran::bench

@@ -29,9 +29,13 @@ int RunCostCases(std::ostream& out) {
       return 1;
     }
 
+    // Only the SMI itself is counted: not the caller's loading of registers
+    // or buffer before it, nor the reading of the answer after it.
+    MeasuredSmi smi(*platform, smiCase);
     CALLGRIND_TOGGLE_COLLECT;
-    SmiReport report = RaiseMeasured(*platform, smiCase);
+    smi.Raise();
     CALLGRIND_TOGGLE_COLLECT;
+    SmiReport report = smi.Answer();
     std::string trigger = CaseTriggerText({smiCase.id, report.traffic.gets, report.traffic.sets});
     CALLGRIND_DUMP_STATS_AT(trigger.c_str());
     out << trigger << "\n";

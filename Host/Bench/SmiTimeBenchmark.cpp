@@ -34,9 +34,11 @@ void MeasureSmi(benchmark::State& state, const SmiCase& smiCase) {
 
   VariableTraffic traffic;
   for (auto _ : state) {
+    MeasuredSmi smi(*platform, smiCase);
     auto start = std::chrono::steady_clock::now();
-    SmiReport report = RaiseMeasured(*platform, smiCase);
+    smi.Raise();
     auto end = std::chrono::steady_clock::now();
+    SmiReport report = smi.Answer();
     benchmark::DoNotOptimize(report);
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     traffic = report.traffic;

@@ -49,14 +49,23 @@ preamble="# Instructions per SMI
 
 Written by \`make bench\` (Host/Bench/run-bench.sh); each run prints its change
 from this file, and a run that moves a count replaces it, with that change in
-the second table, so commit it with the change that moved it. Counted by $(valgrind --version) (\`--tool=callgrind --collect-atstart=no\`,
-collection toggled around one SMI of each case after one unmeasured round),
-on the $build_type host build by $("$compiler" --version | head -n 1).
+the second table, so commit it with the change that moved it. Counted by
+$(valgrind --version) (\`--tool=callgrind --collect-atstart=no\`, collection
+toggled around one SMI of each case after one unmeasured round), on the
+$build_type host build by $("$compiler" --version | head -n 1).
+
+The SMI runs from the caller's write to the APM control port (or its
+Communicate call, for a communication buffer) until control comes back; the
+caller's loading of registers or buffer before it and its reading of the
+answer after it are not counted. Unless the state says otherwise, the call
+comes by the register convention to the dispatcher's own root handler, as on
+a board without a software SMI dispatcher (OVMF).
 
 Driver: instructions in the driver image (the module and the libraries linked
-into it). Dispatcher: in the SMI function dispatcher that the simulated
-platform uses. Total: the whole SMI, with the variable service and the rest of
-the simulated platform. Gets and sets: the SmmGetVariable and SmmSetVariable
-calls of the SMI; each row is the least that the behaviour needs."
+into it). Dispatcher: in the SMI function dispatcher module's image, likewise.
+Total: the whole SMI, with the variable service and the rest of the simulated
+platform (SMM core, save states, APM port). Gets and sets: the SmmGetVariable
+and SmmSetVariable calls of the SMI; each row is the least that the behaviour
+needs."
 "$build/bin/tessaloran-smi-cost" report --dumps "$dumps" --previous "$table" --write "$table" \
   --preamble "$preamble"

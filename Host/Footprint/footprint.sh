@@ -21,10 +21,15 @@
 # lists (as Host/Include/Library declares them), nor the module's AutoGen
 # (its GUIDs, PCDs and caller id) provide.
 #
-#   Host/Footprint/footprint.sh [-o DIR] [MODULE.inf...]
+#   Host/Footprint/footprint.sh [-o DIR] [--flags-from LOG] [MODULE.inf...]
 #       DIR: objects and footprint.txt (default: build-footprint); modules are
 #       paths from the repository root (default: every .inf under Services/
 #       and Application/)
+#       LOG: the log of a real EDK II build of the package (build ... -t GCC
+#       -b RELEASE > LOG); each source is then compiled with the flags of its
+#       own compiler line there instead of the built-in ones, less -flto and
+#       -DUSING_LTO, the build's AutoGen.h and string-array name (a source
+#       the log lacks is a FAIL)
 #   FOOTPRINT_CC=gcc    the compiler (EDK II's GCC tool chain calls gcc)
 #
 # Exit status: 0 clean; 1 a build defect (listed as FAIL lines); 2 usage.
@@ -32,11 +37,22 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=$root/build-footprint
-if [ "${1:-}" = -o ]; then
-  [ $# -ge 2 ] || { echo "footprint.sh: -o needs a folder" >&2; exit 2; }
-  out=$2
-  shift 2
-fi
+build_log=
+while [ $# -gt 0 ]; do
+  case $1 in
+    -o)
+      [ $# -ge 2 ] || { echo "footprint.sh: -o needs a folder" >&2; exit 2; }
+      out=$2
+      shift 2
+      ;;
+    --flags-from)
+      [ $# -ge 2 ] && [ -r "$2" ] || { echo "footprint.sh: --flags-from needs a readable build log" >&2; exit 2; }
+      build_log=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+      shift 2
+      ;;
+    *) break ;;
+  esac
+done
 out=$(mkdir -p "$out" && cd "$out" && pwd)
 cc=${FOOTPRINT_CC:-gcc}
 cd "$root"
@@ -51,6 +67,23 @@ edk2_flags=(-g -Os -fshort-wchar -fno-builtin -fno-strict-aliasing -Wall -Werror
             -fpie -fno-asynchronous-unwind-tables -fno-omit-frame-pointer)
 cxx_flags=(-std=c++17 -fno-exceptions -fno-rtti)
 measure_flags=(-nostdinc -fstack-usage -fcallgraph-info=su)
+
+# The compile flags a build log shows for one source: the words of its
+# compiler line between the dependency file and -c, less what the
+# measurement replaces. xargs splits the words as the shell would, quotes
+# and all, without running anything.
+log_flags() {
+  local line
+  line=$(grep -F -- "/$2/$3" "$1" | grep -E '^"?[^ "]*gcc"? ' | tail -n 1 || true)
+  [ -n "$line" ] || return 0
+  xargs printf '%s\n' <<<"$line" | awk '
+    NR == 1 { next }
+    skip { skip = 0; next }
+    $0 == "-MF" || $0 == "-include" { skip = 1; next }
+    $0 == "-MMD" || $0 == "-flto" || $0 == "-DUSING_LTO" || $0 ~ /^-DSTRING_ARRAY_NAME=/ { next }
+    $0 == "-c" { exit }
+    { print }'
+}
 
 # Sections no firmware module may carry: constructors and destructors run by
 # nothing, unwind and exception tables, thread-local storage.
@@ -89,7 +122,11 @@ report=$out/footprint.txt
 : >"$report"
 say() { printf '%s\n' "$*" | tee -a "$report"; }
 
-say "Footprint of the firmware modules: GCC X64 RELEASE compile flags ($("$cc" --version | head -n 1)), no LTO"
+if [ -n "$build_log" ]; then
+  say "Footprint of the firmware modules: each source's compile flags from $build_log ($("$cc" --version | head -n 1)), no LTO"
+else
+  say "Footprint of the firmware modules: GCC X64 RELEASE compile flags ($("$cc" --version | head -n 1)), no LTO"
+fi
 if [ $# -gt 0 ]; then
   infs=("$@")
 else
@@ -115,9 +152,17 @@ for inf in "${infs[@]}"; do
   totals=(0 0 0 0)
   for source in "${sources[@]}"; do
     object=$objects/${source%.*}.o
-    language=()
-    [[ $source == *.cpp ]] && language=("${cxx_flags[@]}")
-    if ! (cd "$objects" && "$cc" "${edk2_flags[@]}" "${language[@]}" "${measure_flags[@]}" \
+    flags=("${edk2_flags[@]}")
+    [[ $source == *.cpp ]] && flags+=("${cxx_flags[@]}")
+    if [ -n "$build_log" ]; then
+      mapfile -t flags < <(log_flags "$build_log" "$module_dir" "$source")
+      if [ ${#flags[@]} -eq 0 ]; then
+        say "  FAIL $source has no compiler line in $build_log"
+        failures=$((failures + 1))
+        continue
+      fi
+    fi
+    if ! (cd "$objects" && "$cc" "${flags[@]}" "${measure_flags[@]}" \
             -include "$root/$autogen" -I "$root/$module_dir" -I "$root/Host/Include" \
             -I "$root/Include" -I "$root/Host/LibraryFrame" -c "$root/$module_dir/$source" -o "$object") \
           >"$object.log" 2>&1; then

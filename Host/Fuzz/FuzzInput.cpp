@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "EntryInput.h"
 #include "KeyPermutation.h"
 #include "ReferenceModel.h"
 
@@ -15,6 +16,7 @@ constexpr size_t kLongestVariable = 8;
 // The call a byte opens, taken modulo 16. A new kind of call takes one of
 // the SMI values (0 to 7) as its own; the others keep their meaning.
 enum CallKind : uint8_t {
+  kDispatcherEntryKind = 7,  // an SMI, then the way it reaches the dispatcher (EntryInput.h)
   kBootKind = 8,
   kRecordPutKind = 9,
   kRecordDeleteKind = 10,
@@ -205,6 +207,7 @@ class Decoder {
         lastArgument_ = smi.argument;
         uint8_t resultForm = in_.Byte();
         smi.result = resultForm < 0x80 ? 0 : resultForm < 0xC0 ? model::kAnswerUnavailable : in_.Word();
+        if (op % kCallKinds == kDispatcherEntryKind) smi.entry = DecodeSmiEntry([this] { return in_.Byte(); });
         Add(smi);
         break;
       }

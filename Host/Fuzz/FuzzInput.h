@@ -3,10 +3,13 @@
 // attributes), a boot, and then SMIs, boots (some without one of the
 // driver's protocols, on a platform that honours the driver's depex or on
 // one that loads it regardless), ExitBootServices, rewrites and deletions
-// of either variable and store fault plans, until the bytes run out. Every
-// input decodes to some sequence; missing bytes read as zero. Each call
-// opens with one byte that names its kind (FuzzInput.cpp's CallKind), so
-// that further kinds of input can be added beside these.
+// of either variable and store fault plans, until the bytes run out. SMIs
+// reach the dispatcher module by the register convention from the BSP, or
+// by the way that EntryInput.h decodes: other register values and CPUs,
+// communication buffers. Every input decodes to some sequence; missing
+// bytes read as zero. Each call opens with one byte that names its kind
+// (FuzzInput.cpp's CallKind), so that further kinds of input can be added
+// beside these.
 #pragma once
 
 #include <cstddef>

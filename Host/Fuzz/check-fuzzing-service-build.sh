@@ -49,9 +49,10 @@ rm -rf "$scratch/work"
 
 # The options file, as the service turns it into flags.
 mapfile -t options < <(sed -n 's/^\([a-z_]*\) *= *\(.*\)$/-\1=\2/p' "$scratch/out/tessaloran-fuzz.options")
-if ! (cd "$scratch/run" && env -u TESSALORAN_IMAGE "$scratch/out/tessaloran-fuzz" "${options[@]}" -runs="$runs" \
+if ! (cd "$scratch/run" && env -u TESSALORAN_IMAGE -u TESSALORAN_DISPATCHER_IMAGE "$scratch/out/tessaloran-fuzz" "${options[@]}" -runs="$runs" \
         -print_final_stats=1 corpus) >"$scratch/run.log" 2>&1; then
-  grep -E -A40 'driver and model diverge|==ERROR|SUMMARY|cannot load' "$scratch/run.log" | head -n 80 >&2 ||
+  grep -E -A40 'driver and model diverge|==ERROR|terminate called|cannot load|SUMMARY' "$scratch/run.log" |
+    head -n 80 >&2 ||
     tail -n 40 "$scratch/run.log" >&2
   echo "fuzzing-service build: the target failed on its seed corpus" >&2
   exit 1

@@ -26,11 +26,39 @@ struct BootCall {
 // until the next boot.
 struct ExitBootServicesCall {};
 
-// Software raising an SMI for a function number.
+// How software raises the call, as the SMI function dispatcher sees it: by
+// the register convention from one of the platform's CPUs, or through an MM
+// communication buffer. The default is a well-formed call from the BSP;
+// DispatcherServes (ReferenceModel.h) tells which entries reach a handler.
+struct SmiEntry {
+  enum class Way : uint8_t { kRegisters, kCommunication };
+  enum class Memory : uint8_t { kRegion, kRuntimeServicesData, kBootServicesData };
+
+  Way way = Way::kRegisters;
+  // The register convention.
+  unsigned cpu = 0;                             // the calling CPU
+  uint8_t swSmiValue = kSmiFunctionSwSmiValue;  // AL, and the byte written to the APM control port
+  uint64_t raxHighBits = 0;                     // RAX bits 63:8, which the convention ignores
+  bool signature = true;                        // RBX holds the call signature
+  uint64_t otherRbx = 0;                        // RBX when it does not
+  bool secondCaller = false;                    // another CPU raises a well-formed call in the same SMI
+  // The communication buffer.
+  Memory memory = Memory::kRegion;
+  bool callGuid = true;                            // HeaderGuid is the SMI function call's
+  uint64_t payloadSize = kCommunicatePayloadSize;  // the communication's size less the header
+};
+
+// Software raising an SMI for a function number; written {function,
+// argument, result} for a well-formed call from the BSP.
 struct SmiCall {
+  SmiCall() = default;
+  SmiCall(uint64_t function, uint32_t argument, uint32_t result, const SmiEntry& entry = {})
+      : function(function), argument(argument), result(result), entry(entry) {}
+
   uint64_t function = 0;
   uint32_t argument = 0;
   uint32_t result = 0;
+  SmiEntry entry;
 };
 
 // Another platform component writing or deleting one of the variables.

@@ -41,6 +41,12 @@ inline constexpr uint64_t kClearSecondaryFunction = 0x8E;
 inline const std::vector<uint64_t> kOfferedFunctions = {kSetLockFunction, kReleaseLockFunction, kQueryLockFunction,
                                                         kSetSecondaryFunction, kClearSecondaryFunction};
 
+// The dispatcher's calling convention: the software SMI value a call writes
+// to the APM control port, and the size of a communication buffer's payload
+// (function number, call status, parameter block).
+inline constexpr uint8_t kSmiFunctionSwSmiValue = 0xE6;
+inline constexpr uint64_t kCommunicatePayloadSize = 24;
+
 // How much of each variable the driver asks for.
 inline constexpr size_t kStatusReadSize = 1;
 inline constexpr size_t kRecordReadSize = 6;

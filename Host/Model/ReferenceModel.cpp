@@ -201,6 +201,7 @@ void MoveSecondaryFlag(Run& run, const SmiCall& call, bool wanted) {
 }
 
 void Smi(Run& run, const SmiCall& call) {
+  if (!DispatcherServes(call.entry)) return;
   const std::vector<uint64_t>& registered = run.Now().registered;
   if (std::find(registered.begin(), registered.end(), call.function) == registered.end()) return;
   run.Out().answered = true;
@@ -227,6 +228,14 @@ void Smi(Run& run, const SmiCall& call) {
 }
 
 }  // namespace
+
+bool DispatcherServes(const SmiEntry& entry) {
+  if (entry.way == SmiEntry::Way::kCommunication) {
+    return entry.callGuid && entry.payloadSize >= kCommunicatePayloadSize &&
+           entry.memory != SmiEntry::Memory::kBootServicesData;
+  }
+  return entry.swSmiValue == kSmiFunctionSwSmiValue && entry.signature && !entry.secondCaller;
+}
 
 Outcome Step(const World& before, const Call& call) {
   Run run(before);

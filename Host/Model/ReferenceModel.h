@@ -11,4 +11,11 @@ namespace tessaloran::model {
 
 Outcome Step(const World& before, const Call& call);
 
+// Whether the SMI function dispatcher hands a call that came this way to the
+// handler of its number, as its interface header documents: a CPU whose AL
+// holds the software SMI value and whose RBX holds the signature, alone in
+// its SMI; or a buffer for the call's GUID, with a whole payload, in memory
+// that SMM may reach once it is locked. Any other way, no handler runs.
+bool DispatcherServes(const SmiEntry& entry);
+
 }  // namespace tessaloran::model

@@ -51,7 +51,12 @@ folders=("$@")
 pairs=()
 declare -A seen=()
 databases=("$build")
-[ -z "${LINT_BUILD:-}" ] && [ -f "$repo/build-fuzz/compile_commands.json" ] && databases+=("$repo/build-fuzz")
+# A fuzz build configured before a source moved or a header was added would
+# name files that are gone and miss include paths: configure it again first.
+if [ -z "${LINT_BUILD:-}" ] && [ -f "$repo/build-fuzz/compile_commands.json" ]; then
+  (cd "$repo/Host" && cmake --preset fuzz >/dev/null)
+  databases+=("$repo/build-fuzz")
+fi
 for database_dir in "${databases[@]}"; do
   while IFS= read -r source; do
     [ -n "$source" ] || continue

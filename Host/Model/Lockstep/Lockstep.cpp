@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "Agreement.h"
+#include "EntryRaise.h"
 #include "Invariants.h"
 #include "Overloaded.h"
 #include "ReferenceModel.h"
@@ -29,6 +30,7 @@ void LockstepBench::StartFresh() {
     tap_.reset();
     platform_.reset();
     platform_.emplace();
+    platform_->SetCpuCount(kLockstepCpus);
     tap_.emplace(platform_->Store());
   }
   // What a platform fresh out of reset holds: no variables, no plans, no
@@ -81,7 +83,7 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                    poolAllocationsAtLoad_ = platform.Core().Pool().smmAllocations;
                  },
                  [&](const model::SmiCall& smi) {
-                   SmiReport report = platform.Smi(smi.function, smi.argument, smi.result);
+                   SmiReport report = RaiseByEntry(platform, smi, findings);
                    const std::vector<VariableWrite>& all = platform.Store().Writes();
                    std::vector<VariableWrite> writes(all.begin() + static_cast<std::ptrdiff_t>(writeMark), all.end());
                    CompareSmi(report, writes, expected, findings);

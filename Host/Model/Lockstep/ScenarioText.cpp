@@ -30,7 +30,27 @@ struct LineWriter {
     return before + boots + after;
   }
   std::string operator()(const model::SmiCall& smi) const {
-    return "smi " + Hex(smi.function, 2) + " " + Hex(smi.argument, 8) + " " + Hex(smi.result, 8);
+    std::string words = Hex(smi.function, 2) + " " + Hex(smi.argument, 8) + " " + Hex(smi.result, 8);
+    const model::SmiEntry& entry = smi.entry;
+    const model::SmiEntry plain;
+    if (entry.way == model::SmiEntry::Way::kCommunication) {
+      if (!entry.callGuid || entry.payloadSize != plain.payloadSize) {
+        return "# comm " + words + (entry.callGuid ? "" : " for another GUID") + " with a payload of " +
+               std::to_string(entry.payloadSize) + " bytes (not expressible as a scenario line)";
+      }
+      const char* where = entry.memory == model::SmiEntry::Memory::kRegion                ? "region"
+                          : entry.memory == model::SmiEntry::Memory::kRuntimeServicesData ? "runtime"
+                                                                                          : "boot";
+      return "comm " + words + " in " + where;
+    }
+    if (entry.swSmiValue != plain.swSmiValue || entry.raxHighBits != 0 || !entry.signature || entry.secondCaller) {
+      return "# smi " + words + " from CPU " + std::to_string(entry.cpu) + " with AL " + Hex(entry.swSmiValue, 2) +
+             ", RAX bits 63:8 " + Hex(entry.raxHighBits, 1) +
+             (entry.signature ? std::string() : ", RBX " + Hex(entry.otherRbx, 16)) +
+             (entry.secondCaller ? ", a second caller" : "") + " (not expressible as a scenario line)";
+    }
+    if (entry.cpu != 0) return "cpus 2\ncpu " + std::to_string(entry.cpu) + "\nsmi " + words + "\ncpu 0";
+    return "smi " + words;
   }
   std::string operator()(const model::PutStatusCall& put) const {
     if (!put.bytes) return "status missing";

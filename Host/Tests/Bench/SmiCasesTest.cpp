@@ -24,6 +24,9 @@ TEST_P(SmiCaseTest, AnswersAsItsStateWithTheLeastVariableTraffic) {
   const SmiCase& smiCase = GetParam();
   auto platform = std::make_unique<SimulatedPlatform>();
   PrepareCase(*platform, smiCase);
+  // The software-dispatch cases reach the dispatcher through a child of the
+  // board's software SMI dispatcher, the others through its own root handler.
+  EXPECT_EQ(platform->SwDispatch().ChildCount(), smiCase.route == SmiRoute::kSoftwareDispatch ? 1u : 0u);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first SMI" : "after the restore steps");
     SmiReport report = RaiseMeasured(*platform, smiCase);
@@ -44,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(BenchCases, SmiCaseTest, testing::ValuesIn(SmiCases()),
                          });
 
 // The table covers each function and, for each, the states that decide what
-// it does; ids name files and benchmarks, so they are unique.
+// it does, and every way into the dispatcher; ids name files and benchmarks,
+// so they are unique.
 TEST(SmiCaseTable, CoversEveryFunctionEnabledAndDisabledWithUniqueIds) {
   std::set<std::string> ids;
   std::set<std::string> enabled;
@@ -56,6 +60,9 @@ TEST(SmiCaseTable, CoversEveryFunctionEnabledAndDisabledWithUniqueIds) {
   std::set<std::string> all = {"0x85", "0x87", "0x88", "0x8D", "0x8E"};
   EXPECT_EQ(enabled, all);
   EXPECT_EQ(disabled, all);
+  std::set<SmiRoute> routes;
+  for (const SmiCase& smiCase : SmiCases()) routes.insert(smiCase.route);
+  EXPECT_EQ(routes.size(), 3u);
 }
 
 }  // namespace

@@ -104,5 +104,39 @@ TEST(ReplayLines, SimulatorParsesEveryGeneratedLineAsTheCallThatRan) {
   EXPECT_GT(bootsWithoutAProtocol, 0u);
 }
 
+// Calls by another way into the dispatcher replay as the simulator's cpu and
+// comm commands, or as a comment where the language has no words for them.
+TEST(ReplayLines, CallsByOtherWaysReplayAsCpuAndCommCommands) {
+  SmiCall fromAp{kSetLock, 0x12345678, 0x9};
+  fromAp.entry.cpu = 1;
+  SmiCall inRuntimeData{kReleaseLock, 0x12345678, 0};
+  inRuntimeData.entry.way = model::SmiEntry::Way::kCommunication;
+  inRuntimeData.entry.memory = model::SmiEntry::Memory::kRuntimeServicesData;
+  SmiCall shortPayload = inRuntimeData;
+  shortPayload.entry.payloadSize = 8;
+  SmiCall noSignature{kQueryLock, 0, 0};
+  noSignature.entry.signature = false;
+
+  std::istringstream lines(lockstep::ScenarioLine(fromAp));
+  std::vector<sim::ScenarioCommand> commands;
+  for (std::string line; std::getline(lines, line);) commands.push_back(sim::ParseCommand(line));
+  ASSERT_EQ(commands.size(), 4u);
+  EXPECT_EQ(std::get<sim::CpusCommand>(commands[0]).count, 2u);
+  EXPECT_EQ(std::get<sim::CallingCpuCommand>(commands[1]).cpu, 1u);
+  EXPECT_EQ(Mismatch(fromAp, commands[2]), "");
+  EXPECT_EQ(std::get<sim::CallingCpuCommand>(commands[3]).cpu, 0u);
+
+  auto comm = std::get<sim::CommCommand>(sim::ParseCommand(lockstep::ScenarioLine(inRuntimeData)));
+  EXPECT_EQ(comm.function, kReleaseLock);
+  EXPECT_EQ(comm.argument, 0x12345678u);
+  EXPECT_EQ(comm.memory, CommunicationMemory::kRuntimeServicesData);
+
+  for (const SmiCall& call : {shortPayload, noSignature}) {
+    std::string line = lockstep::ScenarioLine(call);
+    EXPECT_EQ(line.front(), '#') << line;
+    EXPECT_NE(line.find("not expressible"), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace tessaloran::differential_tests

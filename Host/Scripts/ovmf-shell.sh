@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Boots Debian's OVMF under QEMU on a variable store, runs UEFI Shell commands
+# in its built-in shell, and prints what the shell printed for them, as a
+# validation engineer would read it at the shell's prompt.
+#
+#   Host/Scripts/ovmf-shell.sh VARS COMMAND...
+#
+# VARS is the writable variable flash (an NV variable-store image, such as a
+# copy of /usr/share/OVMF/OVMF_VARS_4M.fd): OVMF writes its own boot
+# variables into it, and every shell command that sets a variable too. The
+# firmware is OVMF_CODE (default /usr/share/OVMF/OVMF_CODE_4M.fd). Software
+# emulation, no network; a boot takes 5 to 15 s and is cut off after
+# OVMF_BOOT_SECONDS (default 120).
+#
+# Exit status: 0 the shell ran the commands and QEMU ended; 1 QEMU failed or
+# ran out of time (its last output on standard error); 2 a bad command line.
+set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+Usage: ovmf-shell.sh VARS COMMAND...
+
+Boots OVMF (OVMF_CODE, default /usr/share/OVMF/OVMF_CODE_4M.fd) under QEMU
+with VARS as its writable variable store, runs each COMMAND in the UEFI Shell,
+then "reset -s", and prints the shell's prompt lines and output. VARS is
+changed as OVMF changes it: pass a copy to keep the original.
+
+Example:
+  cp /usr/share/OVMF/OVMF_VARS_4M.fd vars.fd
+  build/bin/fpconfig provision vars.fd --status 1 --key 0x12345678 --locked
+  Host/Scripts/ovmf-shell.sh vars.fd \
+      "dmpstore OrvaneTessaloranFpConfig -guid 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26"
+USAGE
+}
+
+if [[ ${1:-} == --help || ${1:-} == -h ]]; then
+  usage
+  exit 0
+fi
+if [[ $# -lt 2 ]]; then
+  echo "ovmf-shell.sh: VARS and at least one COMMAND are required; see 'ovmf-shell.sh --help'" >&2
+  exit 2
+fi
+vars=$1
+shift
+if [[ ! -f $vars || ! -w $vars ]]; then
+  echo "ovmf-shell.sh: $vars: not a writable file" >&2
+  exit 2
+fi
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The boot the OVMF round-trip tests use.
+source "$root/Host/Tests/Ovmf/ovmf-session.sh"
+ovmf_require
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessaloran-ovmf-shell-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+ovmf_boot "$vars" "$work" "$@" 2>"$work/boot.err" || { cat "$work/boot.err" >&2; exit 1; }
+
+# From the first command's prompt to the prompt of the closing reset.
+awk '/^Shell> / { started = 1 } /^Shell> reset -s$/ { exit } started' "$work/serial.log"
