@@ -228,6 +228,33 @@ RunQuery (
 }
 
 /**
+  Calls a function whose Argument is the key on the command line: the
+  common part of lock KEY and unlock KEY.
+
+  @param[in] Options         The options and the positional arguments.
+  @param[in] FunctionNumber  The function to call with the key.
+
+  @return The status of the call, or EFI_INVALID_PARAMETER for a bad key.
+**/
+STATIC
+EFI_STATUS
+RunKeyedFunction (
+  IN CONST TOOL_OPTIONS  *Options,
+  IN UINT64              FunctionNumber
+  )
+{
+  EFI_STATUS  Status;
+  UINT32      Key;
+
+  Status = ParseKey (Options->Positionals[1], &Key);
+  if (EFI_ERROR (Status)) {
+    return Status;
+  }
+
+  return RunSmiFunction (Options, FunctionNumber, Key, 0);
+}
+
+/**
   Sets the lock with a key: lock KEY.
 
   @param[in] Options  The options and the positional arguments.
@@ -240,15 +267,7 @@ RunLock (
   IN CONST TOOL_OPTIONS  *Options
   )
 {
-  EFI_STATUS  Status;
-  UINT32      Key;
-
-  Status = ParseKey (Options->Positionals[1], &Key);
-  if (EFI_ERROR (Status)) {
-    return Status;
-  }
-
-  return RunSmiFunction (Options, SMI_FUNCTION_SET_LOCK, Key, 0);
+  return RunKeyedFunction (Options, SMI_FUNCTION_SET_LOCK);
 }
 
 /**
@@ -264,15 +283,7 @@ RunUnlock (
   IN CONST TOOL_OPTIONS  *Options
   )
 {
-  EFI_STATUS  Status;
-  UINT32      Key;
-
-  Status = ParseKey (Options->Positionals[1], &Key);
-  if (EFI_ERROR (Status)) {
-    return Status;
-  }
-
-  return RunSmiFunction (Options, SMI_FUNCTION_RELEASE_LOCK, Key, 0);
+  return RunKeyedFunction (Options, SMI_FUNCTION_RELEASE_LOCK);
 }
 
 /**
