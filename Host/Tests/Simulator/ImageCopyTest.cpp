@@ -60,7 +60,18 @@ class WaitingSimulator {
     std::string run = "run";
     std::string dash = "-";
     char* argv[] = {program.data(), run.data(), dash.data(), nullptr};
-    int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    // The signals the test sends must act as they would on a simulator run
+    // from a terminal, whatever dispositions the test itself inherited (a
+    // runner started in the background ignores SIGINT, for one).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGTERM, SIGINT, SIGPIPE}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    int spawned = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
