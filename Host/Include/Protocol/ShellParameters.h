@@ -1,6 +1,6 @@
 /** @file
-  Host stand-in for the shell parameters protocol of the UEFI Shell
-  specification: the command line of an application the shell started,
+  Host stand-in for the UEFI Shell's shell parameters protocol: the
+  command line of an application the shell started,
   installed on the application's image handle.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.

@@ -1,6 +1,6 @@
 /** @file
-  Host stand-in for the simple text output protocol of the UEFI
-  specification, as far as the modules reach it: OutputString, behind the
+  Host stand-in for the UEFI simple text output protocol, as far as the
+  modules reach it: OutputString, behind the
   console handles of the system table.
 
   Like the upstream header it is included by Uefi.h, after the base types.

@@ -34,7 +34,7 @@ namespace {
 using tessaloran::layout::ExpectFigures;
 using tessaloran::layout::FormatGuid;
 
-TEST(ApplicationStandInLayout, StructuresHaveTheSpecificationSizes) {
+TEST(ApplicationStandInLayout, StructuresHaveThePublishedSizes) {
   ExpectFigures("sizeof", {SIZE_OF(EFI_MP_SERVICES_PROTOCOL, 56), SIZE_OF(EFI_CPU_PHYSICAL_LOCATION, 12),
                            SIZE_OF(EFI_CPU_PHYSICAL_LOCATION2, 24), SIZE_OF(EXTENDED_PROCESSOR_INFORMATION, 24),
                            SIZE_OF(EFI_PROCESSOR_INFORMATION, 48), SIZE_OF(EFI_SHELL_PARAMETERS_PROTOCOL, 40),
@@ -43,7 +43,7 @@ TEST(ApplicationStandInLayout, StructuresHaveTheSpecificationSizes) {
                             ALIGNMENT_OF(EFI_SHELL_PARAMETERS_PROTOCOL, 8)});
 }
 
-TEST(ApplicationStandInLayout, StructuresPlaceTheirMembersAsTheSpecifications) {
+TEST(ApplicationStandInLayout, StructuresPlaceTheirMembersAsPublished) {
   ExpectFigures("offsetof", {MEMBER_AT(EFI_MP_SERVICES_PROTOCOL, GetNumberOfProcessors, 0),
                              MEMBER_AT(EFI_MP_SERVICES_PROTOCOL, GetProcessorInfo, 8),
                              MEMBER_AT(EFI_MP_SERVICES_PROTOCOL, StartupAllAPs, 16),
@@ -97,7 +97,7 @@ TEST(ApplicationStandInLayout, JumpBufferHasBaseLibsX64Layout) {
   EXPECT_TRUE((std::is_same_v<decltype(&LongJump), VOID(EFIAPI*)(BASE_LIBRARY_JUMP_BUFFER*, UINTN)>));
 }
 
-TEST(ApplicationStandInLayout, ValuesAreTheSpecificationValues) {
+TEST(ApplicationStandInLayout, ValuesAreThePublishedValues) {
   static const int kSevenInts[7] = {};
   ExpectFigures("processor", {VALUE_OF(END_OF_CPU_LIST, 0xFFFFFFFF), VALUE_OF(PROCESSOR_AS_BSP_BIT, 0x1),
                               VALUE_OF(PROCESSOR_ENABLED_BIT, 0x2), VALUE_OF(PROCESSOR_HEALTH_STATUS_BIT, 0x4)});
@@ -140,7 +140,7 @@ TEST(ApplicationStandInLayout, TypesAreUpstreamsTypes) {
   EXPECT_TRUE((std::is_same_v<decltype(EFI_SYSTEM_TABLE::StdErr), EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*>));
 }
 
-TEST(ApplicationStandInLayout, ServicesHaveTheSpecificationSignatures) {
+TEST(ApplicationStandInLayout, ServicesHaveThePublishedSignatures) {
   using This = EFI_MP_SERVICES_PROTOCOL*;
   using GetNumberOfProcessors = EFI_STATUS(EFIAPI*)(This, UINTN*, UINTN*);
   using GetProcessorInfo = EFI_STATUS(EFIAPI*)(This, UINTN, EFI_PROCESSOR_INFORMATION*);

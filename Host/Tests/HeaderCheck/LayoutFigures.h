@@ -1,6 +1,6 @@
 // What the layout tests of the stand-in headers share: a figure (a size,
 // offset or value, with its name) checked against the one the UEFI and PI
-// specifications give, and GUIDs in the registry format they print.
+// standards publish, and GUIDs in the registry format they print.
 #pragma once
 
 #include <gtest/gtest.h>

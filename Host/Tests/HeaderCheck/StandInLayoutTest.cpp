@@ -1,5 +1,5 @@
-// The stand-in EDK II headers held to the figures of the UEFI and PI
-// specifications for X64: sizes and member offsets of every table and
+// The stand-in EDK II headers held to the published UEFI and PI figures
+// for X64: sizes and member offsets of every table and
 // protocol the host declares, GUID values, status codes and their type,
 // enumeration values, attribute bits, and the type identities that upstream's
 // headers give (the MM names and their SMM aliases, the service signatures).
