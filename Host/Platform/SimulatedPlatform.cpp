@@ -96,7 +96,6 @@ void SimulatedPlatform::Reset() {
   communication_.SetReadyToLock(false);
   dispatcher_.Reset();
   swDispatch_.Reset();
-  dispatcherLoaded_ = false;
 }
 
 BootReport SimulatedPlatform::Boot(DriverDepex depex) {
@@ -127,12 +126,7 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
 
   BootReport report;
   const SmmModule& dispatcher = core_.Module(dispatcherIndex_);
-  if (dispatcherKind_ == DispatcherKind::kHostFake) {
-    dispatcherLoaded_ = dispatcherPresent_;
-  } else {
-    dispatcherLoaded_ = dispatcher.Running();
-    if (dispatcher.started) report.dispatcherStatus = dispatcher.entryStatus;
-  }
+  if (dispatcher.started) report.dispatcherStatus = dispatcher.entryStatus;
   const SmmModule& driver = Driver();
   report.started = driver.started;
   report.status = driver.started ? driver.entryStatus : EFI_NOT_STARTED;
@@ -150,8 +144,9 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
 }
 
 std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
+  // The fake holds no registration after a reset, and the module's table is
+  // read only while its image runs.
   std::vector<UINTN> functions;
-  if (!dispatcherLoaded_) return functions;
   if (dispatcherKind_ == DispatcherKind::kHostFake) {
     const std::vector<SmiRegistration>& registrations = dispatcher_.Registrations();
     std::transform(registrations.begin(), registrations.end(), std::back_inserter(functions),
@@ -162,6 +157,7 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
   // number and a handler, each one word wide.
   static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
   constexpr size_t kRowWords = 2;
+  if (!core_.Module(dispatcherIndex_).Running()) return functions;
   const DriverImage& image = DispatcherImage();
   UINTN count = image.Global<UINTN>("mSmiFunctionCount");
   const auto* table = static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable"));

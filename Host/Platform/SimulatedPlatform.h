@@ -232,7 +232,6 @@ class SimulatedPlatform {
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
   bool swDispatchPresent_ = false;
-  bool dispatcherLoaded_ = false;
   DispatcherKind dispatcherKind_ = DispatcherKind::kModule;
   size_t callingCpu_ = SmmCpuService::kBsp;
 };
