@@ -76,7 +76,8 @@ TEST(FpConfigCommandLine, EncodePrintsTheRecord) {
 
 // The store file around a command that writes it: a store it may not write
 // is refused before anything changes, output that cannot be written fails
-// the command before the store is written, and a symbolic link is followed
+// the command and says that the store was written (its line is printed only
+// once the write is on the device), and a symbolic link is followed
 // to the file it names.
 TEST(FpConfigCommandLine, WritingCommandsLeaveAStoreTheyCannotFinishAsItWas) {
   ScratchDirectory directory;
@@ -97,8 +98,9 @@ TEST(FpConfigCommandLine, WritingCommandsLeaveAStoreTheyCannotFinishAsItWas) {
   setStatus[1] = full.string();
   ToolRun lost = sim_tests::RunProgramWithOutput(TESSALORAN_FPCONFIG_PATH, "/dev/full", setStatus);
   EXPECT_EQ(lost.exitStatus, 1);
-  EXPECT_EQ(lost.err, "fpconfig: cannot write the output\n");
-  EXPECT_EQ(ReadFile(full), stock);
+  EXPECT_EQ(lost.err, "fpconfig: cannot write the output (" + full.string() + " was written)\n");
+  EXPECT_NE(RunFpConfig({"vars", full.string()}).out.find(":OrvaneSecurityStatus "), std::string::npos)
+      << "the store is written before the line that reports it";
 
   std::filesystem::path target = directory.Write("target.fd", stock);
   std::filesystem::path link = directory.Path() / "link.fd";

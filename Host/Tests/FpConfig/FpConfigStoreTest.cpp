@@ -3,6 +3,7 @@
 // a command that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -70,8 +71,11 @@ TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
   storage::NvStoreImage image(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   EXPECT_EQ(image.Variables().size(), 2u);
 
-  // The same provisioning again writes nothing.
-  ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
+  // The same provisioning again, forced over the existing variables,
+  // writes nothing.
+  ProvisionOptions again = Provision(vars, "0x12345678");
+  again.force = true;
+  ASSERT_EQ(Invoke(ProvisionCommand, again).status, 0);
   EXPECT_EQ(ReadBytes(vars), bytes);
 }
 
@@ -159,10 +163,10 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
            "update\n"},
       {"attributes", [&] { return Invoke(SetCommand, badAttributes); },
        "fpconfig: --attrs: 0x00000027 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
-       "only, BS always\n"},
+       "only, NV and BS always\n"},
       {"runtime without boot services", [&] { return Invoke(SetCommand, runtimeOnly); },
        "fpconfig: --attrs: 0x00000005 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
-       "only, BS always\n"},
+       "only, NV and BS always\n"},
       {"status", [&] { return Invoke(ProvisionCommand, badStatus); },
        "fpconfig: --status: number '256' out of range (at most 0xFF)\n"},
       {"missing variable", [&] { return Invoke(DeleteCommand, Variable(vars, "Nothing", kRecordGuid)); },
@@ -209,6 +213,106 @@ TEST(FpConfigVariables, AFullImageRefusesTheVariableAndStaysAsItWas) {
   EXPECT_EQ(full.err.rfind("fpconfig: the image's variable store is full: variable 'Z' needs 264 bytes", 0), 0u)
       << full.err;
   EXPECT_EQ(ReadBytes(vars), before);
+}
+
+// Attributes as the firmware's SetVariable treats them: a volatile variable
+// cannot be kept in a store on disk, an existing variable keeps its
+// attributes, a change of them is refused, and provisioning replaces
+// nothing it was not told to.
+TEST(FpConfigVariables, AttributesAndExistingVariablesAreKeptAsTheFirmwareKeepsThem) {
+  TempDirectory directory;
+  std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+  VariableOptions bootOnly = Variable(vars, "BootOnly", kRecordGuid, "01");
+  bootOnly.attributes = "0x3";
+  ASSERT_EQ(Invoke(SetCommand, bootOnly).status, 0);
+  std::string before = ReadBytes(vars);
+  const std::string bootOnlyName = kRecordGuid + ":BootOnly";
+
+  struct Case {
+    const char* what;
+    std::function<Output()> run;
+    std::string message;
+  };
+  VariableOptions volatileVariable = Variable(vars, "Volatile", kRecordGuid, "01");
+  volatileVariable.attributes = "0x6";
+  VariableOptions changed = Variable(vars, "BootOnly", kRecordGuid, "02");
+  changed.attributes = "0x7";
+  ProvisionOptions volatileProvision = Provision(vars, "1");
+  volatileProvision.attributes = "0x2";
+  const Case refusals[] = {
+      {"volatile set", [&] { return Invoke(SetCommand, volatileVariable); },
+       "fpconfig: --attrs: 0x00000006 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
+       "only, NV and BS always\n"},
+      {"volatile provision", [&] { return Invoke(ProvisionCommand, volatileProvision); },
+       "fpconfig: --attrs: 0x00000002 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
+       "only, NV and BS always\n"},
+      {"attributes changed", [&] { return Invoke(SetCommand, changed); },
+       "fpconfig: " + bootOnlyName +
+           " exists with attrs 0x00000003, not 0x00000007: the firmware refuses a change of attributes; delete the "
+           "variable first\n"},
+  };
+  for (const Case& c : refusals) {
+    SCOPED_TRACE(c.what);
+    Output output = c.run();
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, c.message);
+    EXPECT_EQ(ReadBytes(vars), before);
+  }
+
+  // Without --attrs the variable keeps its own.
+  Output kept = Invoke(SetCommand, Variable(vars, "BootOnly", kRecordGuid, "02"));
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, "var " + bootOnlyName + " attrs=0x00000003 size=1\n");
+
+  ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x1")).status, 0);
+  std::string provisioned = ReadBytes(vars);
+  Output again = Invoke(ProvisionCommand, Provision(vars, "0x2"));
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.err, "fpconfig: " + vars.string() + ": " + kStatusGuid +
+                           ":OrvaneSecurityStatus exists already; --force replaces it\n");
+  EXPECT_EQ(ReadBytes(vars), provisioned);
+  ProvisionOptions forced = Provision(vars, "0x2");
+  forced.force = true;
+  EXPECT_EQ(Invoke(ProvisionCommand, forced).status, 0);
+  EXPECT_EQ(Invoke(GetCommand, Variable(vars, "OrvaneTessaloranFpConfig", kRecordGuid)).out,
+            kRecordLine + "data 400000000101\n");
+}
+
+// One byte flipped in the first variable header of a provisioned store:
+// the listing names the damage and fails, and no command writes the store.
+TEST(FpConfigVariables, ADamagedVariableAreaIsReportedAndNeverWritten) {
+  TempDirectory directory;
+  std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+  ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
+  std::string bytes = ReadBytes(vars);
+  bytes[0x65] = static_cast<char>(bytes[0x65] ^ 0x01);
+  WriteBytes(vars, bytes);
+  const std::string damage =
+      "fpconfig: " + vars.string() + ": damaged variable area: no valid variable header at offset 0x64, and ";
+
+  Output listing = Invoke(VarsCommand, vars.string());
+  EXPECT_EQ(listing.status, 2);
+  EXPECT_EQ(listing.out, "");
+  EXPECT_EQ(listing.err.rfind(damage, 0), 0u) << listing.err;
+  EXPECT_NE(listing.err.find("0 live variables readable before it\n"), std::string::npos) << listing.err;
+
+  ProvisionOptions forced = Provision(vars, "0x12345678");
+  forced.force = true;
+  const std::function<Output()> writers[] = {
+      [&] { return Invoke(ProvisionCommand, forced); },
+      [&] { return Invoke(SetCommand, Variable(vars, "A", kRecordGuid, "01")); },
+      [&] { return Invoke(DeleteCommand, Variable(vars, "OrvaneSecurityStatus", kStatusGuid)); },
+  };
+  for (const auto& writer : writers) {
+    Output output = writer();
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err.rfind(damage, 0), 0u) << output.err;
+    EXPECT_NE(output.err.find("; a damaged store is not written back"), std::string::npos) << output.err;
+    EXPECT_EQ(std::count(output.err.begin(), output.err.end(), '\n'), 1);
+    EXPECT_EQ(ReadBytes(vars), bytes);
+  }
 }
 
 TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {

@@ -63,13 +63,23 @@ std::vector<uint8_t> ParseData(const std::string& what, const std::string& text)
   return data;
 }
 
+// A store on disk keeps only non-volatile variables: a volatile one would be
+// gone at the next boot, and the firmware writes no volatile variable to
+// flash, so it is refused rather than written and lost.
 UINT32 ParseAttributes(const std::string& text) {
   UINT32 attributes = ParseArgument("--attrs", [&] { return ParseNumber32(text); });
-  if ((attributes & ~kWritableAttributes) != 0 || (attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
+  if ((attributes & ~kWritableAttributes) != 0 || (attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0 ||
+      (attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
     throw InputError("--attrs: " + HexWord32(attributes) +
-                     " not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) only, BS always");
+                     " not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) only, NV and BS "
+                     "always");
   }
   return attributes;
+}
+
+std::optional<UINT32> ParseOptionalAttributes(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return ParseAttributes(*text);
 }
 
 std::u16string ParseName(const std::string& text) {
@@ -98,11 +108,33 @@ void RefuseAuthenticated(const storage::VariableStoreDocument& store, const std:
   }
 }
 
-// Output that cannot be written fails the command, before any store is
-// written back.
+// Output that cannot be written fails the command. A store is written
+// before the lines that report it, so a line is never printed for a write
+// that did not happen; output that fails after the write says so.
 void FlushOutput(std::ostream& out) {
   out.flush();
   if (!out) throw std::runtime_error("cannot write the output");
+}
+
+void FlushOutputAfterWrite(std::ostream& out, const StoreFile& store) {
+  out.flush();
+  if (!out) throw std::runtime_error("cannot write the output (" + store.Path().string() + " was written)");
+}
+
+// The attributes a variable is written with: an existing variable keeps
+// its own, and --attrs that differ from them are refused, as the
+// firmware's SetVariable refuses them (EFI_INVALID_PARAMETER): a variable's
+// attributes change only by deleting it and writing it anew.
+UINT32 AttributesFor(const storage::VariableStoreDocument& store, const std::u16string& name, const EFI_GUID& guid,
+                     std::optional<UINT32> requested) {
+  std::optional<StoredVariable> existing = store.Find(name, guid);
+  if (!existing) return requested.value_or(kDefaultAttributes);
+  if (requested && *requested != existing->attributes) {
+    throw InputError(Describe(name, guid) + " exists with attrs " + HexWord32(existing->attributes) + ", not " +
+                     HexWord32(*requested) +
+                     ": the firmware refuses a change of attributes; delete the variable first");
+  }
+  return existing->attributes;
 }
 
 // Runs one command's body and turns what it throws into one error line and
@@ -119,6 +151,9 @@ int Run(std::ostream& out, std::ostream& err, const std::function<void()>& body)
   } catch (const InputError& error) {
     err << ErrorLine(error.what()) << '\n';
     return kExitInputError;
+  } catch (const storage::StoreBusyError& error) {
+    err << ErrorLine(error.what()) << '\n';
+    return kExitWriteFailure;
   } catch (const storage::StoreUpdateError& error) {
     err << ErrorLine(error.what()) << '\n';
     return kExitInputError;
@@ -164,16 +199,21 @@ int ProvisionCommand(const ProvisionOptions& options, std::ostream& out, std::os
         SecurityStatusVariableName(), kSecurityStatusVariableGuid, 0, {ParseByteNumber("--status", options.status)}};
     StoredVariable record{FpConfigVariableName(), kFpConfigVariableGuid, 0, {}};
     record.data = options.record ? ParseData("--record", *options.record) : RecordFromFields(*options.fields);
-    status.attributes = record.attributes = ParseAttributes(options.attributes);
+    std::optional<UINT32> attributes = ParseOptionalAttributes(options.attributes);
 
     StoreFile store = OpenForUpdate(options.store);
-    for (const StoredVariable& variable : {status, record}) {
-      RefuseAuthenticated(store.Store(), variable.name, variable.guid);
-      store.Store().Put(variable);
+    for (StoredVariable* variable : {&status, &record}) {
+      RefuseAuthenticated(store.Store(), variable->name, variable->guid);
+      if (!options.force && store.Store().Find(variable->name, variable->guid)) {
+        throw InputError(options.store + ": " + Describe(variable->name, variable->guid) +
+                         " exists already; --force replaces it");
+      }
+      variable->attributes = AttributesFor(store.Store(), variable->name, variable->guid, attributes);
     }
-    for (const StoredVariable& variable : {status, record}) out << storage::VariableLine(variable) << '\n';
-    FlushOutput(out);
+    for (const StoredVariable& variable : {status, record}) store.Store().Put(variable);
     store.Save();
+    for (const StoredVariable& variable : {status, record}) out << storage::VariableLine(variable) << '\n';
+    FlushOutputAfterWrite(out, store);
   });
 }
 
@@ -181,6 +221,12 @@ int VarsCommand(const std::string& path, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] {
     StoreFile store = OpenExisting(path, storage::StoreAccess::kRead);
     for (const StoredVariable& variable : store.Store().Variables()) out << storage::VariableLine(variable) << '\n';
+    // The variables before the damage are listed; the run still fails, so
+    // that an empty or short listing is never taken for the store's content.
+    if (store.Damage()) {
+      FlushOutput(out);
+      throw LocatedInputError(path, std::nullopt, *store.Damage());
+    }
   });
 }
 
@@ -197,14 +243,15 @@ int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& 
 
 int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] {
-    StoredVariable variable{ParseName(options.name), ParseVendorGuid(options.guid), ParseAttributes(options.attributes),
-                            ParseData("HEX", options.data)};
+    StoredVariable variable{ParseName(options.name), ParseVendorGuid(options.guid), 0, ParseData("HEX", options.data)};
+    std::optional<UINT32> attributes = ParseOptionalAttributes(options.attributes);
     StoreFile store = OpenForUpdate(options.store);
     RefuseAuthenticated(store.Store(), variable.name, variable.guid);
+    variable.attributes = AttributesFor(store.Store(), variable.name, variable.guid, attributes);
     store.Store().Put(variable);
-    out << storage::VariableLine(variable) << '\n';
-    FlushOutput(out);
     store.Save();
+    out << storage::VariableLine(variable) << '\n';
+    FlushOutputAfterWrite(out, store);
   });
 }
 

@@ -32,15 +32,19 @@ struct ProvisionOptions {
   std::string status;
   std::optional<std::string> record;  // raw record bytes, instead of the fields
   std::optional<RecordOptions> fields;
-  std::string attributes = "0x7";
+  // Absent: new variables get kDefaultAttributes (NV, BS, RT), existing ones
+  // keep theirs.
+  std::optional<std::string> attributes;
+  // Replace variables the store holds already.
+  bool force = false;
 };
 
 struct VariableOptions {
   std::string store;
   std::string name;
   std::string guid;
-  std::string data;  // set only
-  std::string attributes = "0x7";
+  std::string data;                       // set only
+  std::optional<std::string> attributes;  // set only; as for provision
 };
 
 int EncodeCommand(const RecordOptions& options, std::ostream& out, std::ostream& err);

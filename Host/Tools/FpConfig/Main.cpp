@@ -19,15 +19,24 @@ ATTRS HEX) or an EDK II NV variable-store firmware volume such as Debian's
 /usr/share/OVMF/OVMF_VARS_4M.fd; fpconfig tells them apart by content. An
 image is changed as the firmware's variable driver changes it: the old copy of
 a variable is marked deleted and the new one appended, and a full store is
-compacted. A command that writes a store (provision, set, delete) refuses a
-store it could not write back before it changes anything, follows a symbolic
-link to its file, and replaces the file through a temporary file and a rename;
-provision and set create a missing store as a text store. "-" is no store.
+compacted. A store must be a regular file (a symbolic link is followed to
+its file; a device, a FIFO or a socket is refused). Every command locks the
+store as QEMU locks its drives, so that fpconfig, tessaloran-sim and a QEMU
+using the file exclude each other: a store in use is refused. An image whose
+variable area is damaged (no valid variable header where the variables end,
+and bytes there that are not erased flash) is listed up to the damage by
+vars, which then fails, and is never written. A command that writes a store
+(provision, set, delete) refuses a store it could not write back before it
+changes anything, writes the file in place (it keeps its inode, owner, group,
+mode and hard links) and only when its content changes, and prints its lines
+once the data is on the device; provision and set create a missing store as
+a text store. "-" is no store.
 
-Exit status: 0 success; 1 the store or the output could not be written (the
-store is then as it was); 2 bad input: an argument, a store's content or
-format, a change the store cannot take (one line "fpconfig: message" on
-standard error; no store is changed).
+Exit status: 0 success; 1 the store is in use by another program, or the
+store or the output could not be written (the store is then as it was,
+unless the message says it was written); 2 bad input: an argument, a store's
+content or format, a damaged store, a change the store cannot take (one line
+"fpconfig: message" on standard error; no store is changed).
 
 Example:
   cp /usr/share/OVMF/OVMF_VARS_4M.fd vars.fd
@@ -104,10 +113,15 @@ int RunCommandLine(int argc, char** argv) {
   CLI::Option* provisionKey = nullptr;
   AddRecordOptions(provisionCommand, provisionFields, &provisionKey);
   provisionRecordOption->excludes(provisionKey);
-  provisionCommand
-      ->add_option("--attrs", provision.attributes, "Attributes of both variables (NV 0x1, BS 0x2, RT 0x4; BS always)")
-      ->capture_default_str()
-      ->type_name("N");
+  std::string provisionAttributes;
+  CLI::Option* provisionAttributesOption =
+      provisionCommand
+          ->add_option("--attrs", provisionAttributes,
+                       "Attributes of both variables, when new (NV 0x1, BS 0x2, RT 0x4; NV and BS always; default "
+                       "0x7); an existing variable keeps its own, and other --attrs are refused")
+          ->type_name("N");
+  provisionCommand->add_flag("--force", provision.force,
+                             "Replace the variables when the store holds them already (refused otherwise)");
   provisionCommand->footer(
       "\nExample:\n  $ fpconfig provision vars.fd --status 1 --key 0x12345678 --locked\n"
       "  var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1\n"
@@ -140,9 +154,13 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App* setCommand = app.add_subcommand("set", "Add or replace one variable");
   addVariableArguments(setCommand, set);
   setCommand->add_option("HEX", set.data, "The data, two hex digits a byte")->required();
-  setCommand->add_option("--attrs", set.attributes, "Attributes (NV 0x1, BS 0x2, RT 0x4; BS always)")
-      ->capture_default_str()
-      ->type_name("N");
+  std::string setAttributes;
+  CLI::Option* setAttributesOption =
+      setCommand
+          ->add_option("--attrs", setAttributes,
+                       "Attributes of a new variable (NV 0x1, BS 0x2, RT 0x4; NV and BS always; default 0x7); an "
+                       "existing variable keeps its own, and other --attrs are refused")
+          ->type_name("N");
   setCommand->footer(
       "\nExample:\n  $ fpconfig set vars.fd OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C 00\n"
       "  var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1\n");
@@ -160,6 +178,8 @@ int RunCommandLine(int argc, char** argv) {
   if (*encodeCommand) return EncodeCommand(encode, std::cout, std::cerr);
   if (*decodeCommand) return DecodeCommand(decodeHex, std::cout, std::cerr);
   if (*tableCommand) return TableCommand(std::cout, std::cerr);
+  if (*provisionAttributesOption) provision.attributes = provisionAttributes;
+  if (*setAttributesOption) set.attributes = setAttributes;
   if (*provisionCommand) {
     if (*provisionRecordOption) {
       provision.record = provisionRecord;
