@@ -149,8 +149,9 @@ int CreateWithContent(const std::filesystem::path& file, std::string_view conten
     if (!unnamed) unlink(file.c_str());
     close(fd);
     if (error == EEXIST) {
-      throw std::runtime_error(file.string() + ": cannot write: another process created the file meanwhile; "
-                                               "it was left as that process wrote it");
+      throw std::runtime_error(file.string() +
+                               ": cannot write: another process created the file meanwhile; "
+                               "it was left as that process wrote it");
     }
     throw WriteError(file.string(), error);
   }

@@ -16,8 +16,8 @@ std::optional<std::string> DescribeDamage(const NvStoreImage& image) {
   size_t storeOffset = ReadField<uint16_t>(bytes, kFvHeaderLength);
   size_t start = HeaderAlign(storeOffset + kStoreHeaderSize) + space.usedBytes;
   size_t end = std::min(start + space.freeBytes, bytes.size());
-  std::string found = std::to_string(image.Variables().size()) + " live variable" +
-                      (image.Variables().size() == 1 ? "" : "s");
+  std::string found =
+      std::to_string(image.Variables().size()) + " live variable" + (image.Variables().size() == 1 ? "" : "s");
   if (start >= end) {
     return "damaged variable area: the last record before the end of the store at offset " + HexNumber(start, 1) +
            " is cut short; " + found + " readable before it";

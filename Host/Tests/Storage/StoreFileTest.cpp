@@ -24,8 +24,8 @@ namespace {
 
 using storage::MissingStore;
 using storage::StoreAccess;
-using storage::StoreFile;
 using storage::StoredVariable;
+using storage::StoreFile;
 
 const EFI_GUID kGuid = {0x89EFE6DE, 0x9CF2, 0x4B7F, {0x8F, 0x0B, 0xAE, 0xBB, 0xA5, 0xA2, 0x5B, 0x26}};
 

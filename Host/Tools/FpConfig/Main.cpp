@@ -200,8 +200,9 @@ int RunCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tessaloran::command_line::ReserveStandardStreams();
   try {
-    return RunCommandLine(argc, argv);
+    return tessaloran::command_line::FinishOutput("fpconfig", RunCommandLine(argc, argv));
   } catch (const std::exception& error) {
     std::cerr << ErrorLine(error.what()) << '\n';
     return kExitWriteFailure;
