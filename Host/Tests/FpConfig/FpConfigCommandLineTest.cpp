@@ -1,7 +1,10 @@
 // The built fpconfig as a user runs it: help on the tool and on every
 // subcommand, and command-line mistakes as one line with exit status 2.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +12,8 @@
 
 #include "ScratchDirectory.h"
 #include "ToolProcess.h"
+
+extern char** environ;
 
 namespace tessaloran::fpconfig_tests {
 namespace {
@@ -111,6 +116,71 @@ TEST(FpConfigCommandLine, WritingCommandsLeaveAStoreTheyCannotFinishAsItWas) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(RunFpConfig({"vars", target.string()}).out,
             "var " + kStatusGuid + ":OrvaneSecurityStatus attrs=0x00000007 size=1\n");
+}
+
+// Twenty writers at once on one store: each one either writes its variable
+// or is refused because the store is busy, and none is lost.
+TEST(FpConfigCommandLine, ConcurrentWritersAreRefusedRatherThanLost) {
+  ScratchDirectory directory;
+  std::filesystem::path store = directory.Write("vars.fd", ReadFile("/usr/share/OVMF/OVMF_VARS_4M.fd"));
+  constexpr int kWriters = 20;
+  std::vector<pid_t> writers;
+  std::vector<std::string> errors;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    errors.push_back((directory.Path() / ("err-" + std::to_string(writer))).string());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words{TESSALORAN_FPCONFIG_PATH,          "set",       store.string(),
+                                   "Writer" + std::to_string(writer), kStatusGuid, "01"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, TESSALORAN_FPCONFIG_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    writers.push_back(pid);
+  }
+  std::string listing;
+  int written = 0;
+  std::vector<int> statuses;
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  listing = RunFpConfig({"vars", store.string()}).out;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    SCOPED_TRACE("writer " + std::to_string(writer));
+    bool listed = listing.find(":Writer" + std::to_string(writer) + " ") != std::string::npos;
+    if (statuses[writer] == 0) {
+      ++written;
+      EXPECT_TRUE(listed) << "a write that succeeded was lost";
+    } else {
+      EXPECT_EQ(statuses[writer], 1);
+      EXPECT_FALSE(listed);
+      EXPECT_EQ(ReadFile(errors[writer]).rfind("fpconfig: " + store.string() + ": in use by another process", 0), 0u)
+          << ReadFile(errors[writer]);
+    }
+  }
+  EXPECT_GT(written, 0);
+}
+
+// A write that cannot reach the disk (here the file-size limit stands for a
+// full disk) prints no line for it, fails, and leaves the store as it was.
+TEST(FpConfigCommandLine, NoLineIsPrintedForAWriteThatFailed) {
+  ScratchDirectory directory;
+  std::string content = "# a board's store\n" + std::string(1000, '#') + "\n";
+  std::filesystem::path store = directory.Write("board.store", content);
+  std::string command = "ulimit -f 1; trap '' XFSZ; exec \"$0\" provision \"$1\" --status 1 --key 0x12345678";
+
+  ToolRun run = sim_tests::RunProgram("/bin/bash", {"-c", command, TESSALORAN_FPCONFIG_PATH, store.string()});
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "fpconfig: " + store.string() + ": cannot write: File too large\n");
+  EXPECT_EQ(ReadFile(store), content);
 }
 
 }  // namespace

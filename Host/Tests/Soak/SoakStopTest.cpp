@@ -102,7 +102,8 @@ TEST_P(SoakStopTest, EndsEveryJobAndPrintsWhatRan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SoakStopTest,
-                         testing::Values(StopCase{"SIGINT", SIGINT, false, 130}, StopCase{"SIGTERM", SIGTERM, false, 143},
+                         testing::Values(StopCase{"SIGINT", SIGINT, false, 130},
+                                         StopCase{"SIGTERM", SIGTERM, false, 143},
                                          StopCase{"SIGINT", SIGINT, true, 130}),
                          [](const testing::TestParamInfo<StopCase>& info) {
                            return std::string(info.param.name) + (info.param.wholeGroup ? "ToTheGroup" : "ToTheParent");
