@@ -40,7 +40,6 @@ std::filesystem::path LinkTarget(const std::filesystem::path& path) {
 }
 
 const char* FileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -50,6 +49,7 @@ const char* FileKind(mode_t mode) {
 
 void RequireRegular(const std::filesystem::path& path, mode_t mode) {
   if (S_ISREG(mode)) return;
+  if (S_ISDIR(mode)) RefuseWithReason(path, "cannot read", EISDIR);
   Refuse(path, std::string("not a regular file (") + FileKind(mode) +
                    "): a store is a file, and nothing else is read or written as one");
 }
