@@ -9,11 +9,15 @@
 #include <string>
 #include <utility>
 
+#include "DisplayText.h"
+
 namespace tessaloran {
 
+// The message is kept as DisplayText shows it: input quoted in it cannot
+// forge a line, cut the message at a NUL or reach the terminal raw.
 class InputError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit InputError(const std::string& message) : std::runtime_error(DisplayText(message)) {}
 };
 
 // An input error with its place: `line` is missing for errors about the file
@@ -21,7 +25,7 @@ class InputError : public std::runtime_error {
 class LocatedInputError : public std::runtime_error {
  public:
   LocatedInputError(std::string source, std::optional<size_t> line, const std::string& message)
-      : std::runtime_error(message), source_(std::move(source)), line_(line) {}
+      : std::runtime_error(DisplayText(message)), source_(DisplayText(source)), line_(line) {}
 
   const std::string& Source() const { return source_; }
   std::optional<size_t> Line() const { return line_; }

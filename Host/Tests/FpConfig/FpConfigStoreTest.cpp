@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "FpConfigCommands.h"
+#include "GuidText.h"
 #include "NvStoreImage.h"
 #include "TempDirectory.h"
 
@@ -313,6 +314,32 @@ TEST(FpConfigVariables, ADamagedVariableAreaIsReportedAndNeverWritten) {
     EXPECT_EQ(std::count(output.err.begin(), output.err.end(), '\n'), 1);
     EXPECT_EQ(ReadBytes(vars), bytes);
   }
+}
+
+// Names read from an image are shown escaped: a newline cannot forge a
+// second listing line, a space cannot forge a field, an escape sequence
+// does not reach the terminal.
+TEST(FpConfigVariables, NamesFromAnImageCannotForgeOutput) {
+  TempDirectory directory;
+  std::vector<uint8_t> blank = storage::NvStoreImage::BlankImage(storage::NvImageGeometry::Ovmf4M());
+  storage::NvStoreImage image(blank);
+  EFI_GUID guid = ParseGuid(kRecordGuid);
+  ASSERT_EQ(
+      image.Write({u"A\nvar " + std::u16string(kRecordGuid.begin(), kRecordGuid.end()) + u":Forged", guid, 7, {1}},
+                  storage::SpacePolicy::kFailWhenFull),
+      EFI_SUCCESS);
+  ASSERT_EQ(image.Write({u"\x1B[2JB attrs=0x00000007", guid, 7, {1}}, storage::SpacePolicy::kFailWhenFull),
+            EFI_SUCCESS);
+  std::filesystem::path vars = directory / "vars.fd";
+  WriteBytes(vars, std::string(image.Bytes().begin(), image.Bytes().end()));
+
+  Output listing = Invoke(VarsCommand, vars.string());
+
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_EQ(listing.out, "var " + kRecordGuid + ":A\\x0Avar\\x20" + kRecordGuid + ":Forged attrs=0x00000007 size=1\n" +
+                             "var " + kRecordGuid + ":\\x1B[2JB\\x20attrs=0x00000007 attrs=0x00000007 size=1\n");
+  Output missing = Invoke(GetCommand, Variable(vars, "\x1B[2J", kRecordGuid));
+  EXPECT_EQ(missing.err, "fpconfig: " + vars.string() + ": no variable " + kRecordGuid + ":\\x1B[2J\n");
 }
 
 TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {

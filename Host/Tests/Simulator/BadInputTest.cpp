@@ -149,6 +149,16 @@ TEST(BadScenario, StandardInputIsNamedInTheDiagnostic) {
   EXPECT_EQ(Lines(run.out), std::vector<std::string>{kStateLine});
 }
 
+// What a scenario line holds is shown escaped in the diagnostic: a NUL does
+// not cut the message short, an escape sequence does not reach the
+// terminal.
+TEST(BadScenario, TheLineIsShownEscapedAndWhole) {
+  SimulatorRun run = RunSimulator({"run", "-"}, std::string("frob\0bar\x1B[2J tail\n", 19));
+
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err, "tessaloran-sim: <stdin>:1: unknown command 'frob\\x00bar\\x1B[2J'\n");
+}
+
 TEST(BadScenario, UnreadableScenarioFileIsNamedWithTheReason) {
   ScratchDirectory directory;
   std::filesystem::path store = directory.Write("platform.store", kStoreText);

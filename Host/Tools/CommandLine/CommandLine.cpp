@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DisplayText.h"
+
 namespace tessaloran::command_line {
 namespace {
 
@@ -143,7 +145,7 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
     out << VersionText(app) << '\n';
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << app.get_name() << ": " << UsageErrorMessage(app, error) << '\n';
+    err << app.get_name() << ": " << DisplayText(UsageErrorMessage(app, error)) << '\n';
     return kExitUsage;
   }
   return std::nullopt;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "DisplayText.h"
 #include "FpConfigRecord.h"
 #include "GuidText.h"
 #include "HexText.h"
@@ -173,7 +174,7 @@ StoreFile OpenExisting(const std::string& path, storage::StoreAccess access) {
 
 }  // namespace
 
-std::string ErrorLine(const std::string& message) { return "fpconfig: " + message; }
+std::string ErrorLine(const std::string& message) { return "fpconfig: " + DisplayText(message); }
 
 int EncodeCommand(const RecordOptions& options, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] { out << HexBytes(RecordFromFields(options)) << '\n'; });

@@ -1,5 +1,6 @@
 #include "OutputFormat.h"
 
+#include "DisplayText.h"
 #include "EfiStatusText.h"
 #include "HexText.h"
 
@@ -58,7 +59,7 @@ std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, Commun
 
 std::string ToolLine(const std::vector<std::string>& arguments, EFI_STATUS status) {
   std::string line = "tool";
-  for (const std::string& argument : arguments) line += " " + argument;
+  for (const std::string& argument : arguments) line += " " + DisplayField(argument);
   return line + " -> " + EfiStatusName(status);
 }
 
@@ -76,7 +77,7 @@ std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites) {
   return "traffic " + Traffic(traffic) + " flash=" + std::to_string(flashWrites);
 }
 
-std::string EchoLine(std::string_view command) { return "# " + std::string(command); }
+std::string EchoLine(std::string_view command) { return "# " + DisplayText(command); }
 
 std::string DiagnosticLine(std::string_view source, std::optional<size_t> line, std::string_view message) {
   std::string place(source);
@@ -84,6 +85,6 @@ std::string DiagnosticLine(std::string_view source, std::optional<size_t> line, 
   return FailureLine(place + ": " + std::string(message));
 }
 
-std::string FailureLine(std::string_view message) { return "tessaloran-sim: " + std::string(message); }
+std::string FailureLine(std::string_view message) { return "tessaloran-sim: " + DisplayText(message); }
 
 }  // namespace tessaloran::sim

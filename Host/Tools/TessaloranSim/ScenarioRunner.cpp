@@ -1,5 +1,6 @@
 #include "ScenarioRunner.h"
 
+#include "DisplayText.h"
 #include "InputError.h"
 #include "LineText.h"
 #include "OutputFormat.h"
@@ -123,7 +124,7 @@ void ScenarioRunner::Run(std::istream& in, const std::string& source) {
 void ScenarioRunner::operator()(const ToolCommand& command) {
   if (!shell_) shell_ = std::make_unique<UefiShell>(platform_);
   ApplicationRun run = shell_->Run(DefaultToolImagePath(), command.arguments);
-  out_ << ToolLine(command.arguments, run.status) << '\n' << run.output << run.errors;
+  out_ << ToolLine(command.arguments, run.status) << '\n' << DisplayLines(run.output) << DisplayLines(run.errors);
 }
 
 }  // namespace tessaloran::sim
