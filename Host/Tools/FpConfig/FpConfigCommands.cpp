@@ -51,7 +51,7 @@ uint8_t ParseEncoding(const std::string& text) {
 }
 
 std::vector<uint8_t> RecordFromFields(const RecordOptions& options) {
-  uint32_t key = ParseArgument("--key", [&] { return ParseNumber32(options.key); });
+  uint32_t key = ParseArgument("--key", [&] { return ParseKeyWord(options.key); });
   uint8_t flags = ParseByteNumber("--flags", options.flags);
   if (options.locked) flags |= FP_CONFIG_FLAG_LOCKED;
   if (options.secondary) flags |= FP_CONFIG_FLAG_SECONDARY;

@@ -46,7 +46,12 @@ Example:
 
 // Adds the record-field options of encode and provision.
 void AddRecordOptions(CLI::App* command, RecordOptions& options, CLI::Option** key) {
-  *key = command->add_option("--key", options.key, "The plain 32-bit lock key (decimal or 0x hex)")->type_name("KEY");
+  *key = command
+             ->add_option("--key", options.key,
+                          "The plain 32-bit lock key, in hex after 0x (a single digit may go without; 12345678 is "
+                          "refused, not read "
+                          "in decimal)")
+             ->type_name("KEY");
   command->add_flag("--locked", options.locked, "Set FP_CONFIG_FLAG_LOCKED (Flags bit 0)")->needs(*key);
   command->add_flag("--secondary", options.secondary, "Set FP_CONFIG_FLAG_SECONDARY (Flags bit 1)")->needs(*key);
   command

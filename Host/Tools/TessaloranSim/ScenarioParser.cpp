@@ -98,7 +98,7 @@ ScenarioCommand ParseExitBootServices(ScenarioArguments& args) {
 ScenarioCommand ParseSmi(ScenarioArguments& args) {
   SmiCommand command;
   command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
-  if (!args.Empty()) command.argument = ParseNumber32(args.Take("an argument"));
+  if (!args.Empty()) command.argument = ParseKeyWord(args.Take("an argument"));
   if (!args.Empty()) command.result = ParseNumber32(args.Take("a result word"));
   args.ExpectEnd();
   return command;
@@ -107,7 +107,7 @@ ScenarioCommand ParseSmi(ScenarioArguments& args) {
 ScenarioCommand ParseComm(ScenarioArguments& args) {
   CommCommand command;
   command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
-  if (!args.Empty() && args.Peek() != "in") command.argument = ParseNumber32(args.Take("an argument"));
+  if (!args.Empty() && args.Peek() != "in") command.argument = ParseKeyWord(args.Take("an argument"));
   if (!args.Empty() && args.Peek() != "in") command.result = ParseNumber32(args.Take("a result word"));
   if (!args.Empty()) {
     std::string_view in = args.Take("'in'");
