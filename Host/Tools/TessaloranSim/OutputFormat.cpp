@@ -73,6 +73,8 @@ std::string StateLine(const ServiceState& state) {
          " secondary=" + std::to_string(state.secondary) + " key=" + HexWord32(state.key);
 }
 
+std::string NotRunningStateLine() { return "state not-running"; }
+
 std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites) {
   return "traffic " + Traffic(traffic) + " flash=" + std::to_string(flashWrites);
 }

@@ -241,12 +241,14 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "or has none, as OVMF (off, the default).",
        "", &ParseSwDispatch},
       {"show", "show record\nshow state\nshow traffic\nshow vars",
-       "Print the record variable, the driver's service state, the variable calls since the run began, or every "
-       "variable of the store. Traffic counts G SmmGetVariable and S SmmSetVariable calls, and F writes that "
+       "Print the record variable as the store holds it (whether or not the driver runs), the service state of "
+       "the running driver (not-running after a boot that did not start it, or whose entry point failed), the "
+       "variable calls since the run began, or every variable of the store. Traffic counts G SmmGetVariable and S "
+       "SmmSetVariable calls, and F writes that "
        "changed the non-volatile store (as upstream, a rewrite of the same data writes nothing, so F can be less "
        "than S). Vars prints one line per live variable, in store order (the lines of fpconfig vars).",
        "record HEX attrs=0xAAAAAAAA | record missing\n"
-       "state enabled=E lock=L secondary=S key=0xKKKKKKKK\n"
+       "state enabled=E lock=L secondary=S key=0xKKKKKKKK | state not-running\n"
        "traffic get=G set=S flash=F\n"
        "var GUID:NAME attrs=0xAAAAAAAA size=N    (NAME as UTF-8, N decimal)",
        &ParseShow},

@@ -46,6 +46,7 @@ void ScenarioRunner::operator()(const BootCommand& command) {
   SimulatedPlatform::DriverDepex depex =
       command.ignoreDepex ? SimulatedPlatform::DriverDepex::kIgnored : SimulatedPlatform::DriverDepex::kHonoured;
   out_ << BootLine(platform_.Boot(depex)) << '\n';
+  booted_ = true;
 }
 
 void ScenarioRunner::operator()(const SmiCommand& command) {
@@ -75,7 +76,11 @@ void ScenarioRunner::operator()(const SwDispatchCommand& command) {
 
 void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(platform_.Record()) << '\n'; }
 
-void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }
+// Before the first boot the line shows the driver's load-time state, as the
+// record would load it; after a boot the driver must be running for it.
+void ScenarioRunner::operator()(const ShowStateCommand&) {
+  out_ << (booted_ && !platform_.Driver().Running() ? NotRunningStateLine() : StateLine(platform_.State())) << '\n';
+}
 
 void ScenarioRunner::operator()(const ExitBootServicesCommand&) { platform_.ExitBootServices(); }
 

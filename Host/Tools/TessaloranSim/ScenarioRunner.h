@@ -55,6 +55,7 @@ class ScenarioRunner {
   std::ostream& out_;
   Echo echo_;
   std::unique_ptr<UefiShell> shell_;  // started by the first tool command
+  bool booted_ = false;
 };
 
 }  // namespace tessaloran::sim
