@@ -117,10 +117,19 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
   return layout;
 }
 
+// The reason is named: a missing file, a directory, a file the user may not
+// read.
 std::vector<uint8_t> ReadImageFile(const std::filesystem::path& file) {
+  auto refuse = [&](int error) {
+    return std::runtime_error("cannot read driver image " + file.string() + ": " + std::strerror(error));
+  };
+  std::error_code ignored;
+  if (std::filesystem::is_directory(file, ignored)) throw refuse(EISDIR);
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read driver image " + file.string());
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) throw refuse(errno != 0 ? errno : ENOENT);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw refuse(EIO);
+  return bytes;
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {

@@ -28,7 +28,7 @@ ToolRun RunFpConfig(const std::vector<std::string>& arguments) {
   return sim_tests::RunProgram(TESSALORAN_FPCONFIG_PATH, arguments);
 }
 
-TEST(FpConfigCommandLine, HelpOnTheToolAndEverySubcommandHasAnExample) {
+TEST(FpConfigCommandLine, HelpOnTheToolAndEverySubcommandHasAnExampleAndTheExitStatuses) {
   for (const char* subcommand : {"", "encode", "decode", "table", "provision", "vars", "get", "set", "delete"}) {
     SCOPED_TRACE(subcommand);
     std::vector<std::string> arguments{"--help"};
@@ -38,6 +38,7 @@ TEST(FpConfigCommandLine, HelpOnTheToolAndEverySubcommandHasAnExample) {
     EXPECT_EQ(help.err, "");
     EXPECT_NE(help.out.find("Example:\n"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find(std::string("fpconfig ") + subcommand), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Exit status: 0 success; 1 "), std::string::npos) << help.out;
   }
 }
 

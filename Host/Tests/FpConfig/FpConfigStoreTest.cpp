@@ -170,8 +170,6 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
        "only, NV and BS always\n"},
       {"status", [&] { return Invoke(ProvisionCommand, badStatus); },
        "fpconfig: --status: number '256' out of range (at most 0xFF)\n"},
-      {"missing variable", [&] { return Invoke(DeleteCommand, Variable(vars, "Nothing", kRecordGuid)); },
-       "fpconfig: " + vars.string() + ": no variable " + kRecordGuid + ":Nothing\n"},
       {"bad GUID", [&] { return Invoke(SetCommand, Variable(vars, "A", "89EFE6DE-9CF2-4B7F-8F0B", "01")); },
        "fpconfig: GUID: bad GUID '89EFE6DE-9CF2-4B7F-8F0B'\n"},
       {"no data", [&] { return Invoke(SetCommand, Variable(vars, "A", kRecordGuid, "")); },
@@ -195,6 +193,13 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
     EXPECT_EQ(ReadBytes(vars), imageBefore);
     EXPECT_EQ(ReadBytes(text), textBefore);
   }
+  // A variable that is not there has a status of its own.
+  for (auto command : {DeleteCommand, GetCommand}) {
+    Output missing = Invoke(command, Variable(vars, "Nothing", kRecordGuid));
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, "fpconfig: " + vars.string() + ": no variable " + kRecordGuid + ":Nothing\n");
+  }
+  EXPECT_EQ(ReadBytes(vars), imageBefore);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.Path()), {}), 2) << "a temporary was left";
 }
 

@@ -109,6 +109,13 @@ void RefuseAuthenticated(const storage::VariableStoreDocument& store, const std:
   }
 }
 
+// A variable the store does not hold, for get and delete: a status of its
+// own, so that a script can tell "not there" from a mistake.
+class NoSuchVariable : public InputError {
+ public:
+  using InputError::InputError;
+};
+
 // Output that cannot be written fails the command. A store is written
 // before the lines that report it, so a line is never printed for a write
 // that did not happen; output that fails after the write says so.
@@ -149,6 +156,9 @@ int Run(std::ostream& out, std::ostream& err, const std::function<void()>& body)
     std::string place = error.Source() + (error.Line() ? ":" + std::to_string(*error.Line()) : "");
     err << ErrorLine(place + ": " + error.what()) << '\n';
     return kExitInputError;
+  } catch (const NoSuchVariable& error) {
+    err << ErrorLine(error.what()) << '\n';
+    return kExitNoSuchVariable;
   } catch (const InputError& error) {
     err << ErrorLine(error.what()) << '\n';
     return kExitInputError;
@@ -237,7 +247,7 @@ int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& 
     EFI_GUID guid = ParseVendorGuid(options.guid);
     StoreFile store = OpenExisting(options.store, storage::StoreAccess::kRead);
     std::optional<StoredVariable> found = store.Store().Find(name, guid);
-    if (!found) throw InputError(options.store + ": no variable " + Describe(name, guid));
+    if (!found) throw NoSuchVariable(options.store + ": no variable " + Describe(name, guid));
     out << storage::VariableLine(*found) << '\n' << "data " << HexBytes(found->data) << '\n';
   });
 }
@@ -262,7 +272,9 @@ int DeleteCommand(const VariableOptions& options, std::ostream& out, std::ostrea
     EFI_GUID guid = ParseVendorGuid(options.guid);
     StoreFile store = OpenExisting(options.store, storage::StoreAccess::kUpdate);
     RefuseAuthenticated(store.Store(), name, guid);
-    if (!store.Store().Erase(name, guid)) throw InputError(options.store + ": no variable " + Describe(name, guid));
+    if (!store.Store().Erase(name, guid)) {
+      throw NoSuchVariable(options.store + ": no variable " + Describe(name, guid));
+    }
     store.Save();
   });
 }

@@ -16,6 +16,8 @@ inline constexpr int kExitWriteFailure = 1;
 // Bad input: an argument, an option, a store's content or format, a change
 // the store cannot take.
 inline constexpr int kExitInputError = 2;
+// get or delete of a variable the store does not hold.
+inline constexpr int kExitNoSuchVariable = 3;
 
 // How the record's fields are given: --key with the flag options, as
 // `encode` and `provision` take them.

@@ -13,6 +13,15 @@ namespace {
 
 using namespace tessaloran::fpconfig;
 
+// Shown by the tool's help and by every subcommand's.
+constexpr const char* kExitStatusText = R"(
+Exit status: 0 success; 1 the store is in use by another program, or the
+store or the output could not be written (the store is then as it was,
+unless the message says it was written); 2 bad input: an argument, a store's
+content or format, a damaged store, a change the store cannot take (one line
+"fpconfig: message" on standard error; no store is changed); 3 get or delete
+of a variable the store does not hold.)";
+
 constexpr const char* kToolFooter = R"(
 Stores: a store is a tessaloran-sim text store (one variable a line, NAME GUID
 ATTRS HEX) or an EDK II NV variable-store firmware volume such as Debian's
@@ -31,12 +40,6 @@ changes anything, writes the file in place (it keeps its inode, owner, group,
 mode and hard links) and only when its content changes, and prints its lines
 once the data is on the device; provision and set create a missing store as
 a text store. "-" is no store.
-
-Exit status: 0 success; 1 the store is in use by another program, or the
-store or the output could not be written (the store is then as it was,
-unless the message says it was written); 2 bad input: an argument, a store's
-content or format, a damaged store, a change the store cannot take (one line
-"fpconfig: message" on standard error; no store is changed).
 
 Example:
   cp /usr/share/OVMF/OVMF_VARS_4M.fd vars.fd
@@ -75,7 +78,7 @@ int RunCommandLine(int argc, char** argv) {
       "The FP configuration record tool: encodes and decodes the record the Tessaloran SMI services "
       "driver keeps, and provisions and edits the variables of a store.",
       "fpconfig"};
-  app.footer(kToolFooter);
+  app.footer(std::string(kToolFooter) + kExitStatusText);
   app.require_subcommand(1);
   tessaloran::command_line::AddVersionFlag(app);
 
@@ -176,6 +179,9 @@ int RunCommandLine(int argc, char** argv) {
   deleteCommand->footer(
       "\nExample:\n  $ fpconfig delete vars.fd OrvaneSecurityStatus 6FFDA036-D369-48D9-99A7-4BD7C3102D2C\n");
 
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    command->footer(command->get_footer() + kExitStatusText);
+  }
   if (std::optional<int> exit = tessaloran::command_line::ParseCommandLine(app, argc, argv, std::cout, std::cerr)) {
     return *exit;
   }

@@ -192,7 +192,8 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "", &ParseRecord},
       {"fail", "fail get|set [N] [after M]",
        "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
-       "with EFI_DEVICE_ERROR. A new plan replaces the old one.",
+       "with EFI_DEVICE_ERROR. A plan replaces the earlier plan of the same kind; a get plan and a set plan hold "
+       "side by side.",
        "", &ParseFail},
       {"protocol", "protocol dispatcher|variable present|missing",
        "Whether the next boots offer the SMI function dispatcher or the SMM variable service (both present by "
