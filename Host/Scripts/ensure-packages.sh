@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libcli11-dev libgtest-dev libgmock-dev valgrind
           clang-tidy cppcheck clang-format libbenchmark-dev zip unzip
+          # fpconfig's --json output.
+          nlohmann-json3-dev
           # The NV store tests read Debian's OVMF variable stores; the QEMU
           # round trips boot them.
           ovmf qemu-system-x86 mtools)

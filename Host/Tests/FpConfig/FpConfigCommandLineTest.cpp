@@ -18,6 +18,7 @@ extern char** environ;
 namespace tessaloran::fpconfig_tests {
 namespace {
 
+using sim_tests::Lines;
 using sim_tests::ReadFile;
 using sim_tests::ScratchDirectory;
 using sim_tests::ToolRun;
@@ -29,7 +30,8 @@ ToolRun RunFpConfig(const std::vector<std::string>& arguments) {
 }
 
 TEST(FpConfigCommandLine, HelpOnTheToolAndEverySubcommandHasAnExampleAndTheExitStatuses) {
-  for (const char* subcommand : {"", "encode", "decode", "table", "provision", "vars", "get", "set", "delete"}) {
+  for (const char* subcommand :
+       {"", "encode", "decode", "table", "provision", "vars", "get", "set", "delete", "record"}) {
     SCOPED_TRACE(subcommand);
     std::vector<std::string> arguments{"--help"};
     if (*subcommand != 0) arguments.insert(arguments.begin(), subcommand);
@@ -49,11 +51,11 @@ TEST(FpConfigCommandLine, MistakesAreOneLineAndExitTwo) {
   };
   const Case cases[] = {
       {{},
-       "fpconfig: a subcommand is required ('encode', 'decode', 'table', 'provision', 'vars', 'get', 'set' or "
-       "'delete'); see 'fpconfig --help'\n"},
+       "fpconfig: a subcommand is required ('encode', 'decode', 'table', 'provision', 'vars', 'get', 'set', "
+       "'delete' or 'record'); see 'fpconfig --help'\n"},
       {{"frobnicate"},
        "fpconfig: unknown subcommand 'frobnicate' (expected 'encode', 'decode', 'table', 'provision', "
-       "'vars', 'get', 'set' or 'delete'); see 'fpconfig --help'\n"},
+       "'vars', 'get', 'set', 'delete' or 'record'); see 'fpconfig --help'\n"},
       {{"encode"}, "fpconfig: encode: --key is required; see 'fpconfig encode --help'\n"},
       {{"provision", "x.store", "--status", "1", "--locked"},
        "fpconfig: provision: --locked requires --key; see 'fpconfig provision --help'\n"},
@@ -182,6 +184,37 @@ TEST(FpConfigCommandLine, NoLineIsPrintedForAWriteThatFailed) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "fpconfig: " + store.string() + ": cannot write: File too large\n");
   EXPECT_EQ(ReadFile(store), content);
+}
+
+// Data comes from the command line, from standard input as hex (a dmpstore
+// listing pasted in), or from a file as bytes.
+TEST(FpConfigCommandLine, SetTakesDataFromStandardInputOrAFile) {
+  ScratchDirectory directory;
+  std::filesystem::path store = directory.Write("vars.fd", ReadFile("/usr/share/OVMF/OVMF_VARS_4M.fd"));
+  const std::string guid = "01234567-89AB-CDEF-0123-456789ABCDEF";
+  const std::string dump =
+      "Variable NV+BS '01234567-89AB-CDEF-0123-456789ABCDEF:Pasted' DataSize = 0x03\n"
+      "  00000000: 41 42 43                                         *ABC*\n";
+
+  ToolRun pasted = sim_tests::RunProgram(TESSALORAN_FPCONFIG_PATH, {"set", store.string(), "Pasted", guid, "-"},
+                                         dump.substr(dump.find('\n') + 1));
+  EXPECT_EQ(pasted.exitStatus, 0) << pasted.err;
+  std::filesystem::path blob = directory.Write("blob.bin", std::string("\x00\xFF\n", 3));
+  ToolRun fromFile = RunFpConfig({"set", store.string(), "Blob", guid, "--data-file", blob.string()});
+  EXPECT_EQ(fromFile.exitStatus, 0) << fromFile.err;
+  ToolRun known = sim_tests::RunProgram(TESSALORAN_FPCONFIG_PATH,
+                                        {"set", store.string(), "OrvaneSecurityStatus", "--data-file", "-"}, "\x01");
+  EXPECT_EQ(known.exitStatus, 0) << known.err;
+
+  EXPECT_EQ(RunFpConfig({"get", store.string(), "Pasted", guid}).out,
+            "var " + guid + ":Pasted attrs=0x00000007 size=3\ndata 414243\n");
+  EXPECT_EQ(RunFpConfig({"get", store.string(), "Blob", guid}).out,
+            "var " + guid + ":Blob attrs=0x00000007 size=3\ndata 00FF0A\n");
+  EXPECT_EQ(Lines(RunFpConfig({"get", store.string(), "OrvaneSecurityStatus"}).out).back(), "data 01");
+
+  ToolRun both = RunFpConfig({"set", store.string(), "Blob", guid, "01", "--data-file", blob.string()});
+  EXPECT_EQ(both.exitStatus, 2);
+  EXPECT_EQ(both.err, "fpconfig: set: give the data as HEX or --data-file FILE, not both\n");
 }
 
 }  // namespace

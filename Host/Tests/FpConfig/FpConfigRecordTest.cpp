@@ -166,7 +166,7 @@ TEST(FpConfigRecord, BadInputIsOneLineAndExitTwo) {
   }
   Output bad = Decode("87E2A4C0010");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "fpconfig: HEX: odd number of hex digits in byte string '87E2A4C0010'\n");
+  EXPECT_EQ(bad.err, "fpconfig: HEX: hex data, line 1: '87E2A4C0010' is not hex bytes (two digits a byte)\n");
 }
 
 }  // namespace

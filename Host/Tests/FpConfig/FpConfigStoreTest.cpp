@@ -178,7 +178,7 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
        "fpconfig: NAME: name is not UTF-8\n"},
       {"too large",
        [&] { return Invoke(SetCommand, Variable(vars, "A", kRecordGuid, std::string(size_t{0x8400} * 2, '0'))); },
-       "fpconfig: HEX: byte string of 33792 bytes is over 4096\n"},
+       "fpconfig: variable 'A' is too large for this store: 33856 bytes with its header and name, at most 33792\n"},
       {"name a text store cannot hold", [&] { return Invoke(SetCommand, Variable(text, "Boot 1", kRecordGuid, "01")); },
        "fpconfig: variable name cannot be kept in a text store (printable ASCII only, no '#')\n"},
   };

@@ -7,8 +7,10 @@
 #include "DisplayText.h"
 #include "FpConfigRecord.h"
 #include "GuidText.h"
+#include "HexData.h"
 #include "HexText.h"
 #include "InputError.h"
+#include "JsonText.h"
 #include "RecordText.h"
 #include "StoreFile.h"
 #include "Utf16Text.h"
@@ -59,9 +61,15 @@ std::vector<uint8_t> RecordFromFields(const RecordOptions& options) {
 }
 
 std::vector<uint8_t> ParseData(const std::string& what, const std::string& text) {
-  std::vector<uint8_t> data = ParseArgument(what, [&] { return ParseByteString(text); });
+  std::vector<uint8_t> data = ParseArgument(what, [&] { return ParseHexData(text); });
   if (data.empty()) throw InputError(what + ": no bytes (a variable holds at least one)");
   return data;
+}
+
+std::vector<uint8_t> DataOf(const VariableOptions& options) {
+  if (!options.rawData) return ParseData("HEX", options.data);
+  if (options.rawData->empty()) throw InputError("--data-file: no bytes (a variable holds at least one)");
+  return *options.rawData;
 }
 
 // A store on disk keeps only non-volatile variables: a volatile one would be
@@ -89,8 +97,12 @@ std::u16string ParseName(const std::string& text) {
   return name;
 }
 
-EFI_GUID ParseVendorGuid(const std::string& text) {
-  return ParseArgument("GUID", [&] { return ParseGuid(text); });
+// The package's two variables need no GUID: fpconfig knows theirs.
+EFI_GUID VendorGuid(const std::u16string& name, const std::string& text) {
+  if (!text.empty()) return ParseArgument("GUID", [&] { return ParseGuid(text); });
+  if (name == FpConfigVariableName()) return kFpConfigVariableGuid;
+  if (name == SecurityStatusVariableName()) return kSecurityStatusVariableGuid;
+  throw InputError("GUID: needed for a variable other than OrvaneSecurityStatus and OrvaneTessaloranFpConfig");
 }
 
 std::string Describe(const std::u16string& name, const EFI_GUID& guid) {
@@ -190,9 +202,24 @@ int EncodeCommand(const RecordOptions& options, std::ostream& out, std::ostream&
   return Run(out, err, [&] { out << HexBytes(RecordFromFields(options)) << '\n'; });
 }
 
-int DecodeCommand(const std::string& hex, std::ostream& out, std::ostream& err) {
+int DecodeCommand(const DecodeOptions& options, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] {
-    std::vector<uint8_t> bytes = ParseArgument("HEX", [&] { return ParseByteString(hex); });
+    std::vector<uint8_t> bytes;
+    if (!options.store.empty()) {
+      StoreFile store = OpenExisting(options.store, storage::StoreAccess::kRead);
+      std::optional<StoredVariable> record = store.Store().Find(FpConfigVariableName(), kFpConfigVariableGuid);
+      if (!record) {
+        throw NoSuchVariable(options.store + ": no variable " +
+                             Describe(FpConfigVariableName(), kFpConfigVariableGuid));
+      }
+      bytes = record->data;
+    } else {
+      bytes = ParseArgument("HEX", [&] { return ParseHexData(options.hex); });
+    }
+    if (options.json) {
+      out << DecodedRecordJson(bytes, DecodeRecord(bytes)) << '\n';
+      return;
+    }
     for (const std::string& line : DecodedRecordLines(bytes, DecodeRecord(bytes))) out << line << '\n';
   });
 }
@@ -228,10 +255,17 @@ int ProvisionCommand(const ProvisionOptions& options, std::ostream& out, std::os
   });
 }
 
-int VarsCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+int VarsCommand(const VarsOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string& path = options.store;
+  bool json = options.json;
   return Run(out, err, [&] {
     StoreFile store = OpenExisting(path, storage::StoreAccess::kRead);
-    for (const StoredVariable& variable : store.Store().Variables()) out << storage::VariableLine(variable) << '\n';
+    if (json) {
+      // The damage is part of the document; the status still says it.
+      out << VariablesJson(path, store.Store().Variables(), store.Damage()) << '\n';
+    } else {
+      for (const StoredVariable& variable : store.Store().Variables()) out << storage::VariableLine(variable) << '\n';
+    }
     // The variables before the damage are listed; the run still fails, so
     // that an empty or short listing is never taken for the store's content.
     if (store.Damage()) {
@@ -244,17 +278,22 @@ int VarsCommand(const std::string& path, std::ostream& out, std::ostream& err) {
 int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] {
     std::u16string name = ParseName(options.name);
-    EFI_GUID guid = ParseVendorGuid(options.guid);
+    EFI_GUID guid = VendorGuid(name, options.guid);
     StoreFile store = OpenExisting(options.store, storage::StoreAccess::kRead);
     std::optional<StoredVariable> found = store.Store().Find(name, guid);
     if (!found) throw NoSuchVariable(options.store + ": no variable " + Describe(name, guid));
+    if (options.json) {
+      out << VariableJson(*found) << '\n';
+      return;
+    }
     out << storage::VariableLine(*found) << '\n' << "data " << HexBytes(found->data) << '\n';
   });
 }
 
 int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] {
-    StoredVariable variable{ParseName(options.name), ParseVendorGuid(options.guid), 0, ParseData("HEX", options.data)};
+    std::u16string name = ParseName(options.name);
+    StoredVariable variable{name, VendorGuid(name, options.guid), 0, DataOf(options)};
     std::optional<UINT32> attributes = ParseOptionalAttributes(options.attributes);
     StoreFile store = OpenForUpdate(options.store);
     RefuseAuthenticated(store.Store(), variable.name, variable.guid);
@@ -269,13 +308,59 @@ int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& 
 int DeleteCommand(const VariableOptions& options, std::ostream& out, std::ostream& err) {
   return Run(out, err, [&] {
     std::u16string name = ParseName(options.name);
-    EFI_GUID guid = ParseVendorGuid(options.guid);
+    EFI_GUID guid = VendorGuid(name, options.guid);
     StoreFile store = OpenExisting(options.store, storage::StoreAccess::kUpdate);
     RefuseAuthenticated(store.Store(), name, guid);
     if (!store.Store().Erase(name, guid)) {
       throw NoSuchVariable(options.store + ": no variable " + Describe(name, guid));
     }
     store.Save();
+  });
+}
+
+// The record changes as the driver's services make them: the lock flag set
+// with a new key, or cleared with the key left in place; the secondary flag
+// set or cleared. The key keeps the record's encoding, the variable its
+// attributes, and the other flag bits stay.
+int UpdateRecordCommand(const RecordUpdateOptions& options, std::ostream& out, std::ostream& err) {
+  return Run(out, err, [&] {
+    std::optional<uint32_t> key;
+    if (options.lockKey) key = ParseArgument("--lock", [&] { return ParseKeyWord(*options.lockKey); });
+    if (key && options.unlock) throw InputError("--lock and --unlock exclude each other");
+    if (!key && !options.unlock && !options.secondary) {
+      throw InputError("nothing to change: give --lock KEY, --unlock, --secondary or --no-secondary");
+    }
+    StoreFile store = OpenExisting(options.store, storage::StoreAccess::kUpdate);
+    std::optional<StoredVariable> record = store.Store().Find(FpConfigVariableName(), kFpConfigVariableGuid);
+    if (!record) {
+      throw NoSuchVariable(options.store + ": no variable " + Describe(FpConfigVariableName(), kFpConfigVariableGuid));
+    }
+    RefuseAuthenticated(store.Store(), record->name, record->guid);
+    if (record->data.size() != kRecordSize) {
+      throw InputError(options.store + ": the record is " + std::to_string(record->data.size()) + " bytes, not " +
+                       std::to_string(kRecordSize) + ": the driver does not use it as a record (fpconfig decode " +
+                       "--store shows it)");
+    }
+    DecodedRecord decoded = DecodeRecord(record->data);
+    uint8_t flags = decoded.flags;
+    uint32_t plainKey = decoded.plainKey;
+    if (key) {
+      flags |= FP_CONFIG_FLAG_LOCKED;
+      plainKey = *key;
+    }
+    if (options.unlock) flags &= static_cast<uint8_t>(~FP_CONFIG_FLAG_LOCKED);
+    if (options.secondary) {
+      flags = *options.secondary ? static_cast<uint8_t>(flags | FP_CONFIG_FLAG_SECONDARY)
+                                 : static_cast<uint8_t>(flags & ~FP_CONFIG_FLAG_SECONDARY);
+    }
+    record->data = EncodeRecord(plainKey, flags, decoded.encoding);
+    store.Store().Put(*record);
+    store.Save();
+    out << storage::VariableLine(*record) << '\n';
+    for (const std::string& line : DecodedRecordLines(record->data, DecodeRecord(record->data))) {
+      if (line.rfind("flags ", 0) == 0) out << line << '\n';
+    }
+    FlushOutputAfterWrite(out, store);
   });
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessaloran::fpconfig {
 
@@ -44,19 +46,50 @@ struct ProvisionOptions {
 struct VariableOptions {
   std::string store;
   std::string name;
+  // Empty for the package's two variables, which fpconfig knows by name.
   std::string guid;
-  std::string data;                       // set only
-  std::optional<std::string> attributes;  // set only; as for provision
+  std::string data;                             // set only: hex, in any form HexData.h reads
+  std::optional<std::vector<uint8_t>> rawData;  // set only: the bytes themselves, instead of data
+  std::optional<std::string> attributes;        // set only; as for provision
+  bool json = false;                            // get only
+};
+
+struct DecodeOptions {
+  DecodeOptions() = default;
+  // NOLINTNEXTLINE(google-explicit-constructor): a record's hex is a decode's whole input
+  DecodeOptions(std::string recordHex) : hex(std::move(recordHex)) {}
+
+  std::string hex;    // the record's bytes, or
+  std::string store;  // the store whose record is decoded
+  bool json = false;
+};
+
+struct VarsOptions {
+  VarsOptions() = default;
+  // NOLINTNEXTLINE(google-explicit-constructor): a store is a listing's whole input
+  VarsOptions(std::string path) : store(std::move(path)) {}
+
+  std::string store;
+  bool json = false;
+};
+
+// Changes to the record of a store, as the driver's services make them.
+struct RecordUpdateOptions {
+  std::string store;
+  std::optional<std::string> lockKey;  // set the lock with this key
+  bool unlock = false;                 // clear the lock (the key is kept)
+  std::optional<bool> secondary;       // set or clear the secondary flag
 };
 
 int EncodeCommand(const RecordOptions& options, std::ostream& out, std::ostream& err);
-int DecodeCommand(const std::string& hex, std::ostream& out, std::ostream& err);
+int DecodeCommand(const DecodeOptions& options, std::ostream& out, std::ostream& err);
 int TableCommand(std::ostream& out, std::ostream& err);
 int ProvisionCommand(const ProvisionOptions& options, std::ostream& out, std::ostream& err);
-int VarsCommand(const std::string& path, std::ostream& out, std::ostream& err);
+int VarsCommand(const VarsOptions& options, std::ostream& out, std::ostream& err);
 int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
 int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
 int DeleteCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
+int UpdateRecordCommand(const RecordUpdateOptions& options, std::ostream& out, std::ostream& err);
 
 // "fpconfig: MESSAGE", the one line every error prints.
 std::string ErrorLine(const std::string& message);
