@@ -25,6 +25,8 @@
 #define RUNNING_ON_VALGRIND 0
 #endif
 
+#include "InstalledFiles.h"
+
 namespace tessaloran {
 namespace {
 
@@ -201,7 +203,7 @@ bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
 
 std::filesystem::path DefaultDriverImagePath() {
   if (const char* path = std::getenv("TESSALORAN_IMAGE"); path != nullptr && *path != 0) return path;
-  return TESSALORAN_DEFAULT_IMAGE;
+  return InstalledImage(TESSALORAN_DEFAULT_IMAGE);
 }
 
 DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFile) {

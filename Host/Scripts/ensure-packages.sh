@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the host build needs are installed. As root
 # it installs what is missing; otherwise it names the packages and fails.
+#   ensure-packages.sh        everything: the tools, the tests, lint, QEMU
+#   ensure-packages.sh demo   what make demo builds: the simulator alone
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libcli11-dev libgtest-dev libgmock-dev valgrind
@@ -10,6 +12,9 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libcli11-dev libgtest-d
           # The NV store tests read Debian's OVMF variable stores; the QEMU
           # round trips boot them.
           ovmf qemu-system-x86 mtools)
+if [ "${1:-}" = demo ]; then
+  packages=(cmake ninja-build g++ libcli11-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

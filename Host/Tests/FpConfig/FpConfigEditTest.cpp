@@ -138,10 +138,12 @@ TEST(FpConfigEdit, TheStoredRecordIsDecodedAndChangedInOneCommand) {
   RecordUpdateOptions decimal = lock;
   decimal.lockKey = "12345678";
   for (const Case& c : {Case{both, "fpconfig: --lock and --unlock exclude each other\n"},
-                        Case{nothing, "fpconfig: nothing to change: give --lock KEY, --unlock, --secondary or "
-                                      "--no-secondary\n"},
-                        Case{decimal, "fpconfig: --lock: '12345678' has no radix: write it in hex after 0x "
-                                      "(0x12345678; the decimal 12345678 is 0x00BC614E)\n"}}) {
+                        Case{nothing,
+                             "fpconfig: nothing to change: give --lock KEY, --unlock, --secondary or "
+                             "--no-secondary\n"},
+                        Case{decimal,
+                             "fpconfig: --lock: '12345678' has no radix: write it in hex after 0x "
+                             "(0x12345678; the decimal 12345678 is 0x00BC614E)\n"}}) {
     std::string before = ReadBytes(vars);
     Output refused = Invoke(UpdateRecordCommand, c.options);
     EXPECT_EQ(refused.status, 2);

@@ -33,8 +33,9 @@ std::vector<uint8_t> ParseHexData(std::string_view text) {
     if (tokens.empty()) continue;
 
     const std::string& first = tokens.front();
-    bool offset = (first.size() > 1 && first.back() == ':' && AllHex(std::string_view(first).substr(0, first.size() - 1))) ||
-                  (tokens.size() > 1 && first.size() == 8 && AllHex(first) && std::stoul(first, nullptr, 16) == bytes.size());
+    bool offset =
+        (first.size() > 1 && first.back() == ':' && AllHex(std::string_view(first).substr(0, first.size() - 1))) ||
+        (tokens.size() > 1 && first.size() == 8 && AllHex(first) && std::stoul(first, nullptr, 16) == bytes.size());
     for (size_t index = offset ? 1 : 0; index < tokens.size(); ++index) {
       std::string_view rest = tokens[index];
       while (!rest.empty()) {
