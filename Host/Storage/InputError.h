@@ -24,7 +24,7 @@ class InputError : public std::runtime_error {
 // as a whole (it cannot be read).
 class LocatedInputError : public std::runtime_error {
  public:
-  LocatedInputError(std::string source, std::optional<size_t> line, const std::string& message)
+  LocatedInputError(const std::string& source, std::optional<size_t> line, const std::string& message)
       : std::runtime_error(DisplayText(message)), source_(DisplayText(source)), line_(line) {}
 
   const std::string& Source() const { return source_; }

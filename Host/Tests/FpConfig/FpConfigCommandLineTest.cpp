@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,9 +138,8 @@ TEST(FpConfigCommandLine, ConcurrentWritersAreRefusedRatherThanLost) {
     posix_spawn_file_actions_addopen(&actions, 2, errors.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> words{TESSALORAN_FPCONFIG_PATH,          "set",       store.string(),
                                    "Writer" + std::to_string(writer), kStatusGuid, "01"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv(words.size() + 1, nullptr);
+    std::transform(words.begin(), words.end(), argv.begin(), [](std::string& word) { return word.data(); });
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, TESSALORAN_FPCONFIG_PATH, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);

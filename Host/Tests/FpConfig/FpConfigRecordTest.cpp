@@ -30,7 +30,7 @@ Output Encode(const RecordOptions& options) {
 Output Decode(const std::string& hex) {
   std::ostringstream out;
   std::ostringstream err;
-  int status = DecodeCommand(hex, out, err);
+  int status = DecodeCommand(DecodeOptions(hex), out, err);
   return {status, out.str(), err.str()};
 }
 

@@ -62,7 +62,7 @@ TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
   ASSERT_EQ(provision.status, 0) << provision.err;
   EXPECT_EQ(provision.out, kStatusLine + kRecordLine);
 
-  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, kStatusLine + kRecordLine);
+  EXPECT_EQ(Invoke(VarsCommand, VarsOptions(vars.string())).out, kStatusLine + kRecordLine);
   Output record = Invoke(GetCommand, Variable(vars, "OrvaneTessaloranFpConfig", kRecordGuid));
   EXPECT_EQ(record.out, kRecordLine + "data 87E2A4C00101\n");
   EXPECT_EQ(Invoke(GetCommand, Variable(vars, "OrvaneSecurityStatus", kStatusGuid)).out, kStatusLine + "data 01\n");
@@ -83,11 +83,11 @@ TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
 TEST(FpConfigProvision, KeepsTheOtherVariablesOfAStore) {
   TempDirectory directory;
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.ms.fd");
-  std::string before = Invoke(VarsCommand, vars.string()).out;
+  std::string before = Invoke(VarsCommand, VarsOptions(vars.string())).out;
 
   ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
 
-  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, before + kStatusLine + kRecordLine);
+  EXPECT_EQ(Invoke(VarsCommand, VarsOptions(vars.string())).out, before + kStatusLine + kRecordLine);
 }
 
 TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
@@ -103,7 +103,7 @@ TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
             "# tessaloran-sim variable store: NAME GUID ATTRS HEX\n"
             "OrvaneSecurityStatus " +
                 kStatusGuid + " 0x00000007 01\nOrvaneTessaloranFpConfig " + kRecordGuid + " 0x00000007 000000000001\n");
-  EXPECT_EQ(Invoke(VarsCommand, store.string()).out, kStatusLine + kRecordLine);
+  EXPECT_EQ(Invoke(VarsCommand, VarsOptions(store.string())).out, kStatusLine + kRecordLine);
 }
 
 TEST(FpConfigVariables, SetGetAndDeleteOnAnImage) {
@@ -131,7 +131,7 @@ TEST(FpConfigVariables, SetGetAndDeleteOnAnImage) {
                                                   "e",
                                                   guid));
   ASSERT_EQ(removed.status, 0) << removed.err;
-  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, "");
+  EXPECT_EQ(Invoke(VarsCommand, VarsOptions(vars.string())).out, "");
 }
 
 // Every failing command leaves the store byte for byte as it was.
@@ -297,7 +297,7 @@ TEST(FpConfigVariables, ADamagedVariableAreaIsReportedAndNeverWritten) {
   const std::string damage =
       "fpconfig: " + vars.string() + ": damaged variable area: no valid variable header at offset 0x64, and ";
 
-  Output listing = Invoke(VarsCommand, vars.string());
+  Output listing = Invoke(VarsCommand, VarsOptions(vars.string()));
   EXPECT_EQ(listing.status, 2);
   EXPECT_EQ(listing.out, "");
   EXPECT_EQ(listing.err.rfind(damage, 0), 0u) << listing.err;
@@ -338,7 +338,7 @@ TEST(FpConfigVariables, NamesFromAnImageCannotForgeOutput) {
   std::filesystem::path vars = directory / "vars.fd";
   WriteBytes(vars, std::string(image.Bytes().begin(), image.Bytes().end()));
 
-  Output listing = Invoke(VarsCommand, vars.string());
+  Output listing = Invoke(VarsCommand, VarsOptions(vars.string()));
 
   EXPECT_EQ(listing.status, 0);
   EXPECT_EQ(listing.out, "var " + kRecordGuid + ":A\\x0Avar\\x20" + kRecordGuid + ":Forged attrs=0x00000007 size=1\n" +
@@ -356,7 +356,7 @@ TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
   bytes[0x32] ^= 0x01;
   WriteBytes(damaged, bytes);
 
-  Output unknown = Invoke(VarsCommand, binary.string());
+  Output unknown = Invoke(VarsCommand, VarsOptions(binary.string()));
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err, "fpconfig: " + binary.string() +
                              ": unknown store format: not a text store (byte 0x00 at offset 0) and not an NV "
@@ -369,7 +369,7 @@ TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
             0u)
       << bad.err;
   EXPECT_EQ(ReadBytes(damaged), bytes);
-  Output missing = Invoke(VarsCommand, (directory / "none").string());
+  Output missing = Invoke(VarsCommand, VarsOptions((directory / "none").string()));
   EXPECT_EQ(missing.err, "fpconfig: " + (directory / "none").string() + ": cannot read: No such file or directory\n");
 }
 

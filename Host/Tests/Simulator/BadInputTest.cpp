@@ -160,7 +160,7 @@ TEST(BadScenario, StandardInputIsNamedInTheDiagnostic) {
 // not cut the message short, an escape sequence does not reach the
 // terminal.
 TEST(BadScenario, TheLineIsShownEscapedAndWhole) {
-  SimulatorRun run = RunSimulator({"run", "-"}, std::string("frob\0bar\x1B[2J tail\n", 19));
+  SimulatorRun run = RunSimulator({"run", "-"}, std::string("frob\0bar\x1B[2J tail\n", 18));
 
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.err, "tessaloran-sim: <stdin>:1: unknown command 'frob\\x00bar\\x1B[2J'\n");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -63,9 +64,8 @@ TEST_P(SoakStopTest, EndsEveryJobAndPrintsWhatRan) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> words{TESSALORAN_SOAK_PATH, "--steps", "1000000000", "--jobs", "3"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv(words.size() + 1, nullptr);
+  std::transform(words.begin(), words.end(), argv.begin(), [](std::string& word) { return word.data(); });
   pid_t soak = 0;
   ASSERT_EQ(posix_spawn(&soak, TESSALORAN_SOAK_PATH, &actions, &attributes, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);

@@ -8,6 +8,9 @@ namespace tessaloran::storage_tests {
 namespace {
 
 TEST(DisplayText, SpellsOutWhatCouldForgeALineOrDriveATerminal) {
+  // U+202E, the right-to-left override, in UTF-8; spelled out so that this
+  // source does not hold one.
+  const std::string rightToLeft = {'\xE2', '\x80', '\xAE'};
   struct Case {
     std::string in;
     std::string shown;

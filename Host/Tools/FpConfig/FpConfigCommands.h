@@ -56,8 +56,7 @@ struct VariableOptions {
 
 struct DecodeOptions {
   DecodeOptions() = default;
-  // NOLINTNEXTLINE(google-explicit-constructor): a record's hex is a decode's whole input
-  DecodeOptions(std::string recordHex) : hex(std::move(recordHex)) {}
+  explicit DecodeOptions(std::string recordHex) : hex(std::move(recordHex)) {}
 
   std::string hex;    // the record's bytes, or
   std::string store;  // the store whose record is decoded
@@ -66,8 +65,7 @@ struct DecodeOptions {
 
 struct VarsOptions {
   VarsOptions() = default;
-  // NOLINTNEXTLINE(google-explicit-constructor): a store is a listing's whole input
-  VarsOptions(std::string path) : store(std::move(path)) {}
+  explicit VarsOptions(std::string path) : store(std::move(path)) {}
 
   std::string store;
   bool json = false;

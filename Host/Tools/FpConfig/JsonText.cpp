@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "GuidText.h"
@@ -31,7 +33,7 @@ const char* EncodingName(uint8_t encoding) {
 std::string VariablesJson(const std::string& store, const std::vector<storage::StoredVariable>& variables,
                           const std::optional<std::string>& damage) {
   json list = json::array();
-  for (const storage::StoredVariable& variable : variables) list.push_back(VariableObject(variable));
+  std::transform(variables.begin(), variables.end(), std::back_inserter(list), VariableObject);
   return Dump({{"store", store}, {"variables", list}, {"damage", damage ? json(*damage) : json(nullptr)}});
 }
 
