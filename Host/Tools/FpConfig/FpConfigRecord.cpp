@@ -40,7 +40,7 @@ std::vector<uint8_t> EncodeRecord(uint32_t plainKey, uint8_t flags, uint8_t enco
 DecodedRecord DecodeRecord(const std::vector<uint8_t>& bytes) {
   DecodedRecord decoded;
   decoded.size = bytes.size();
-  decoded.readFails = bytes.size() > kRecordSize;
+  decoded.readFails = bytes.size() > kRecordSize || bytes.size() < FP_CONFIG_RECORD_MINIMUM_SIZE;
 
   uint8_t buffer[kRecordSize] = {};
   for (size_t i = 0; i < kRecordSize && i < bytes.size(); ++i) buffer[i] = bytes[i];

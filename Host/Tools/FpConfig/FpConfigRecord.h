@@ -75,7 +75,7 @@ struct DecodedRecord {
   uint32_t plainKey = 0;
   uint8_t flags = 0;
   uint8_t encoding = 0;
-  bool readFails = false;  // longer than the record: the driver's read fails
+  bool readFails = false;  // longer than the record, or too short for the key and Flags: the driver's read fails
   bool loadsLock = false;
   bool loadsSecondary = false;
   uint32_t loadsKey = 0;

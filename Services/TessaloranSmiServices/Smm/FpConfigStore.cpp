@@ -4,9 +4,10 @@
   that the services share.
 
   Caution: both variables can be written from outside SMM, so their content is
-  untrusted. The record buffer is zeroed before every read, only the size that
-  the read returned is written back, and the Flags bits and Encoding byte that
-  the driver does not own are stored exactly as read.
+  untrusted. The record buffer is zeroed before every read, a record too short
+  to hold the lock flag and the whole key counts as unreadable, only the size
+  that the read returned is written back, and the Flags bits and Encoding byte
+  that the driver does not own are stored exactly as read.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -186,15 +187,19 @@ ApplyKeyEncoding (
 /**
   Reads the FP configuration record and decodes its key.
 
-  The buffer is zeroed first, so that a record shorter than six bytes leaves
-  defined bytes past what was read.
+  The buffer is zeroed first, so that the missing Encoding byte of a
+  five-byte record reads as plain. A record shorter than
+  FP_CONFIG_RECORD_MINIMUM_SIZE counts as unreadable: it cannot hold the lock
+  flag and the whole key, so no service may report a change of either that
+  the write-back would drop.
 
   @param[out] Record      The record, key in plain form.
   @param[out] Attributes  The variable's attributes.
   @param[out] DataSize    The number of bytes read.
 
   @retval EFI_SUCCESS       The record was read.
-  @retval EFI_DEVICE_ERROR  The variable could not be read.
+  @retval EFI_DEVICE_ERROR  The variable could not be read, or it is shorter
+                            than FP_CONFIG_RECORD_MINIMUM_SIZE.
 **/
 EFI_STATUS
 ReadFpConfigRecord (
@@ -215,7 +220,7 @@ ReadFpConfigRecord (
                                 DataSize,
                                 Record
                                 );
-  if (EFI_ERROR (Status)) {
+  if (EFI_ERROR (Status) || (*DataSize < FP_CONFIG_RECORD_MINIMUM_SIZE)) {
     return EFI_DEVICE_ERROR;
   }
 
@@ -237,9 +242,9 @@ ReadFpConfigRecord (
   @param[in] Change  The service's change.
 
   @retval EFI_SUCCESS       The record was rewritten.
-  @retval EFI_DEVICE_ERROR  The record could not be read or written, or it holds
-                            no data or no attributes, so that writing it back
-                            would delete it.
+  @retval EFI_DEVICE_ERROR  The record could not be read or written, it is too
+                            short to hold the change, or it has no attributes,
+                            so that writing it back would delete it.
 **/
 EFI_STATUS
 UpdateFpConfigRecord (
@@ -257,10 +262,10 @@ UpdateFpConfigRecord (
   }
 
   //
-  // A write of no data or with no attributes deletes a variable, and the
-  // record is not the driver's to delete: such a record cannot be updated.
+  // A write with no attributes deletes a variable, and the record is not the
+  // driver's to delete: such a record cannot be updated.
   //
-  if ((DataSize == 0) || (Attributes == 0)) {
+  if (Attributes == 0) {
     return EFI_DEVICE_ERROR;
   }
 

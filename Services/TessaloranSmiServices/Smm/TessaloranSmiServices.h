@@ -115,15 +115,19 @@ LoadServiceState (
 /**
   Reads the FP configuration record and decodes its key.
 
-  The buffer is zeroed first, so that a record shorter than six bytes leaves
-  defined bytes past what was read.
+  The buffer is zeroed first, so that the missing Encoding byte of a
+  five-byte record reads as plain. A record shorter than
+  FP_CONFIG_RECORD_MINIMUM_SIZE counts as unreadable: it cannot hold the lock
+  flag and the whole key, so no service may report a change of either that
+  the write-back would drop.
 
   @param[out] Record      The record, key in plain form.
   @param[out] Attributes  The variable's attributes.
   @param[out] DataSize    The number of bytes read.
 
   @retval EFI_SUCCESS       The record was read.
-  @retval EFI_DEVICE_ERROR  The variable could not be read.
+  @retval EFI_DEVICE_ERROR  The variable could not be read, or it is shorter
+                            than FP_CONFIG_RECORD_MINIMUM_SIZE.
 **/
 EFI_STATUS
 ReadFpConfigRecord (
@@ -142,9 +146,9 @@ ReadFpConfigRecord (
   @param[in] Change  The service's change.
 
   @retval EFI_SUCCESS       The record was rewritten.
-  @retval EFI_DEVICE_ERROR  The record could not be read or written, or it holds
-                            no data or no attributes, so that writing it back
-                            would delete it.
+  @retval EFI_DEVICE_ERROR  The record could not be read or written, it is too
+                            short to hold the change, or it has no attributes,
+                            so that writing it back would delete it.
 **/
 EFI_STATUS
 UpdateFpConfigRecord (
