@@ -24,6 +24,7 @@ extern "C" {
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/FpConfigRecordLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
@@ -179,24 +180,6 @@ ProvisionVariables (
   IN       BOOLEAN       Locked,
   IN       UINT32        Key,
   IN CONST TOOL_OPTIONS  *Options
-  );
-
-/**
-  Encodes or decodes a 32-bit lock key as a record's Encoding byte says.
-
-  FP_CONFIG_ENCODING_PERMUTED permutes the bits of each key byte by the key
-  bit table; the permutation is its own inverse. Other encodings store the
-  key unchanged.
-
-  @param[in] Encoding  The record's Encoding byte.
-  @param[in] Key       The key in one form.
-
-  @return The key in the other form.
-**/
-UINT32
-TransformLockKey (
-  IN UINT8   Encoding,
-  IN UINT32  Key
   );
 
 #endif

@@ -2,7 +2,8 @@
   Private definitions of the Tessaloran SMI services driver: the service
   state and the routines the entry, the store and the services share. The
   record, the function numbers and the result bits are the package's public
-  definitions, shared with the components that provision and call the driver.
+  definitions, shared with the components that provision and call the driver;
+  the key's encoding and byte order are FpConfigRecordLib's.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -22,6 +23,7 @@ extern "C" {
 #include <Protocol/SmmVariable.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/FpConfigRecordLib.h>
 #include <Library/SmmServicesTableLib.h>
 }
 
@@ -32,11 +34,6 @@ extern "C" {
 // number is never registered.
 //
 constexpr UINTN  SMI_FUNCTION_TABLE_END = 0xFF;
-
-static_assert (sizeof (FP_CONFIG_RECORD) == 6, "the record is six bytes");
-static_assert (OFFSET_OF (FP_CONFIG_RECORD, LockKey) == 0, "LockKey is at offset 0");
-static_assert (OFFSET_OF (FP_CONFIG_RECORD, Flags) == 4, "Flags is at offset 4");
-static_assert (OFFSET_OF (FP_CONFIG_RECORD, Encoding) == 5, "Encoding is at offset 5");
 
 //
 // Service state, held in SMRAM. Zero when the image is loaded; rebuilt from
@@ -61,41 +58,6 @@ typedef
 VOID
 (*FP_CONFIG_RECORD_CHANGE)(
   IN OUT FP_CONFIG_RECORD  *Record
-  );
-
-/**
-  Permutes the bits of each byte of a buffer in place.
-
-  The permutation is its own inverse: the same call encodes and decodes.
-
-  @param[in, out] Buffer  The bytes to permute.
-  @param[in]      Length  The number of bytes.
-
-  @retval TRUE   The bytes were permuted.
-  @retval FALSE  Buffer is NULL or Length is 0; nothing was changed.
-**/
-BOOLEAN
-PermuteKeyBits (
-  IN OUT UINT8  *Buffer,
-  IN     UINTN  Length
-  );
-
-/**
-  Decodes or encodes key bytes in place as an Encoding byte says.
-
-  @param[in]      Encoding  The record's Encoding byte.
-  @param[in, out] Buffer    The key bytes.
-  @param[in]      Length    The number of key bytes.
-
-  @retval EFI_SUCCESS    The bytes are in the other form, or Encoding is plain.
-  @retval EFI_NOT_READY  Encoding is unknown, or the bytes could not be permuted;
-                         the bytes are unchanged.
-**/
-EFI_STATUS
-ApplyKeyEncoding (
-  IN     UINT8  Encoding,
-  IN OUT UINT8  *Buffer,
-  IN     UINTN  Length
   );
 
 /**
