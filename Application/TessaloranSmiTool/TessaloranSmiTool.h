@@ -10,8 +10,7 @@
 #define TESSALORAN_SMI_TOOL_H_
 
 //
-// The library and protocol headers declare C symbols; without the linkage
-// block a C++ source would refer to mangled names and fail to link.
+// C linkage for the EDK II headers (Docs/Review.md: where C++ departs).
 //
 extern "C" {
 #include <PiDxe.h>
@@ -33,8 +32,7 @@ extern "C" {
 }
 
 //
-// A C++ wide literal has type wchar_t, which UEFI builds make two bytes wide
-// (-fshort-wchar) but which is not CHAR16; the UEFI interfaces take CHAR16.
+// UEFI strings from C++ wide literals (Docs/Review.md: where C++ departs).
 //
 static_assert (sizeof (wchar_t) == sizeof (CHAR16), "UEFI builds use a two-byte wchar_t");
 

@@ -13,8 +13,7 @@
 **/
 
 //
-// The header declares the library's C interface; the linkage block keeps
-// the definitions below unmangled.
+// C linkage for the class's interface (Docs/Review.md: where C++ departs).
 //
 extern "C" {
 #include <Uefi.h>

@@ -16,9 +16,10 @@
 #include "TessaloranSmiServices.h"
 
 //
-// The names as CHAR16 arrays: a C++ wide literal has type wchar_t, not
-// CHAR16. The variable service's prototype takes a non-constant name but
-// never writes it (the name is IN), so the calls cast the CONST away.
+// The names as CHAR16 arrays, proven against the headers' literals below
+// (Docs/Review.md: where C++ departs). The variable service's prototype
+// takes a non-constant name but never writes it (the name is IN), so the
+// calls cast the CONST away.
 //
 constexpr CHAR16  mSecurityStatusVariableName[] = {
   'O', 'r', 'v', 'a', 'n', 'e', 'S', 'e', 'c', 'u', 'r', 'i', 't', 'y', 'S', 't', 'a', 't', 'u', 's', 0
@@ -228,7 +229,7 @@ LoadServiceState (
     return EFI_NOT_FOUND;
   }
 
-  mServiceEnabled = (BOOLEAN)(SecurityStatus == 1);
+  mServiceEnabled = (BOOLEAN)(SecurityStatus == SECURITY_STATUS_ENABLED);
 
   Flags  = 0;
   Status = ReadFpConfigRecord (&Record, &Attributes, &DataSize);

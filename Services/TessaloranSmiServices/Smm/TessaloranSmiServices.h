@@ -13,8 +13,7 @@
 #define TESSALORAN_SMI_SERVICES_H_
 
 //
-// The library and protocol headers declare C symbols; without the linkage
-// block a C++ source would refer to mangled names and fail to link.
+// C linkage for the EDK II headers (Docs/Review.md: where C++ departs).
 //
 extern "C" {
 #include <PiSmm.h>
