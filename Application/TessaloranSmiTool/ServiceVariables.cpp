@@ -180,7 +180,8 @@ ShowSecurityStatus (
 }
 
 /**
-  Prints the FP configuration record on one line.
+  Prints the FP configuration record on one line, ending in UNREADABLE when
+  the driver cannot take it as a record.
 
   @param[in] ShowKey  Also print the decoded lock key and the record's bytes.
 
@@ -219,17 +220,26 @@ ShowFpConfigRecord (
   PrintRecordFlags (Record.Flags);
   PrintRecordEncoding (Record.Encoding);
   if (!ShowKey) {
-    Print (TEXT16 (L" LockKey HIDDEN\n"));
-    return EFI_SUCCESS;
+    Print (TEXT16 (L" LockKey HIDDEN"));
+  } else {
+    //
+    // An unknown encoding leaves the key bytes as stored, as the driver uses
+    // them.
+    //
+    ApplyKeyEncoding (Record.Encoding, Record.LockKey, FP_CONFIG_KEY_SIZE);
+    Print (TEXT16 (L" LockKey 0x%08x Data "), FpConfigKeyFromBytes (Record.LockKey));
+    PrintBytes (Data, DataSize);
   }
 
   //
-  // An unknown encoding leaves the key bytes as stored, as the driver uses
-  // them.
+  // The driver's read takes five or six bytes: a longer record does not fit
+  // its buffer, a shorter one has no room for the lock flag and the whole
+  // key. Either loads unlocked, and every change answers EFI_DEVICE_ERROR.
   //
-  ApplyKeyEncoding (Record.Encoding, Record.LockKey, FP_CONFIG_KEY_SIZE);
-  Print (TEXT16 (L" LockKey 0x%08x Data "), FpConfigKeyFromBytes (Record.LockKey));
-  PrintBytes (Data, DataSize);
+  if ((DataSize < FP_CONFIG_RECORD_MINIMUM_SIZE) || (DataSize > sizeof (FP_CONFIG_RECORD))) {
+    Print (TEXT16 (L" UNREADABLE"));
+  }
+
   Print (TEXT16 (L"\n"));
   return EFI_SUCCESS;
 }
