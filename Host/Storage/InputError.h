@@ -36,8 +36,8 @@ class LocatedInputError : public std::runtime_error {
 };
 
 // A source that cannot be read at all, with the system's reason.
-inline LocatedInputError UnreadableSource(std::string source, const std::string& reason) {
-  return LocatedInputError(std::move(source), std::nullopt, "cannot read: " + reason);
+inline LocatedInputError UnreadableSource(const std::string& source, const std::string& reason) {
+  return LocatedInputError(source, std::nullopt, "cannot read: " + reason);
 }
 
 }  // namespace tessaloran

@@ -24,9 +24,7 @@ TEST(DisplayText, SpellsOutWhatCouldForgeALineOrDriveATerminal) {
       {"\xFF\xFEnot UTF-8", "\\xFF\\xFEnot UTF-8"},
       {"\xC0\xAF", "\\xC0\\xAF"},       // an overlong '/'
       {"csi\xC2\x9B", "csi\\u{009B}"},  // C1 control
-      {"abc\xE2\x80\xAE"
-       "cba",
-       "abc\\u{202E}cba"},                                                     // right-to-left override
+      {"abc" + rightToLeft + "cba", "abc\\u{202E}cba"},
       {"caf\xC3\xA9 \\ \xF0\x9F\x94\x91", "caf\xC3\xA9 \\ \xF0\x9F\x94\x91"},  // kept as typed
   };
   for (const Case& c : cases) {
