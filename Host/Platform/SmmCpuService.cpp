@@ -23,7 +23,21 @@ SmmCpuService::SmmCpuService(size_t cpuCount) : saveStates_(cpuCount) {
   instance_.owner = this;
 }
 
-void SmmCpuService::SetCpuCount(size_t cpuCount) { saveStates_.assign(cpuCount, CpuRegisters{}); }
+void SmmCpuService::SetCpuCount(size_t cpuCount) {
+  saveStates_.assign(cpuCount, CpuRegisters{});
+  ioWriter_.reset();
+}
+
+void SmmCpuService::RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data) {
+  ioWriter_.reset();
+  if (!ioRecordsSaved_ || !writer) return;
+  ioWriter_ = writer;
+  ioRecord_ = EFI_SMM_SAVE_STATE_IO_INFO{};
+  ioRecord_.IoData = data;
+  ioRecord_.IoPort = port;
+  ioRecord_.IoWidth = EFI_SMM_SAVE_STATE_IO_WIDTH_UINT8;
+  ioRecord_.IoType = EFI_SMM_SAVE_STATE_IO_TYPE_OUTPUT;
+}
 
 void SmmCpuService::Install(SmmCore& core) {
   gInstalledService = this;
@@ -58,8 +72,9 @@ UINT64* SmmCpuService::GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cp
 }
 
 // As the SMM CPU driver reads a save state: an index past the CPUs or no
-// buffer is refused; a width up to the register's reads its low bytes. QEMU
-// leaves the I/O record empty, so the I/O pseudo-register is not found.
+// buffer is refused; a width up to the register's reads its low bytes. The
+// I/O pseudo-register is not found on a CPU without a record (every CPU on
+// QEMU), and needs a buffer of the whole EFI_SMM_SAVE_STATE_IO_INFO.
 EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
   if (cpu >= saveStates_.size() || buffer == nullptr) {
     ++refusedCalls_;
@@ -72,6 +87,15 @@ EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER
     }
     UINT64 apicId = cpu;
     std::memcpy(buffer, &apicId, sizeof apicId);
+    return EFI_SUCCESS;
+  }
+  if (reg == EFI_SMM_SAVE_STATE_REGISTER_IO) {
+    if (ioWriter_ != cpu) return EFI_NOT_FOUND;
+    if (width < sizeof ioRecord_) {
+      ++refusedCalls_;
+      return EFI_INVALID_PARAMETER;
+    }
+    std::memcpy(buffer, &ioRecord_, sizeof ioRecord_);
     return EFI_SUCCESS;
   }
   UINT64* value = GeneralRegister(reg, cpu);

@@ -26,6 +26,7 @@ extern EFI_GUID  gSmiFunctionCommunicationGuid;
 extern EFI_GUID  gSmiFunctionDispatchProtocolGuid;
 extern EFI_GUID  gEfiSmmCpuProtocolGuid;
 extern EFI_GUID  gEfiSmmSwDispatch2ProtocolGuid;
+extern EFI_GUID  gEfiSmmReadyToLockProtocolGuid;
 extern EFI_GUID  gEfiSmmBase2ProtocolGuid;
 extern EFI_GUID  gEfiSmmAccess2ProtocolGuid;
 
@@ -38,6 +39,17 @@ extern EFI_GUID  gEfiSmmAccess2ProtocolGuid;
 #define _PCD_VALUE_PcdSmiFunctionSwSmiValue          0xE6U
 extern const UINT8  _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue;
 #define _PCD_GET_MODE_8_PcdSmiFunctionSwSmiValue     _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue
+
+//
+// ApmSmiSourceLibCommandByte's PCD, which the module's AutoGen carries for
+// the library instance it links.
+//
+#define _PCD_TOKEN_PcdApmSmiSourceIdleCommand          0U
+#define _PCD_SIZE_PcdApmSmiSourceIdleCommand           1
+#define _PCD_GET_MODE_SIZE_PcdApmSmiSourceIdleCommand  _PCD_SIZE_PcdApmSmiSourceIdleCommand
+#define _PCD_VALUE_PcdApmSmiSourceIdleCommand          0x00U
+extern const UINT8  _gPcd_FixedAtBuild_PcdApmSmiSourceIdleCommand;
+#define _PCD_GET_MODE_8_PcdApmSmiSourceIdleCommand     _gPcd_FixedAtBuild_PcdApmSmiSourceIdleCommand
 
 EFI_STATUS
 EFIAPI

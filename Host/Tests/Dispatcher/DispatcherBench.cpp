@@ -54,6 +54,9 @@ void TestHandlers::Reset() {
 
 DispatcherBench::DispatcherBench() {
   TestHandlers::Reset();
+  // The tests register handlers of their own after the boot, as a module
+  // that loaded before the lock would; those that need the lock signal it.
+  platform.SetSmmReadyToLockAtBoot(false);
   gSmst = platform.Core().Smst();
 }
 
