@@ -28,9 +28,10 @@ std::filesystem::path DefaultDispatcherImagePath() {
   return TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
 }
 
-ModuleFile DispatcherModule() {
+ModuleFile DispatcherModule(ApmSmiSource source) {
   ModuleFile module;
-  module.image = DefaultDispatcherImagePath();
+  module.image =
+      source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath() : TESSALORAN_ICH_DISPATCHER_IMAGE;
   module.inf = TESSALORAN_DISPATCHER_INF;
   // SmmServicesTableLib's [Depex], and SmmMemLib's with the SMM
   // MemoryAllocationLib it links: the SMM access protocol.
@@ -199,6 +200,21 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
   const auto* table = static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable"));
   for (UINTN index = 0; index < count; ++index) functions.push_back(table[index * kRowWords]);
   return functions;
+}
+
+std::vector<std::string> SimulatedPlatform::DispatcherDebugLog() const {
+  std::vector<std::string> lines;
+  if (!core_.Module(dispatcherIndex_).Running()) return lines;
+  const DriverImage& image = DispatcherImage();
+  const auto* log = static_cast<const char*>(image.Symbol("gHostDebugLog"));
+  std::string text(log, image.Global<UINTN>("gHostDebugLogLength"));
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 CpuRegisters SimulatedPlatform::RaiseSoftwareSmi(size_t cpu, const CpuRegisters& registers) {

@@ -62,9 +62,14 @@ enum class LibraryFrame { kAsBuilt, kWithSmmMemoryAllocationLib };
 // replaces the image of the as-built frame).
 ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
 
+// The ApmSmiSourceLib instance a dispatcher image links: the package DSC's,
+// for chipsets that record no APM status, or the ICH-family one.
+enum class ApmSmiSource { kCommandByte, kIchSmiStatus };
+
 // The dispatcher module as the build produced it
-// ($TESSALORAN_DISPATCHER_IMAGE, when set, replaces its image).
-ModuleFile DispatcherModule();
+// ($TESSALORAN_DISPATCHER_IMAGE, when set, replaces the image of the
+// package DSC's instance).
+ModuleFile DispatcherModule(ApmSmiSource source = ApmSmiSource::kCommandByte);
 
 // Which SMI function dispatcher a boot offers the driver: the package's
 // module (the default), or the host's fake, for tests that need what a real
@@ -243,6 +248,11 @@ class SimulatedPlatform {
 
   // The function numbers the dispatcher that booted holds, in order.
   std::vector<UINTN> RegisteredFunctions() const;
+
+  // What the dispatcher module reported through DebugLib since its image
+  // was laid down for the last boot, one "LEVEL: text" line each; empty
+  // when it is not running.
+  std::vector<std::string> DispatcherDebugLog() const;
 
  private:
   // The chipset raises an SMI: every CPU enters SMM now, or, while an SMI

@@ -136,25 +136,48 @@ EFI_STATUS EFIAPI SmmCpuService::WriteSaveStateThunk(const EFI_SMM_CPU_PROTOCOL*
   return reinterpret_cast<const Instance*>(self)->owner->WriteSaveState(width, reg, cpu, buffer);
 }
 
-// Byte-wide port I/O is all the platform's ports take.
+// The platform's ports are byte-wide; a wider access reaches the ports
+// from `address` up, low byte first, as on the bus.
+namespace {
+size_t IoWidthBytes(EFI_SMM_IO_WIDTH width) {
+  switch (width) {
+    case SMM_IO_UINT8:
+      return 1;
+    case SMM_IO_UINT16:
+      return 2;
+    case SMM_IO_UINT32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
 EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
                                              UINTN count, VOID* buffer) {
-  if (buffer == nullptr || width != SMM_IO_UINT8 || address > 0xFFFF) return EFI_INVALID_PARAMETER;
+  size_t bytesEach = IoWidthBytes(width);
+  if (buffer == nullptr || bytesEach == 0 || address + bytesEach - 1 > 0xFFFF) return EFI_INVALID_PARAMETER;
   auto* bytes = static_cast<UINT8*>(buffer);
-  auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address));
   for (UINTN index = 0; index < count; ++index) {
-    bytes[index] = found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
+    for (size_t byte = 0; byte < bytesEach; ++byte) {
+      auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
+      bytes[index * bytesEach + byte] = found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
+    }
   }
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
                                               UINTN count, VOID* buffer) {
-  if (buffer == nullptr || width != SMM_IO_UINT8 || address > 0xFFFF) return EFI_INVALID_PARAMETER;
+  size_t bytesEach = IoWidthBytes(width);
+  if (buffer == nullptr || bytesEach == 0 || address + bytesEach - 1 > 0xFFFF) return EFI_INVALID_PARAMETER;
   const auto* bytes = static_cast<const UINT8*>(buffer);
-  auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address));
-  if (found == gInstalledService->ioPorts_.end()) return EFI_SUCCESS;
-  for (UINTN index = 0; index < count; ++index) found->second.write(bytes[index]);
+  for (UINTN index = 0; index < count; ++index) {
+    for (size_t byte = 0; byte < bytesEach; ++byte) {
+      auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
+      if (found != gInstalledService->ioPorts_.end()) found->second.write(bytes[index * bytesEach + byte]);
+    }
+  }
   return EFI_SUCCESS;
 }
 

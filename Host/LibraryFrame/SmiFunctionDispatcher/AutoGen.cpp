@@ -25,6 +25,7 @@ EFI_GUID  gEfiSmmAccess2ProtocolGuid       = EFI_SMM_ACCESS2_PROTOCOL_GUID;
 
 const UINT8  _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue   = _PCD_VALUE_PcdSmiFunctionSwSmiValue;
 const UINT8  _gPcd_FixedAtBuild_PcdApmSmiSourceIdleCommand = _PCD_VALUE_PcdApmSmiSourceIdleCommand;
+const UINT16 _gPcd_FixedAtBuild_PcdApmSmiSourceAcpiPmBase  = _PCD_VALUE_PcdApmSmiSourceAcpiPmBase;
 
 //
 // In the order the build lists them for this module: the services tables,

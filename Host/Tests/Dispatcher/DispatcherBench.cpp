@@ -52,7 +52,7 @@ void TestHandlers::Reset() {
   RecordedCalls().clear();
 }
 
-DispatcherBench::DispatcherBench() {
+DispatcherBench::DispatcherBench(ApmSmiSource source) : platform(DriverModule(), DispatcherModule(source)) {
   TestHandlers::Reset();
   // The tests register handlers of their own after the boot, as a module
   // that loaded before the lock would; those that need the lock signal it.
@@ -74,6 +74,14 @@ void DispatcherBench::Boot(size_t cpus) {
   BootReport report = platform.Boot();
   ASSERT_EQ(Status{report.dispatcherStatus}, Status{EFI_SUCCESS});
   ASSERT_EQ(Status{report.status}, Status{EFI_SUCCESS});
+}
+
+std::vector<std::string> DispatcherBench::Reported(const std::string& text) const {
+  std::vector<std::string> found;
+  for (const std::string& line : platform.DispatcherDebugLog()) {
+    if (line.find(text) != std::string::npos) found.push_back(line);
+  }
+  return found;
 }
 
 SMI_FUNCTION_DISPATCH_PROTOCOL* DispatcherBench::Dispatch() {
