@@ -64,7 +64,7 @@ EFI_STATUS SmmSwDispatch::DispatchChild() {
     case ContextFault::kNone:
       break;
     case ContextFault::kNoContext:
-      found->second.function(&found->second, &found->second.registerContext, nullptr, nullptr);
+      found->second.function(&found->second, &found->second.registerContext, nullptr, &size);
       return EFI_SUCCESS;
     case ContextFault::kCpuIndexOutOfRange:
       swContext.SwSmiCpuIndex = core_->Smst()->NumberOfCpus;

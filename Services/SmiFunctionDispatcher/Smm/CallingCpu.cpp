@@ -23,6 +23,11 @@ EFI_SMM_CPU_PROTOCOL  *mSmmCpu;
 //
 constexpr UINTN  NO_CALLING_CPU = MAX_UINTN;
 
+//
+// RDX carries the Argument in its low half and the incoming Result above.
+//
+constexpr UINTN  RDX_RESULT_SHIFT = 32;
+
 /**
   Reads one 64-bit register from a CPU's save state.
 
@@ -127,7 +132,7 @@ ReadCpuCall (
   {
     Call->FunctionNumber      = Rcx;
     Call->Parameters.Argument = (UINT32)Rdx;
-    Call->Parameters.Result   = (UINT32)(Rdx >> 32);
+    Call->Parameters.Result   = (UINT32)(Rdx >> RDX_RESULT_SHIFT);
     Call->WordsRead           = TRUE;
   }
 
