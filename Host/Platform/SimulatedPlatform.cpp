@@ -143,7 +143,7 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   // SMI dispatcher.
   cpus_.Install(core_);
   if (swDispatchPresent_) {
-    smiStatus_.SetApmStatusRecorded(true);
+    smiStatus_.SetSourcesRecorded(true);
     swDispatch_.Install(core_);
   }
   if (dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kHostFake) dispatcher_.Publish(core_);

@@ -199,10 +199,10 @@ class SimulatedPlatform {
   void SetSoftwareSmiDispatchPresent(bool present) { swDispatchPresent_ = present; }
   void SetCpuCount(size_t cpuCount);
   // What the chipset and processors record about an SMI's source, in force
-  // at once: APM_STS in SMI_STS for a write to the APM control port (QEMU's
-  // Q35 records none, the default), and the save state's I/O record of the
-  // CPU whose OUT raised it (QEMU keeps none, the default).
-  void SetApmStatusRecorded(bool recorded) { smiStatus_.SetApmStatusRecorded(recorded); }
+  // at once: its bit in SMI_STS (APM_STS for a write to the APM control
+  // port; QEMU's Q35 records none, the default), and the save state's I/O
+  // record of the CPU whose OUT raised it (QEMU keeps none, the default).
+  void SetSmiSourcesRecorded(bool recorded) { smiStatus_.SetSourcesRecorded(recorded); }
   void SetIoRecordsSaved(bool saved) { cpus_.SetIoRecordsSaved(saved); }
   // Whether a boot ends with SMM ready-to-lock, as every upstream boot does
   // (the default). Without it, the SMM side stays open after the boot, as

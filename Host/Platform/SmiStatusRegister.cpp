@@ -15,7 +15,7 @@ void SmiStatusRegister::Attach(SmmCpuService& cpus) {
 }
 
 void SmiStatusRegister::RecordApmWrite() {
-  if (apmStatusRecorded_) value_ |= kApmStatus;
+  if (sourcesRecorded_) value_ |= kApmStatus;
 }
 
 void SmiStatusRegister::Record(SmiSource source) {

@@ -3,11 +3,11 @@
 // them): one bit for each source that raised an SMI, set by the chipset and
 // cleared by SMM code writing 1 to it.
 //
-// Which bits a chipset sets differs: an ICH-family chipset sets APM_STS for
-// a write to the APM control port; QEMU's Q35 (7.2, as Debian ships it)
-// never does, and sets only TCO_STS, for its TCO watchdog; newer QEMU sets
-// SWSMI_TMR_STS and PERIODIC_STS for its two SMI timers. A raise from a
-// source without a bit (an SMI IPI) sets nothing.
+// Whether a chipset sets them differs: an ICH-family chipset sets APM_STS
+// for a write to the APM control port and the bit of each other source;
+// QEMU's Q35 (7.2, as Debian ships it) sets none, so SMI_STS reads 0
+// whatever raised the SMI. A raise from a source without a bit (an SMI IPI)
+// sets nothing anywhere.
 #pragma once
 
 #include "EdkInterfaces.h"
@@ -32,10 +32,10 @@ class SmiStatusRegister {
   // the bits, a write clears the bits written as 1.
   void Attach(SmmCpuService& cpus);
 
-  // Whether a write to the APM control port sets APM_STS (an ICH-family
-  // chipset; not QEMU's Q35, the default).
-  void SetApmStatusRecorded(bool recorded) { apmStatusRecorded_ = recorded; }
-  bool ApmStatusRecorded() const { return apmStatusRecorded_; }
+  // Whether the chipset sets the bits: an ICH-family chipset does; QEMU's
+  // Q35 (the default) does not.
+  void SetSourcesRecorded(bool recorded) { sourcesRecorded_ = recorded; }
+  bool SourcesRecorded() const { return sourcesRecorded_; }
 
   // The chipset's part of an SMI: the bit of its source, where it has one.
   void RecordApmWrite();
@@ -49,7 +49,7 @@ class SmiStatusRegister {
 
  private:
   UINT32 value_ = 0;
-  bool apmStatusRecorded_ = false;
+  bool sourcesRecorded_ = false;
 };
 
 }  // namespace tessaloran

@@ -42,7 +42,7 @@ const Source kOtherSources[] = {{"TCO timeout", SmiSource::kTcoTimeout},
 
 void Prepare(DispatcherBench& bench, const Evidence& platform, size_t cpus) {
   bench.Boot(cpus);
-  bench.platform.SetApmStatusRecorded(platform.apmStatus);
+  bench.platform.SetSmiSourcesRecorded(platform.apmStatus);
   bench.platform.SetIoRecordsSaved(platform.ioRecords);
 }
 
@@ -90,7 +90,7 @@ TEST(ForgedCall, WithoutAnApmStatusTheCommandByteIsTakenOnce) {
 TEST(ForgedCall, WhereTheChipsetShowsAnotherSourceALeftOverByteIsNotServed) {
   DispatcherBench bench(ApmSmiSource::kIchSmiStatus);
   bench.Boot(2);
-  bench.platform.SetApmStatusRecorded(true);
+  bench.platform.SetSmiSourcesRecorded(true);
   CpuRegisters noCall;
   noCall.rax = SimulatedPlatform::kSmiFunctionSwSmiValue;
   bench.platform.RaiseSoftwareSmi(0, noCall);
