@@ -89,6 +89,7 @@ DebugPrint (
   Line.Length = 0;
   Line.PutString (LevelName (ErrorLevel));
   VA_START (Marker, Format);
+  // NOLINTBEGIN(bugprone-branch-clone, performance-no-int-to-ptr): VA_ARG is upstream's macro
   for ( ; *Format != '\0'; Format++) {
     if (*Format != '%') {
       Line.Put (*Format);
@@ -122,6 +123,7 @@ DebugPrint (
     }
   }
 
+  // NOLINTEND(bugprone-branch-clone, performance-no-int-to-ptr)
   VA_END (Marker);
 
   if (gHostDebugLogLength + Line.Length >= sizeof (gHostDebugLog)) {

@@ -30,8 +30,7 @@ std::filesystem::path DefaultDispatcherImagePath() {
 
 ModuleFile DispatcherModule(ApmSmiSource source) {
   ModuleFile module;
-  module.image =
-      source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath() : TESSALORAN_ICH_DISPATCHER_IMAGE;
+  module.image = source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath() : TESSALORAN_ICH_DISPATCHER_IMAGE;
   module.inf = TESSALORAN_DISPATCHER_INF;
   // SmmServicesTableLib's [Depex], and SmmMemLib's with the SMM
   // MemoryAllocationLib it links: the SMM access protocol.

@@ -6,7 +6,7 @@ namespace tessaloran {
 
 void SmiStatusRegister::Attach(SmmCpuService& cpus) {
   constexpr unsigned kBitsPerByte = 8;
-  for (UINT16 byte = 0; byte < sizeof value_; ++byte) {
+  for (size_t byte = 0; byte < sizeof value_; ++byte) {
     unsigned shift = byte * kBitsPerByte;
     cpus.ClaimIoPort(static_cast<UINT16>(kSmiStatusPort + byte),
                      IoPort{[this, shift] { return static_cast<UINT8>(value_ >> shift); },

@@ -285,8 +285,7 @@ void SmmCore::SignalReadyToLock() { InstallSmmProtocol(kSmmReadyToLockProtocolGu
 // registration away (EFI_NOT_FOUND when it is none); the same protocol and
 // function again hand back the registration there is. Installations made
 // before the registration are not reported.
-EFI_STATUS SmmCore::RegisterProtocolNotify(const EFI_GUID& protocol, EFI_MM_NOTIFY_FN function,
-                                           VOID** registration) {
+EFI_STATUS SmmCore::RegisterProtocolNotify(const EFI_GUID& protocol, EFI_MM_NOTIFY_FN function, VOID** registration) {
   if (function == nullptr) {
     auto found = std::find_if(notifies_.begin(), notifies_.end(), [&](const auto& notify) {
       return notify.get() == *registration && notify->protocol == protocol;
@@ -295,11 +294,12 @@ EFI_STATUS SmmCore::RegisterProtocolNotify(const EFI_GUID& protocol, EFI_MM_NOTI
     notifies_.erase(found);
     return EFI_SUCCESS;
   }
-  for (const auto& notify : notifies_) {
-    if (notify->protocol == protocol && notify->function == function) {
-      *registration = notify.get();
-      return EFI_SUCCESS;
-    }
+  auto existing = std::find_if(notifies_.begin(), notifies_.end(), [&](const auto& notify) {
+    return notify->protocol == protocol && notify->function == function;
+  });
+  if (existing != notifies_.end()) {
+    *registration = existing->get();
+    return EFI_SUCCESS;
   }
   notifies_.push_back(std::make_unique<ProtocolNotify>(ProtocolNotify{protocol, function, runningImage_}));
   *registration = notifies_.back().get();

@@ -161,7 +161,8 @@ EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EF
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
       auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
-      bytes[index * bytesEach + byte] = found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
+      bytes[index * bytesEach + byte] =
+          found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
     }
   }
   return EFI_SUCCESS;

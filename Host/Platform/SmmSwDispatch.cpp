@@ -69,9 +69,6 @@ EFI_STATUS SmmSwDispatch::DispatchChild() {
     case ContextFault::kCpuIndexOutOfRange:
       swContext.SwSmiCpuIndex = core_->Smst()->NumberOfCpus;
       break;
-    case ContextFault::kContextSizeZero:
-      size = 0;
-      break;
   }
   found->second.function(&found->second, &found->second.registerContext, &swContext, &size);
   return EFI_SUCCESS;

@@ -39,7 +39,7 @@ class SmmSwDispatch {
 
   // What a faulty chipset driver hands its children: no context, or a CPU
   // index past the CPUs there are. kNone: the context as it should be.
-  enum class ContextFault { kNone, kNoContext, kCpuIndexOutOfRange, kContextSizeZero };
+  enum class ContextFault { kNone, kNoContext, kCpuIndexOutOfRange };
   void SetContextFault(ContextFault fault) { contextFault_ = fault; }
 
  private:

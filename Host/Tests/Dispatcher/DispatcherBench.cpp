@@ -1,5 +1,7 @@
 #include "DispatcherBench.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -77,10 +79,10 @@ void DispatcherBench::Boot(size_t cpus) {
 }
 
 std::vector<std::string> DispatcherBench::Reported(const std::string& text) const {
+  std::vector<std::string> log = platform.DispatcherDebugLog();
   std::vector<std::string> found;
-  for (const std::string& line : platform.DispatcherDebugLog()) {
-    if (line.find(text) != std::string::npos) found.push_back(line);
-  }
+  std::copy_if(log.begin(), log.end(), std::back_inserter(found),
+               [&](const std::string& line) { return line.find(text) != std::string::npos; });
   return found;
 }
 

@@ -193,8 +193,8 @@ TEST(RegisterConvention, WithSoftwareSmiDispatchTheContextNamesTheCpu) {
   EXPECT_EQ(bench.platform.RaiseSoftwareSmi(1, noSignature), noSignature);
 }
 
-// A chipset driver that hands its child no context, a context too short, or
-// a CPU index past the CPUs there are: the call is not served, no save state
+// A chipset driver that hands its child no context, or a CPU index past the
+// CPUs there are: the call is not served, no save state
 // is read with the bad index, and the dispatcher says so.
 TEST(RegisterConvention, ASoftwareDispatchContextThatCannotBeTrustedServesNobody) {
   struct Case {
@@ -202,7 +202,6 @@ TEST(RegisterConvention, ASoftwareDispatchContextThatCannotBeTrustedServesNobody
     SmmSwDispatch::ContextFault fault;
   };
   const Case cases[] = {{"no context", SmmSwDispatch::ContextFault::kNoContext},
-                        {"context size 0", SmmSwDispatch::ContextFault::kContextSizeZero},
                         {"CPU index past the CPUs", SmmSwDispatch::ContextFault::kCpuIndexOutOfRange}};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

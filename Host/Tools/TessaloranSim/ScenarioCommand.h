@@ -110,10 +110,9 @@ struct SmiFromCommand {
   SmiSource source = SmiSource::kTcoTimeout;
 };
 
-using ScenarioCommand =
-    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
-                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, ForgeCommand,
-                 SmiFromCommand>;
+using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
+                                     SmiCommand, ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand,
+                                     ShowTrafficCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand,
+                                     ToolCommand, ShowVarsCommand, ForgeCommand, SmiFromCommand>;
 
 }  // namespace tessaloran::sim

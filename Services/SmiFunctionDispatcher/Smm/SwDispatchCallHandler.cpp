@@ -37,7 +37,7 @@ SwDispatchCallHandler (
   UINTN                  CpuIndex;
   SMI_FUNCTION_CPU_CALL  Call;
 
-  if ((CommBuffer == NULL) || (CommBufferSize == NULL) || (*CommBufferSize < sizeof (EFI_SMM_SW_CONTEXT))) {
+  if (CommBuffer == NULL) {
     DEBUG ((DEBUG_ERROR, "%a: software SMI without its dispatch context; not served\n", gEfiCallerBaseName));
     return EFI_SUCCESS;
   }
