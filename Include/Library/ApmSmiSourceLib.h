@@ -19,6 +19,12 @@
 #ifndef APM_SMI_SOURCE_LIB_H_
 #define APM_SMI_SOURCE_LIB_H_
 
+///
+/// The APM control port: a write to it raises a software SMI, and it keeps
+/// the byte written. SMI_FUNCTION_APM_CONTROL_PORT is the same port.
+///
+#define APM_SMI_SOURCE_CONTROL_PORT  0xB2
+
 /**
   Tells whether the SMI being handled was raised by a write to the APM
   control port since the last acknowledgement.

@@ -17,7 +17,6 @@
 
 extern "C" {
 #include <Base.h>
-#include <Protocol/SmiFunctionDispatch.h>
 #include <Library/ApmSmiSourceLib.h>
 #include <Library/IoLib.h>
 #include <Library/PcdLib.h>
@@ -51,5 +50,5 @@ ApmSmiSourceAcknowledge (
   VOID
   )
 {
-  IoWrite8 (SMI_FUNCTION_APM_CONTROL_PORT, FixedPcdGet8 (PcdApmSmiSourceIdleCommand));
+  IoWrite8 (APM_SMI_SOURCE_CONTROL_PORT, FixedPcdGet8 (PcdApmSmiSourceIdleCommand));
 }

@@ -35,6 +35,8 @@ extern "C" {
 //
 constexpr UINTN  SMI_FUNCTION_TABLE_SIZE = 32;
 
+static_assert (SMI_FUNCTION_APM_CONTROL_PORT == APM_SMI_SOURCE_CONTROL_PORT, "ApmSmiSourceLib speaks of the dispatcher's port");
+
 ///
 /// One registration: a function number and its handler.
 ///
