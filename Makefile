@@ -63,7 +63,8 @@ bench: build
 footprint: deps
 	$(HOST)/Footprint/footprint.sh $(FOOTPRINT_ARGS)
 
-# The modules, the library instances, the shell tool, the package's public headers, the EDK II
+# The modules, the shell tool, the package's library instances (the record
+# library, ApmSmiSourceLib's), the package's public headers, the EDK II
 # stand-ins and the SMM core's test modules keep the EDK II layout by hand
 # (one parameter a line, aligned declarations), which clang-format cannot
 # produce; the root .clang-format only approximates it.
