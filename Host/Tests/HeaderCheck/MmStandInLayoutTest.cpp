@@ -36,13 +36,12 @@ using tessaloran::layout::ExpectFigures;
 using tessaloran::layout::FormatGuid;
 
 TEST(MmStandInLayout, StructuresHaveThePiSizesAndAlignments) {
-  ExpectFigures("sizeof",
-                {SIZE_OF(EFI_MEMORY_DESCRIPTOR, 40), SIZE_OF(EFI_MM_CPU_PROTOCOL, 16),
-                 SIZE_OF(EFI_SMM_SW_REGISTER_CONTEXT, 8), SIZE_OF(EFI_SMM_SW_CONTEXT, 16),
-                 SIZE_OF(EFI_SMM_SW_DISPATCH2_PROTOCOL, 24), SIZE_OF(EFI_MM_COMMUNICATE_HEADER, 25),
-                 SIZE_OF(EFI_MM_COMMUNICATION2_PROTOCOL, 8), SIZE_OF(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE, 16),
-                 SIZE_OF(EFI_MM_IO_WIDTH, 4), SIZE_OF(EFI_MM_SAVE_STATE_REGISTER, 4),
-                 SIZE_OF(EFI_MM_SAVE_STATE_IO_INFO, 24)});
+  ExpectFigures("sizeof", {SIZE_OF(EFI_MEMORY_DESCRIPTOR, 40), SIZE_OF(EFI_MM_CPU_PROTOCOL, 16),
+                           SIZE_OF(EFI_SMM_SW_REGISTER_CONTEXT, 8), SIZE_OF(EFI_SMM_SW_CONTEXT, 16),
+                           SIZE_OF(EFI_SMM_SW_DISPATCH2_PROTOCOL, 24), SIZE_OF(EFI_MM_COMMUNICATE_HEADER, 25),
+                           SIZE_OF(EFI_MM_COMMUNICATION2_PROTOCOL, 8),
+                           SIZE_OF(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE, 16), SIZE_OF(EFI_MM_IO_WIDTH, 4),
+                           SIZE_OF(EFI_MM_SAVE_STATE_REGISTER, 4), SIZE_OF(EFI_MM_SAVE_STATE_IO_INFO, 24)});
   // The communication header is packed: its payload starts right after
   // MessageLength, and the header itself may sit at any address.
   ExpectFigures("alignof",
