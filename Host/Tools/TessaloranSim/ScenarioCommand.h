@@ -96,9 +96,23 @@ struct ToolCommand {
 // show vars
 struct ShowVarsCommand {};
 
+// raise FN [ARG] [RESULT] [on CPU[,CPU...]]
+struct RaiseCommand {
+  UINTN function = 0;
+  UINT32 argument = 0;
+  UINT32 result = 0;
+  std::vector<size_t> cpus;  // empty: the calling CPU
+};
+
+// os ARGUMENTS... [<<< INPUT]: tessaloran-smi's command line after its name
+struct OsCommand {
+  std::vector<std::string> arguments;
+  std::string input;  // its standard input
+};
+
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand>;
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, RaiseCommand, OsCommand>;
 
 }  // namespace tessaloran::sim
