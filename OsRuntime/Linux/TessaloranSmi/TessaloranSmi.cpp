@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -80,6 +81,7 @@ constexpr uint64_t kLastCpu = 1023;
 struct CallOptions {
   unsigned cpu = 0;
   std::vector<CLI::Option*> cpuOptions;  // --cpu of each calling command
+  std::vector<CLI::Option*> swSmiOptions;
   unsigned swSmi = kDefaultSwSmiValue;
   unsigned tries = RetryPolicy{}.tries;
   bool verbose = false;
@@ -90,18 +92,25 @@ void AddCallOptions(CLI::App* command, CallOptions& options) {
       command->add_option("--cpu", options.cpu, "Raise the SMI from CPU N (default: the CPU the call starts on)")
           ->type_name("N")
           ->transform(Number(0, kLastCpu, "0 to 1023")));
-  command
-      ->add_option("--sw-smi", options.swSmi,
-                   "The platform's software SMI value (default $TESSALORAN_SW_SMI, else 0xE6)")
-      ->type_name("VALUE")
-      ->envname(kSwSmiVariable)
-      ->transform(Number(0, 0xFF, "0 to 0xFF"));
+  options.swSmiOptions.push_back(
+      command
+          ->add_option("--sw-smi", options.swSmi,
+                       "The platform's software SMI value (default $TESSALORAN_SW_SMI, else 0xE6)")
+          ->type_name("VALUE")
+          ->transform(Number(0, 0xFF, "0 to 0xFF")));
   command->add_option("--tries", options.tries, "At most this many SMIs for the call (default 5)")
       ->type_name("N")
       ->transform(Number(1, 100, "1 to 100"));
   command->add_flag("-v,--verbose", options.verbose,
                     "After the call, print the CPU, the SMIs raised, refused and unanswered, and the last SMI's "
                     "time on standard error");
+}
+
+bool AnyGiven(const std::vector<CLI::Option*>& options) {
+  for (const CLI::Option* option : options) {
+    if (option->count() > 0) return true;
+  }
+  return false;
 }
 
 // What a calling command asks for, and how its answer is read.
@@ -137,9 +146,7 @@ class Session {
     if (std::optional<std::string> why = system_.GainPortAccess()) {
       return Fail(kExitNoPrivilege, "raising an SMI needs root or CAP_SYS_RAWIO (" + *why + ")");
     }
-    bool cpuGiven = false;
-    for (const CLI::Option* option : options.cpuOptions) cpuGiven = cpuGiven || option->count() > 0;
-    unsigned cpu = cpuGiven ? options.cpu : system_.CurrentCpu();
+    unsigned cpu = AnyGiven(options.cpuOptions) ? options.cpu : system_.CurrentCpu();
     if (std::optional<std::string> why = system_.PinToCpu(cpu)) return Fail(kExitUsage, "--cpu: " + *why);
     std::string lockError;
     std::optional<CallLock> lock = CallLock::Take(system_.CallLockPath(), kLockWait, system_, lockError);
@@ -375,6 +382,16 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
     request.call.function = secondarySet->parsed() ? SMI_FUNCTION_SET_SECONDARY_FLAG : SMI_FUNCTION_CLEAR_SECONDARY_FLAG;
   } else {
     request.kind = CallKind::kRaw;
+  }
+  // The option wins over the environment, wherever on the line it stands.
+  const char* fromEnvironment = std::getenv(kSwSmiVariable);
+  if (!AnyGiven(options.swSmiOptions) && fromEnvironment != nullptr) {
+    std::optional<uint64_t> value = ParseNumber(fromEnvironment, 0xFF);
+    if (!value) {
+      return session.Fail(kExitUsage, std::string("$") + kSwSmiVariable + ": '" + fromEnvironment +
+                                          "' is not a number from 0 to 0xFF");
+    }
+    options.swSmi = static_cast<unsigned>(*value);
   }
   return session.Call(request, options);
 }
