@@ -127,6 +127,8 @@ class Session {
       : system_(system), in_(in), out_(out), err_(err) {}
 
   int Fail(int status, const std::string& message) {
+    // The answer line first, also where both streams go to one pipe.
+    out_.flush();
     err_ << kProgram << ": " << message << '\n';
     return status;
   }
@@ -155,8 +157,9 @@ class Session {
     RetryPolicy policy;
     policy.tries = options.tries;
     CallAnswer answer = CallWithRetries(system_, static_cast<UINT8>(options.swSmi), request.call, policy);
+    int status = Conclude(request, answer, static_cast<UINT8>(options.swSmi));
     if (options.verbose) Report(cpu, answer);
-    return Conclude(request, answer, static_cast<UINT8>(options.swSmi));
+    return status;
   }
 
   int Record(const std::string& root, bool showKey) {
@@ -195,6 +198,7 @@ class Session {
 
  private:
   void Report(unsigned cpu, const CallAnswer& answer) {
+    out_.flush();
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", static_cast<double>(answer.lastSmiTime.count()) / 1e6);
     err_ << kProgram << ": cpu " << cpu << ", " << answer.tries << (answer.tries == 1 ? " SMI" : " SMIs") << " ("
