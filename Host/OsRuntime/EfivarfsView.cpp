@@ -22,7 +22,8 @@ void WriteEfivarfsView(const VariableStore& store, const std::filesystem::path& 
     std::filesystem::path file = root / EfivarfsFileName(key.name, key.guid);
     std::ofstream out(file, std::ios::binary);
     for (unsigned shift = 0; shift < 32; shift += 8) out.put(static_cast<char>(variable->attributes >> shift & 0xFF));
-    out.write(reinterpret_cast<const char*>(variable->data.data()), static_cast<std::streamsize>(variable->data.size()));
+    out.write(reinterpret_cast<const char*>(variable->data.data()),
+              static_cast<std::streamsize>(variable->data.size()));
     if (!out) throw std::runtime_error("cannot write the efivarfs view's " + file.string());
   }
 }

@@ -70,7 +70,8 @@ TEST(OsLifecycle, AFailedRecordWriteIsTheCallsErrorStatus) {
   os_sim::OsRun run = bench.Run("lock", "7\n");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "Function 0x85 Result 0x00000000 NONE Status EFI_DEVICE_ERROR\n");
-  EXPECT_EQ(run.err, "tessaloran-smi: function 0x85: EFI_DEVICE_ERROR: the driver could not read or write the record\n");
+  EXPECT_EQ(run.err,
+            "tessaloran-smi: function 0x85: EFI_DEVICE_ERROR: the driver could not read or write the record\n");
 }
 
 TEST(OsLifecycle, NothingAnsweringIsNoAnswerAfterEveryTry) {

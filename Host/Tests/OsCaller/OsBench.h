@@ -23,8 +23,8 @@ class OsBench {
  public:
   // Both variables laid down (nullopt: missing), a boot on `cpus` CPUs, and
   // ExitBootServices.
-  explicit OsBench(std::optional<std::vector<uint8_t>> record = kUnlockedRecord,
-                   std::vector<uint8_t> status = {0x01}, size_t cpus = 2);
+  explicit OsBench(std::optional<std::vector<uint8_t>> record = kUnlockedRecord, std::vector<uint8_t> status = {0x01},
+                   size_t cpus = 2);
 
   // "tessaloran-smi COMMANDLINE" (words split at spaces), `input` on
   // standard input.

@@ -49,8 +49,8 @@ TEST(OsRecord, ShowsWhatTheDriverWouldMakeOfOddRecords) {
     OsBench bench(row.record);
     os_sim::OsRun run = bench.Run("record --show-key");
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out, "OrvaneSecurityStatus Attributes 0x00000007 Size 1 Data 01 ENABLED\n" + std::string(row.line) +
-                           "\n");
+    EXPECT_EQ(run.out,
+              "OrvaneSecurityStatus Attributes 0x00000007 Size 1 Data 01 ENABLED\n" + std::string(row.line) + "\n");
   }
 }
 
@@ -82,8 +82,8 @@ TEST(OsRecord, NoEfivarfsIsItsOwnError) {
   EXPECT_EQ(run.exitStatus, 11);
   EXPECT_EQ(run.out, "");
   std::string root = bench.os.EfivarfsRoot().string();
-  EXPECT_EQ(run.err, "tessaloran-smi: no efivarfs at " + root + " (booted by UEFI? mount -t efivarfs efivarfs " +
-                         root + ")\n");
+  EXPECT_EQ(run.err,
+            "tessaloran-smi: no efivarfs at " + root + " (booted by UEFI? mount -t efivarfs efivarfs " + root + ")\n");
 }
 
 TEST(OsRecord, TheEfivarfsOptionNamesAnotherDirectory) {

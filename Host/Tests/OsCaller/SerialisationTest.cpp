@@ -1,9 +1,8 @@
 // One call at a time: a call that another CPU's call shared an SMI with is
 // refused by the dispatcher and raised again, never run twice; a caller that
 // holds the lock file keeps the next one waiting, then out.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 

@@ -110,9 +110,9 @@ struct OsCommand {
   std::string input;  // its standard input
 };
 
-using ScenarioCommand =
-    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
-                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, RaiseCommand, OsCommand>;
+using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
+                                     SmiCommand, ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand,
+                                     ShowTrafficCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand,
+                                     ToolCommand, ShowVarsCommand, RaiseCommand, OsCommand>;
 
 }  // namespace tessaloran::sim

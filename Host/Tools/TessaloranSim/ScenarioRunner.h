@@ -57,7 +57,7 @@ class ScenarioRunner {
   SimulatedPlatform& platform_;
   std::ostream& out_;
   Echo echo_;
-  std::unique_ptr<UefiShell> shell_;  // started by the first tool command
+  std::unique_ptr<UefiShell> shell_;            // started by the first tool command
   std::unique_ptr<os_sim::SimulatedLinux> os_;  // started by the first os command
 };
 

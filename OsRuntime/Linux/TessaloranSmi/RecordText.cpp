@@ -94,7 +94,8 @@ std::string RecordLine(UINT32 attributes, const std::vector<uint8_t>& data, bool
                      EncodingText(encoding);
   if (!showKey) return line + " LockKey HIDDEN";
   UINT32 stored = 0;
-  for (unsigned index = 0; index < FP_CONFIG_KEY_SIZE; ++index) stored |= static_cast<UINT32>(record[index]) << (8 * index);
+  for (unsigned index = 0; index < FP_CONFIG_KEY_SIZE; ++index)
+    stored |= static_cast<UINT32>(record[index]) << (8 * index);
   return line + " LockKey " + Hex(TransformLockKey(encoding, stored), 8) + " Data " + HexBytes(data);
 }
 

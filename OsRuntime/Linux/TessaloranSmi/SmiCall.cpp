@@ -20,8 +20,8 @@ RaisedCall ClassifyRegisters(const SmiRegisters& after) {
   if (after.rbx == kCallSignature) return raised;
   raised.status = after.rbx;
   raised.result = static_cast<UINT32>(after.rax);
-  raised.outcome = after.rbx == kEfiAccessDenied || after.rbx == kEfiAlreadyStarted ? CallOutcome::kRefused
-                                                                                      : CallOutcome::kAnswered;
+  raised.outcome =
+      after.rbx == kEfiAccessDenied || after.rbx == kEfiAlreadyStarted ? CallOutcome::kRefused : CallOutcome::kAnswered;
   return raised;
 }
 

@@ -21,12 +21,12 @@ struct SmiCall {
 
 // What the registers say after one SMI.
 enum class CallOutcome {
-  kAnswered,   // a handler ran: RBX its status, RAX its Result
-  kRefused,    // the dispatcher ran no handler (EFI_ACCESS_DENIED: another CPU
-               // called in the same SMI; EFI_ALREADY_STARTED: a handler was
-               // running): worth another try
-  kNoAnswer,   // RBX still holds the signature: nothing answered (no
-               // dispatcher, another software SMI value, or a lost SMI)
+  kAnswered,  // a handler ran: RBX its status, RAX its Result
+  kRefused,   // the dispatcher ran no handler (EFI_ACCESS_DENIED: another CPU
+              // called in the same SMI; EFI_ALREADY_STARTED: a handler was
+              // running): worth another try
+  kNoAnswer,  // RBX still holds the signature: nothing answered (no
+              // dispatcher, another software SMI value, or a lost SMI)
 };
 
 struct RaisedCall {
@@ -47,8 +47,8 @@ struct RetryPolicy {
 };
 
 struct CallAnswer {
-  RaisedCall last;      // the last SMI's outcome
-  unsigned tries = 0;   // SMIs raised
+  RaisedCall last;     // the last SMI's outcome
+  unsigned tries = 0;  // SMIs raised
   unsigned refusals = 0;
   unsigned noAnswers = 0;
   std::chrono::nanoseconds lastSmiTime{0};  // the last SMI, OUT to the return

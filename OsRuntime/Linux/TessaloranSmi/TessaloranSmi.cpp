@@ -180,8 +180,8 @@ class Session {
       } else if (variable.found == EfivarfsVariable::Found::kMissing) {
         out_ << text << " Missing\n";
         if (status == kExitDone) status = kExitVariableMissing;
-        Fail(kExitVariableMissing, "record: no " + file + " in " + efivarfs.string() +
-                                       ": the variable is missing, or has no runtime access");
+        Fail(kExitVariableMissing,
+             "record: no " + file + " in " + efivarfs.string() + ": the variable is missing, or has no runtime access");
       } else {
         out_ << text << " Unreadable\n";
         status = kExitVariableUnreadable;
@@ -213,11 +213,10 @@ class Session {
                                      FunctionText(swSmi) + ", or the SMI was lost");
     }
     if (answer.last.outcome == CallOutcome::kRefused) {
-      std::string why = answer.last.status == kEfiAccessDenied
-                            ? "another CPU raised a call in the same SMI each time"
-                            : "a handler was running each time";
-      return Fail(kExitRefused, function + ": " + EfiStatusName(answer.last.status) + " on all " +
-                                    Count(answer.tries) + ": " + why);
+      std::string why = answer.last.status == kEfiAccessDenied ? "another CPU raised a call in the same SMI each time"
+                                                               : "a handler was running each time";
+      return Fail(kExitRefused,
+                  function + ": " + EfiStatusName(answer.last.status) + " on all " + Count(answer.tries) + ": " + why);
     }
     UINT32 result = answer.last.result;
     EFI_STATUS status = answer.last.status;
@@ -331,11 +330,11 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
   record->add_flag("--show-key", showKey, "Also print the plain lock key and the record's bytes");
   record->add_option("--efivarfs", efivarfs, "Where efivarfs is mounted (default /sys/firmware/efi/efivars)")
       ->type_name("DIR");
-  record->footer(Example(
-      "  $ tessaloran-smi record\n"
-      "  OrvaneSecurityStatus Attributes 0x00000007 Size 1 Data 01 ENABLED\n"
-      "  OrvaneTessaloranFpConfig Attributes 0x00000007 Size 6 Flags 0x01 LOCKED Encoding 0x01 PERMUTED "
-      "LockKey HIDDEN\n"));
+  record->footer(
+      Example("  $ tessaloran-smi record\n"
+              "  OrvaneSecurityStatus Attributes 0x00000007 Size 1 Data 01 ENABLED\n"
+              "  OrvaneTessaloranFpConfig Attributes 0x00000007 Size 6 Flags 0x01 LOCKED Encoding 0x01 PERMUTED "
+              "LockKey HIDDEN\n"));
 
   std::vector<std::string> argv{kProgram};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -370,10 +369,10 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
                                                                  command->get_name() + "'"));
     }
     if (!extras.empty()) {
-      return session.Fail(kExitUsage, WithHelpHint(*command, command->get_name() +
-                                                                 ": the key is read from standard input or "
-                                                                 "--key-file, not from the command line, where "
-                                                                 "every user can read it"));
+      return session.Fail(kExitUsage,
+                          WithHelpHint(*command, command->get_name() + ": the key is read from standard input or "
+                                                                       "--key-file, not from the command line, where "
+                                                                       "every user can read it"));
     }
     std::string keyError;
     std::optional<uint32_t> key = session.Key(keyFile, keyError);
@@ -383,7 +382,8 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
     request.call.argument = *key;
   } else if (secondary->parsed()) {
     request.kind = CallKind::kSecondary;
-    request.call.function = secondarySet->parsed() ? SMI_FUNCTION_SET_SECONDARY_FLAG : SMI_FUNCTION_CLEAR_SECONDARY_FLAG;
+    request.call.function =
+        secondarySet->parsed() ? SMI_FUNCTION_SET_SECONDARY_FLAG : SMI_FUNCTION_CLEAR_SECONDARY_FLAG;
   } else {
     request.kind = CallKind::kRaw;
   }
@@ -392,8 +392,8 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
   if (!AnyGiven(options.swSmiOptions) && fromEnvironment != nullptr) {
     std::optional<uint64_t> value = ParseNumber(fromEnvironment, 0xFF);
     if (!value) {
-      return session.Fail(kExitUsage, std::string("$") + kSwSmiVariable + ": '" + fromEnvironment +
-                                          "' is not a number from 0 to 0xFF");
+      return session.Fail(
+          kExitUsage, std::string("$") + kSwSmiVariable + ": '" + fromEnvironment + "' is not a number from 0 to 0xFF");
     }
     options.swSmi = static_cast<unsigned>(*value);
   }
