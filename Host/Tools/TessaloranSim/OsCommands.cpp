@@ -1,5 +1,7 @@
 #include "OsCommands.h"
 
+#include <algorithm>
+
 #include "EfiStatusText.h"
 #include "HexText.h"
 #include "InputError.h"
@@ -17,8 +19,8 @@ std::vector<size_t> ParseCpuList(std::string_view text) {
   for (std::string_view rest = text; !rest.empty();) {
     size_t comma = rest.find(',');
     size_t cpu = static_cast<size_t>(ParseNumber(rest.substr(0, comma), kLastCpu));
-    for (size_t listed : cpus) {
-      if (listed == cpu) throw InputError("'raise' lists CPU " + std::to_string(cpu) + " twice");
+    if (std::find(cpus.begin(), cpus.end(), cpu) != cpus.end()) {
+      throw InputError("'raise' lists CPU " + std::to_string(cpu) + " twice");
     }
     cpus.push_back(cpu);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
@@ -85,11 +87,10 @@ ScenarioCommand ParseOs(ScenarioArguments& args) {
 void ScenarioRunner::operator()(const RaiseCommand& command) {
   SmmCpuService& cpus = platform_.Cpus();
   std::vector<size_t> callers = command.cpus.empty() ? std::vector<size_t>{platform_.CallingCpu()} : command.cpus;
-  for (size_t cpu : callers) {
-    if (cpu >= cpus.CpuCount()) {
-      throw InputError("CPU " + std::to_string(cpu) + " is not there: the platform has " +
-                       std::to_string(cpus.CpuCount()) + " (see 'cpus')");
-    }
+  auto missing = std::find_if(callers.begin(), callers.end(), [&](size_t cpu) { return cpu >= cpus.CpuCount(); });
+  if (missing != callers.end()) {
+    throw InputError("CPU " + std::to_string(*missing) + " is not there: the platform has " +
+                     std::to_string(cpus.CpuCount()) + " (see 'cpus')");
   }
   // Each CPU holds the call's registers only for the length of its OUT; its
   // registers are as before once the lines are out.

@@ -1,7 +1,8 @@
 #include "AnswerText.h"
 
-#include <cstdio>
 #include <iterator>
+
+#include "NumberText.h"
 
 namespace tessaloran::os {
 namespace {
@@ -69,12 +70,6 @@ constexpr ResultBitName kResultBitNames[] = {
     {SMI_RESULT_KEY_MISMATCH, "KEY_MISMATCH"},
 };
 
-std::string Hex(UINT64 value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
 }  // namespace
 
 std::string EfiStatusName(EFI_STATUS status) {
@@ -84,7 +79,7 @@ std::string EfiStatusName(EFI_STATUS status) {
   } else if (code < std::size(kWarningNames)) {
     return kWarningNames[code];
   }
-  return Hex(status, 16);
+  return HexNumber(status, 16);
 }
 
 std::string ResultBitsText(UINT32 result) {
@@ -95,13 +90,13 @@ std::string ResultBitsText(UINT32 result) {
     text += (text.empty() ? "" : "|") + std::string(name.name);
     unnamed &= ~name.bit;
   }
-  if (unnamed != 0) text += (text.empty() ? "" : "|") + Hex(unnamed, 8);
+  if (unnamed != 0) text += (text.empty() ? "" : "|") + HexNumber(unnamed, 8);
   return text.empty() ? "NONE" : text;
 }
 
 std::string AnswerLine(UINT64 function, UINT32 result, EFI_STATUS status) {
-  return "Function " + Hex(function, 2) + " Result " + Hex(result, 8) + " " + ResultBitsText(result) + " Status " +
-         EfiStatusName(status);
+  return "Function " + HexNumber(function, 2) + " Result " + HexNumber(result, 8) + " " + ResultBitsText(result) +
+         " Status " + EfiStatusName(status);
 }
 
 }  // namespace tessaloran::os

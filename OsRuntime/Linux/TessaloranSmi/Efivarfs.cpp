@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "NumberText.h"
 
 namespace tessaloran::os {
 namespace {
@@ -17,10 +19,14 @@ constexpr size_t kMaximumFileSize = 4 + 64 * 1024;
 }  // namespace
 
 std::string EfivarfsFileName(const std::string& name, const EFI_GUID& guid) {
-  char text[37];
-  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", guid.Data1, guid.Data2,
-                guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                guid.Data4[6], guid.Data4[7]);
+  std::string text = HexDigits(guid.Data1, 8) + "-" + HexDigits(guid.Data2, 4) + "-" + HexDigits(guid.Data3, 4) + "-";
+  for (size_t index = 0; index < sizeof guid.Data4; ++index) {
+    if (index == 2) text += "-";
+    text += HexDigits(guid.Data4[index], 2);
+  }
+  // efivarfs spells the GUID in lower case.
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
   return name + "-" + text;
 }
 

@@ -25,4 +25,12 @@ std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t maximum) {
   return value;
 }
 
+std::string HexDigits(uint64_t value, int digits) {
+  std::string text;
+  for (; value != 0 || static_cast<int>(text.size()) < digits; value >>= 4) {
+    text.insert(text.begin(), "0123456789ABCDEF"[value & 0xF]);
+  }
+  return text;
+}
+
 }  // namespace tessaloran::os

@@ -1,8 +1,7 @@
 #include "RecordText.h"
 
-#include <cstdio>
-
 #include "Efivarfs.h"
+#include "NumberText.h"
 
 namespace tessaloran::os {
 namespace {
@@ -28,30 +27,20 @@ constexpr bool PermutationIsItsOwnInverse() {
 static_assert(PermutationIsItsOwnInverse(), "one routine decodes and encodes only if the table is its own inverse");
 static_assert(sizeof(FP_CONFIG_RECORD) == 6, "the record is six bytes");
 
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
-
 std::string HexBytes(const std::vector<uint8_t>& data) {
   std::string text;
-  char pair[3];
-  for (uint8_t byte : data) {
-    std::snprintf(pair, sizeof pair, "%02X", byte);
-    text += pair;
-  }
+  for (uint8_t byte : data) text += HexDigits(byte, 2);
   return text;
 }
 
 std::string FlagsText(UINT8 flags) {
-  std::string text = "Flags " + Hex(flags, 2) + " ";
+  std::string text = "Flags " + HexNumber(flags, 2) + " ";
   UINT8 others = static_cast<UINT8>(flags & ~(FP_CONFIG_FLAG_LOCKED | FP_CONFIG_FLAG_SECONDARY));
   if (flags == 0) return text + "NONE";
   std::string names;
   if ((flags & FP_CONFIG_FLAG_LOCKED) != 0) names += "LOCKED";
   if ((flags & FP_CONFIG_FLAG_SECONDARY) != 0) names += (names.empty() ? "" : "|") + std::string("SECONDARY");
-  if (others != 0) names += (names.empty() ? "" : "|") + Hex(others, 2);
+  if (others != 0) names += (names.empty() ? "" : "|") + HexNumber(others, 2);
   return text + names;
 }
 
@@ -59,11 +48,11 @@ std::string EncodingText(UINT8 encoding) {
   const char* name = encoding == FP_CONFIG_ENCODING_PLAIN      ? "PLAIN"
                      : encoding == FP_CONFIG_ENCODING_PERMUTED ? "PERMUTED"
                                                                : "UNKNOWN";
-  return "Encoding " + Hex(encoding, 2) + " " + name;
+  return "Encoding " + HexNumber(encoding, 2) + " " + name;
 }
 
 std::string VariableHead(const wchar_t* name, UINT32 attributes, size_t size) {
-  return VariableNameText(name) + " Attributes " + Hex(attributes, 8) + " Size " + std::to_string(size);
+  return VariableNameText(name) + " Attributes " + HexNumber(attributes, 8) + " Size " + std::to_string(size);
 }
 
 }  // namespace
@@ -96,7 +85,7 @@ std::string RecordLine(UINT32 attributes, const std::vector<uint8_t>& data, bool
   UINT32 stored = 0;
   for (unsigned index = 0; index < FP_CONFIG_KEY_SIZE; ++index)
     stored |= static_cast<UINT32>(record[index]) << (8 * index);
-  return line + " LockKey " + Hex(TransformLockKey(encoding, stored), 8) + " Data " + HexBytes(data);
+  return line + " LockKey " + HexNumber(TransformLockKey(encoding, stored), 8) + " Data " + HexBytes(data);
 }
 
 }  // namespace tessaloran::os

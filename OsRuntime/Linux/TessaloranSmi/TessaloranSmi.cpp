@@ -1,7 +1,7 @@
 #include "TessaloranSmi.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -107,10 +107,7 @@ void AddCallOptions(CLI::App* command, CallOptions& options) {
 }
 
 bool AnyGiven(const std::vector<CLI::Option*>& options) {
-  for (const CLI::Option* option : options) {
-    if (option->count() > 0) return true;
-  }
-  return false;
+  return std::any_of(options.begin(), options.end(), [](const CLI::Option* option) { return option->count() > 0; });
 }
 
 // What a calling command asks for, and how its answer is read.
@@ -199,8 +196,10 @@ class Session {
  private:
   void Report(unsigned cpu, const CallAnswer& answer) {
     out_.flush();
-    char time[32];
-    std::snprintf(time, sizeof time, "%.3f", static_cast<double>(answer.lastSmiTime.count()) / 1e6);
+    // Microseconds, printed as milliseconds with three decimals.
+    auto micro = static_cast<uint64_t>(answer.lastSmiTime.count() / 1000);
+    std::string decimals = std::to_string(micro % 1000);
+    std::string time = std::to_string(micro / 1000) + "." + std::string(3 - decimals.size(), '0') + decimals;
     err_ << kProgram << ": cpu " << cpu << ", " << answer.tries << (answer.tries == 1 ? " SMI" : " SMIs") << " ("
          << answer.refusals << " refused, " << answer.noAnswers << " unanswered), last " << time << " ms\n";
   }
@@ -243,11 +242,7 @@ class Session {
     return kExitDone;
   }
 
-  static std::string FunctionText(UINT64 value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%02llX", static_cast<unsigned long long>(value));
-    return text;
-  }
+  static std::string FunctionText(UINT64 value) { return HexNumber(value, 2); }
 
   static std::string Count(unsigned tries) { return std::to_string(tries) + (tries == 1 ? " SMI" : " SMIs"); }
 
@@ -338,8 +333,8 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
 
   std::vector<std::string> argv{kProgram};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<const char*> pointers;
-  for (const std::string& argument : argv) pointers.push_back(argument.c_str());
+  std::vector<const char*> pointers(argv.size());
+  std::transform(argv.begin(), argv.end(), pointers.begin(), [](const std::string& word) { return word.c_str(); });
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::CallForHelp&) {
