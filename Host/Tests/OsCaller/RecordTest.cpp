@@ -54,9 +54,8 @@ TEST(OsRecord, ShowsWhatTheDriverWouldMakeOfOddRecords) {
   }
 }
 
-TEST(OsRecord, AVariableWithoutRuntimeAccessIsMissingAsLinuxSeesIt) {
+TEST(OsRecord, AMissingVariableIsItsOwnExitStatus) {
   OsBench bench(std::nullopt);
-  bench.platform.ExitBootServices();
   os_sim::OsRun missing = bench.Run("record");
   EXPECT_EQ(missing.exitStatus, 12);
   EXPECT_EQ(missing.out,
@@ -64,7 +63,9 @@ TEST(OsRecord, AVariableWithoutRuntimeAccessIsMissingAsLinuxSeesIt) {
   EXPECT_EQ(missing.err,
             "tessaloran-smi: record: no OrvaneTessaloranFpConfig-89efe6de-9cf2-4b7f-8f0b-aebba5a25b26 in " +
                 bench.os.EfivarfsRoot().string() + ": the variable is missing, or has no runtime access\n");
+}
 
+TEST(OsRecord, AVariableWithoutRuntimeAccessIsMissingAsLinuxSeesIt) {
   // Boot-services access only: there during boot, gone from efivarfs.
   OsBench hidden;
   hidden.platform.SetRecord(kLockedRecord, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS);
