@@ -37,7 +37,13 @@ linux_kernel() {
   mkdir -p "$cache"
   # linux-image-amd64 is the metapackage; it depends on the current kernel.
   local package
-  package="$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*-amd64\)$/\1/p' | head -1)"
+  current() { apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*-amd64\)$/\1/p' | head -1; }
+  package="$(current)"
+  # A fresh machine may have no package lists yet; as root, fetch them.
+  if [ -z "$package" ] && [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq >/dev/null 2>&1 || true
+    package="$(current)"
+  fi
   if [ -z "$package" ]; then
     echo "linux_kernel: apt-cache knows no linux-image-amd64 (run apt-get update)" >&2
     return 1
