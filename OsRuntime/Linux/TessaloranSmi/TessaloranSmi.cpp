@@ -6,14 +6,10 @@
 #include <fstream>
 #include <optional>
 
-#include "AnswerText.h"
-#include "CallLock.h"
-#include "Efivarfs.h"
+#include "Commands.h"
 #include "ExitStatus.h"
 #include "KeyInput.h"
 #include "NumberText.h"
-#include "RecordText.h"
-#include "SmiCall.h"
 #include "UsageError.h"
 
 namespace tessaloran::os {
@@ -21,8 +17,6 @@ namespace {
 
 constexpr const char* kProgram = "tessaloran-smi";
 constexpr const char* kSwSmiVariable = "TESSALORAN_SW_SMI";
-// How long a call waits for another caller's lock before it gives up.
-constexpr std::chrono::milliseconds kLockWait{5000};
 
 constexpr const char* kToolFooter = R"(
 Calls: each call loads RAX (the software SMI value), RBX (the signature
@@ -110,147 +104,16 @@ bool AnyGiven(const std::vector<CLI::Option*>& options) {
   return std::any_of(options.begin(), options.end(), [](const CLI::Option* option) { return option->count() > 0; });
 }
 
-// What a calling command asks for, and how its answer is read.
-enum class CallKind { kQuery, kLock, kUnlock, kSecondary, kRaw };
-
-struct CallRequest {
-  CallKind kind = CallKind::kRaw;
-  SmiCall call;
-};
-
-class Session {
- public:
-  Session(CallerSystem& system, std::istream& in, std::ostream& out, std::ostream& err)
-      : system_(system), in_(in), out_(out), err_(err) {}
-
-  int Fail(int status, const std::string& message) {
-    // The answer line first, also where both streams go to one pipe.
-    out_.flush();
-    err_ << kProgram << ": " << message << '\n';
-    return status;
+// Reads the key of lock or unlock from the key file or standard input.
+std::optional<uint32_t> Key(const std::string& keyFile, std::istream& in, std::string& error) {
+  if (keyFile.empty() || keyFile == "-") return ReadKey(in, "standard input", error);
+  std::ifstream file(keyFile);
+  if (!file) {
+    error = "cannot read the key file " + keyFile;
+    return std::nullopt;
   }
-
-  // Reads the key of lock or unlock from the key file or standard input.
-  std::optional<uint32_t> Key(const std::string& keyFile, std::string& error) {
-    if (keyFile.empty() || keyFile == "-") return ReadKey(in_, "standard input", error);
-    std::ifstream file(keyFile);
-    if (!file) {
-      error = "cannot read the key file " + keyFile;
-      return std::nullopt;
-    }
-    return ReadKey(file, "the key file " + keyFile, error);
-  }
-
-  int Call(const CallRequest& request, const CallOptions& options) {
-    if (std::optional<std::string> why = system_.GainPortAccess()) {
-      return Fail(kExitNoPrivilege, "raising an SMI needs root or CAP_SYS_RAWIO (" + *why + ")");
-    }
-    unsigned cpu = AnyGiven(options.cpuOptions) ? options.cpu : system_.CurrentCpu();
-    if (std::optional<std::string> why = system_.PinToCpu(cpu)) return Fail(kExitUsage, "--cpu: " + *why);
-    std::string lockError;
-    std::optional<CallLock> lock = CallLock::Take(system_.CallLockPath(), kLockWait, system_, lockError);
-    if (!lock) return Fail(kExitBusy, lockError);
-
-    RetryPolicy policy;
-    policy.tries = options.tries;
-    CallAnswer answer = CallWithRetries(system_, static_cast<UINT8>(options.swSmi), request.call, policy);
-    int status = Conclude(request, answer, static_cast<UINT8>(options.swSmi));
-    if (options.verbose) Report(cpu, answer);
-    return status;
-  }
-
-  int Record(const std::string& root, bool showKey) {
-    std::filesystem::path efivarfs = root.empty() ? system_.EfivarfsRoot() : std::filesystem::path(root);
-    if (!EfivarfsPresent(efivarfs)) {
-      return Fail(kExitNoEfivarfs, "no efivarfs at " + efivarfs.string() +
-                                       " (booted by UEFI? mount -t efivarfs efivarfs " + efivarfs.string() + ")");
-    }
-    constexpr EFI_GUID kStatusGuid = SECURITY_STATUS_VARIABLE_GUID;
-    constexpr EFI_GUID kRecordGuid = FP_CONFIG_VARIABLE_GUID;
-    int status = kExitDone;
-    auto show = [&](const wchar_t* name, const EFI_GUID& guid, auto line) {
-      std::string text = VariableNameText(name);
-      std::string file = EfivarfsFileName(text, guid);
-      EfivarfsVariable variable = ReadEfivarfsVariable(efivarfs, file);
-      if (variable.found == EfivarfsVariable::Found::kRead) {
-        out_ << line(variable) << '\n';
-      } else if (variable.found == EfivarfsVariable::Found::kMissing) {
-        out_ << text << " Missing\n";
-        if (status == kExitDone) status = kExitVariableMissing;
-        Fail(kExitVariableMissing,
-             "record: no " + file + " in " + efivarfs.string() + ": the variable is missing, or has no runtime access");
-      } else {
-        out_ << text << " Unreadable\n";
-        status = kExitVariableUnreadable;
-        Fail(kExitVariableUnreadable, "record: " + variable.error);
-      }
-    };
-    show(SECURITY_STATUS_VARIABLE_NAME, kStatusGuid,
-         [](const EfivarfsVariable& variable) { return SecurityStatusLine(variable.attributes, variable.data); });
-    show(FP_CONFIG_VARIABLE_NAME, kRecordGuid, [showKey](const EfivarfsVariable& variable) {
-      return RecordLine(variable.attributes, variable.data, showKey);
-    });
-    return status;
-  }
-
- private:
-  void Report(unsigned cpu, const CallAnswer& answer) {
-    out_.flush();
-    // Microseconds, printed as milliseconds with three decimals.
-    auto micro = static_cast<uint64_t>(answer.lastSmiTime.count() / 1000);
-    std::string decimals = std::to_string(micro % 1000);
-    std::string time = std::to_string(micro / 1000) + "." + std::string(3 - decimals.size(), '0') + decimals;
-    err_ << kProgram << ": cpu " << cpu << ", " << answer.tries << (answer.tries == 1 ? " SMI" : " SMIs") << " ("
-         << answer.refusals << " refused, " << answer.noAnswers << " unanswered), last " << time << " ms\n";
-  }
-
-  int Conclude(const CallRequest& request, const CallAnswer& answer, UINT8 swSmi) {
-    std::string function = "function " + FunctionText(request.call.function);
-    if (answer.last.outcome == CallOutcome::kNoAnswer) {
-      return Fail(kExitNoAnswer, function + ": no answer to " + Count(answer.tries) +
-                                     " (RBX kept the signature): no SMI function dispatcher at software SMI value " +
-                                     FunctionText(swSmi) + ", or the SMI was lost");
-    }
-    if (answer.last.outcome == CallOutcome::kRefused) {
-      std::string why = answer.last.status == kEfiAccessDenied ? "another CPU raised a call in the same SMI each time"
-                                                               : "a handler was running each time";
-      return Fail(kExitRefused,
-                  function + ": " + EfiStatusName(answer.last.status) + " on all " + Count(answer.tries) + ": " + why);
-    }
-    UINT32 result = answer.last.result;
-    EFI_STATUS status = answer.last.status;
-    out_ << AnswerLine(request.call.function, result, status) << '\n';
-    if ((status & kErrorBit) != 0) {
-      std::string why = status == kEfiNotFound      ? "no handler is registered for it"
-                        : status == kEfiDeviceError ? "the driver could not read or write the record"
-                                                    : "the call failed";
-      return Fail(kExitCallFailed, function + ": " + EfiStatusName(status) + ": " + why);
-    }
-    if (request.kind == CallKind::kRaw) return kExitDone;
-    if ((result & SMI_RESULT_UNAVAILABLE) != 0) {
-      return Fail(kExitUnavailable, function + ": UNAVAILABLE: the security status did not read 1 at boot");
-    }
-    if (request.kind == CallKind::kLock && (result & SMI_RESULT_LOCKED) != 0) {
-      return Fail(kExitAlreadyLocked, "lock: the lock is already set; the key was kept");
-    }
-    if (request.kind == CallKind::kUnlock && (result & SMI_RESULT_NOT_LOCKED) != 0) {
-      return Fail(kExitNotLocked, "unlock: the lock is not set");
-    }
-    if (request.kind == CallKind::kUnlock && (result & SMI_RESULT_KEY_MISMATCH) != 0) {
-      return Fail(kExitKeyMismatch, "unlock: the key does not match the record's; the lock stays set");
-    }
-    return kExitDone;
-  }
-
-  static std::string FunctionText(UINT64 value) { return HexNumber(value, 2); }
-
-  static std::string Count(unsigned tries) { return std::to_string(tries) + (tries == 1 ? " SMI" : " SMIs"); }
-
-  CallerSystem& system_;
-  std::istream& in_;
-  std::ostream& out_;
-  std::ostream& err_;
-};
+  return ReadKey(file, "the key file " + keyFile, error);
+}
 
 std::string Example(const std::string& lines) { return "\nExample:\n" + lines; }
 
@@ -351,8 +214,8 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
     return kExitUsage;
   }
 
-  Session session(system, in, out, err);
-  if (record->parsed()) return session.Record(efivarfs, showKey);
+  if (record->parsed())
+    return RunRecord(efivarfs.empty() ? system.EfivarfsRoot() : std::filesystem::path(efivarfs), showKey, out, err);
   if (query->parsed()) {
     request.kind = CallKind::kQuery;
     request.call.function = SMI_FUNCTION_QUERY_LOCK;
@@ -360,18 +223,19 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
     CLI::App* command = lock->parsed() ? lock : unlock;
     std::vector<std::string> extras = command->remaining();
     if (!extras.empty() && extras.front().size() > 1 && extras.front()[0] == '-') {
-      return session.Fail(kExitUsage, WithHelpHint(*command, "unknown option '" + extras.front() + "' for '" +
-                                                                 command->get_name() + "'"));
+      return FailWith(
+          out, err, kExitUsage,
+          WithHelpHint(*command, "unknown option '" + extras.front() + "' for '" + command->get_name() + "'"));
     }
     if (!extras.empty()) {
-      return session.Fail(kExitUsage,
-                          WithHelpHint(*command, command->get_name() + ": the key is read from standard input or "
-                                                                       "--key-file, not from the command line, where "
-                                                                       "every user can read it"));
+      return FailWith(out, err, kExitUsage,
+                      WithHelpHint(*command, command->get_name() + ": the key is read from standard input or "
+                                                                   "--key-file, not from the command line, where "
+                                                                   "every user can read it"));
     }
     std::string keyError;
-    std::optional<uint32_t> key = session.Key(keyFile, keyError);
-    if (!key) return session.Fail(kExitUsage, command->get_name() + ": " + keyError);
+    std::optional<uint32_t> key = Key(keyFile, in, keyError);
+    if (!key) return FailWith(out, err, kExitUsage, command->get_name() + ": " + keyError);
     request.kind = lock->parsed() ? CallKind::kLock : CallKind::kUnlock;
     request.call.function = lock->parsed() ? SMI_FUNCTION_SET_LOCK : SMI_FUNCTION_RELEASE_LOCK;
     request.call.argument = *key;
@@ -387,12 +251,18 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
   if (!AnyGiven(options.swSmiOptions) && fromEnvironment != nullptr) {
     std::optional<uint64_t> value = ParseNumber(fromEnvironment, 0xFF);
     if (!value) {
-      return session.Fail(
-          kExitUsage, std::string("$") + kSwSmiVariable + ": '" + fromEnvironment + "' is not a number from 0 to 0xFF");
+      return FailWith(out, err, kExitUsage,
+                      std::string("$") + kSwSmiVariable + ": '" + fromEnvironment + "' is not a number from 0 to 0xFF");
     }
     options.swSmi = static_cast<unsigned>(*value);
   }
-  return session.Call(request, options);
+  CallSettings settings;
+  settings.cpuGiven = AnyGiven(options.cpuOptions);
+  settings.cpu = options.cpu;
+  settings.swSmi = static_cast<UINT8>(options.swSmi);
+  settings.tries = options.tries;
+  settings.verbose = options.verbose;
+  return RunCall(request, settings, system, out, err);
 }
 
 }  // namespace tessaloran::os
