@@ -50,10 +50,9 @@ OsRun SimulatedLinux::Run(const std::vector<std::string>& arguments, const std::
   // Linux mounts efivarfs afresh for every run: it shows the store as it is.
   std::filesystem::path efivars = EfivarfsRoot();
   std::filesystem::remove_all(efivars);
-  if (efivarfsMounted_) {
-    std::filesystem::create_directory(efivars);
-    WriteEfivarfsView(platform_.Store(), efivars);
-  }
+  // As in sysfs, the mount point is there whether efivarfs is mounted or not.
+  std::filesystem::create_directory(efivars);
+  if (efivarfsMounted_) WriteEfivarfsView(platform_.Store(), efivars);
   cpu_ = platform_.CallingCpu();
 
   std::istringstream in(input);

@@ -59,6 +59,7 @@ class SimulatedLinux final : public os::CallerSystem {
   std::optional<std::string> PinToCpu(unsigned cpu) override;
   std::filesystem::path CallLockPath() override { return LockFile(); }
   std::filesystem::path EfivarfsRoot() override { return scratch_ / "efivars"; }
+  bool EfivarfsMounted() override { return efivarfsMounted_; }
   void Pause(std::chrono::microseconds time) override { paused_ += time; }
   uint32_t RetrySeed() override { return 1; }
 

@@ -83,8 +83,12 @@ TEST(OsRecord, NoEfivarfsIsItsOwnError) {
   EXPECT_EQ(run.exitStatus, 11);
   EXPECT_EQ(run.out, "");
   std::string root = bench.os.EfivarfsRoot().string();
-  EXPECT_EQ(run.err,
-            "tessaloran-smi: no efivarfs at " + root + " (booted by UEFI? mount -t efivarfs efivarfs " + root + ")\n");
+  EXPECT_EQ(run.err, "tessaloran-smi: efivarfs is not mounted on " + root + " (mount -t efivarfs efivarfs " + root +
+                         "; not booted by UEFI if that fails)\n");
+
+  os_sim::OsRun elsewhere = bench.Run("record --efivarfs " + root + "/missing");
+  EXPECT_EQ(elsewhere.exitStatus, 11);
+  EXPECT_EQ(elsewhere.err, "tessaloran-smi: no efivarfs at " + root + "/missing: there is no such directory\n");
 }
 
 TEST(OsRecord, TheEfivarfsOptionNamesAnotherDirectory) {

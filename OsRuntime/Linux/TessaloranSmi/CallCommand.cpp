@@ -26,8 +26,7 @@ void Report(unsigned cpu, const CallAnswer& answer, std::ostream& out, std::ostr
 }
 
 // The answer line, and the exit status the answer means for this command.
-int Conclude(const CallRequest& request, const CallAnswer& answer, UINT8 swSmi, std::ostream& out,
-             std::ostream& err) {
+int Conclude(const CallRequest& request, const CallAnswer& answer, UINT8 swSmi, std::ostream& out, std::ostream& err) {
   std::string function = "function " + HexNumber(request.call.function, 2);
   if (answer.last.outcome == CallOutcome::kNoAnswer) {
     return FailWith(out, err, kExitNoAnswer,
@@ -38,8 +37,9 @@ int Conclude(const CallRequest& request, const CallAnswer& answer, UINT8 swSmi, 
   if (answer.last.outcome == CallOutcome::kRefused) {
     std::string why = answer.last.status == kEfiAccessDenied ? "another CPU raised a call in the same SMI each time"
                                                              : "a handler was running each time";
-    return FailWith(out, err, kExitRefused,
-                    function + ": " + EfiStatusName(answer.last.status) + " on all " + Count(answer.tries) + ": " + why);
+    return FailWith(
+        out, err, kExitRefused,
+        function + ": " + EfiStatusName(answer.last.status) + " on all " + Count(answer.tries) + ": " + why);
   }
   UINT32 result = answer.last.result;
   EFI_STATUS status = answer.last.status;
@@ -53,8 +53,7 @@ int Conclude(const CallRequest& request, const CallAnswer& answer, UINT8 swSmi, 
   // raw reports the answer and leaves its bits to the caller.
   if (request.kind == CallKind::kRaw) return kExitDone;
   if ((result & SMI_RESULT_UNAVAILABLE) != 0) {
-    return FailWith(out, err, kExitUnavailable,
-                    function + ": UNAVAILABLE: the security status did not read 1 at boot");
+    return FailWith(out, err, kExitUnavailable, function + ": UNAVAILABLE: the security status did not read 1 at boot");
   }
   if (request.kind == CallKind::kLock && (result & SMI_RESULT_LOCKED) != 0) {
     return FailWith(out, err, kExitAlreadyLocked, "lock: the lock is already set; the key was kept");

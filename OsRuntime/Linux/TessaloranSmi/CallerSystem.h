@@ -30,8 +30,10 @@ class CallerSystem {
   // The file whose exclusive lock serialises every caller on the machine.
   virtual std::filesystem::path CallLockPath() = 0;
 
-  // Where efivarfs is mounted, unless --efivarfs says otherwise.
+  // Where efivarfs is mounted, unless --efivarfs says otherwise, and
+  // whether it is mounted there (the directory exists either way).
   virtual std::filesystem::path EfivarfsRoot() = 0;
+  virtual bool EfivarfsMounted() = 0;
 
   // Waits before a retry.
   virtual void Pause(std::chrono::microseconds time) = 0;

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/io.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,14 @@ std::optional<std::string> LinuxSystem::PinToCpu(unsigned cpu) {
 std::filesystem::path LinuxSystem::CallLockPath() { return "/run/tessaloran-smi.lock"; }
 
 std::filesystem::path LinuxSystem::EfivarfsRoot() { return "/sys/firmware/efi/efivars"; }
+
+bool LinuxSystem::EfivarfsMounted() {
+  // sysfs has the directory whenever the kernel booted by UEFI; only the
+  // file system's magic number says efivarfs is mounted on it.
+  constexpr unsigned long kEfivarfsMagic = 0xDE5E81E4;
+  struct statfs info {};
+  return statfs(EfivarfsRoot().c_str(), &info) == 0 && static_cast<unsigned long>(info.f_type) == kEfivarfsMagic;
+}
 
 void LinuxSystem::Pause(std::chrono::microseconds time) { std::this_thread::sleep_for(time); }
 

@@ -13,6 +13,7 @@ class LinuxSystem final : public CallerSystem {
   std::optional<std::string> PinToCpu(unsigned cpu) override;
   std::filesystem::path CallLockPath() override;
   std::filesystem::path EfivarfsRoot() override;
+  bool EfivarfsMounted() override;
   void Pause(std::chrono::microseconds time) override;
   uint32_t RetrySeed() override;
 };

@@ -20,8 +20,9 @@ int ShowVariable(const std::filesystem::path& root, const wchar_t* name, const E
   }
   if (variable.found == EfivarfsVariable::Found::kMissing) {
     out << text << " Missing\n";
-    return FailWith(out, err, kExitVariableMissing,
-                    "record: no " + file + " in " + root.string() + ": the variable is missing, or has no runtime access");
+    return FailWith(
+        out, err, kExitVariableMissing,
+        "record: no " + file + " in " + root.string() + ": the variable is missing, or has no runtime access");
   }
   out << text << " Unreadable\n";
   return FailWith(out, err, kExitVariableUnreadable, "record: " + variable.error);
@@ -31,9 +32,7 @@ int ShowVariable(const std::filesystem::path& root, const wchar_t* name, const E
 
 int RunRecord(const std::filesystem::path& root, bool showKey, std::ostream& out, std::ostream& err) {
   if (!EfivarfsPresent(root)) {
-    return FailWith(out, err, kExitNoEfivarfs,
-                    "no efivarfs at " + root.string() + " (booted by UEFI? mount -t efivarfs efivarfs " +
-                        root.string() + ")");
+    return FailWith(out, err, kExitNoEfivarfs, "no efivarfs at " + root.string() + ": there is no such directory");
   }
   constexpr EFI_GUID kStatusGuid = SECURITY_STATUS_VARIABLE_GUID;
   constexpr EFI_GUID kRecordGuid = FP_CONFIG_VARIABLE_GUID;

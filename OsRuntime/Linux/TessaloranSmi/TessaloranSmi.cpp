@@ -214,8 +214,15 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
     return kExitUsage;
   }
 
-  if (record->parsed())
-    return RunRecord(efivarfs.empty() ? system.EfivarfsRoot() : std::filesystem::path(efivarfs), showKey, out, err);
+  if (record->parsed()) {
+    std::filesystem::path root = efivarfs.empty() ? system.EfivarfsRoot() : std::filesystem::path(efivarfs);
+    if (efivarfs.empty() && !system.EfivarfsMounted()) {
+      return FailWith(out, err, kExitNoEfivarfs,
+                      "efivarfs is not mounted on " + root.string() + " (mount -t efivarfs efivarfs " + root.string() +
+                          "; not booted by UEFI if that fails)");
+    }
+    return RunRecord(root, showKey, out, err);
+  }
   if (query->parsed()) {
     request.kind = CallKind::kQuery;
     request.call.function = SMI_FUNCTION_QUERY_LOCK;
