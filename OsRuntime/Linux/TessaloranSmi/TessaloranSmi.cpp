@@ -32,8 +32,9 @@ SMI; EFI_ALREADY_STARTED; or no answer at all) is raised again, up to --tries
 SMIs in all, with a growing, jittered pause after a refusal.
 
 The software SMI value is the platform's PcdSmiFunctionSwSmiValue: --sw-smi,
-else $TESSALORAN_SW_SMI, else 0xE6, the package's default. Numbers are decimal
-or hex with 0x.
+else $TESSALORAN_SW_SMI, else 0xE6, the package's default. A value the
+platform gives to another SMI handler calls that handler: take the value from
+the platform's build, never guess it. Numbers are decimal or hex with 0x.
 
 Keys: lock and unlock read the key from standard input, or from the file
 --key-file names, never from the command line, where every user of the
