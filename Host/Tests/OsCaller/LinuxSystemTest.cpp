@@ -2,7 +2,6 @@
 // pinning to a CPU and the efivarfs mount check. The port access is never
 // taken here: on a workstation nothing may write the APM port.
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <unistd.h>
 

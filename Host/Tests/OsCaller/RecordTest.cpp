@@ -37,13 +37,18 @@ TEST(OsRecord, ShowsWhatTheDriverWouldMakeOfOddRecords) {
       {{0x78, 0x56, 0x34, 0x12, 0x03, 0x07},
        "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 6 Flags 0x03 LOCKED|SECONDARY Encoding 0x07 UNKNOWN "
        "LockKey 0x12345678 Data 785634120307"},
-      // Bytes past a short record read as zero, as the driver reads them.
+      // Bytes past a short record read as zero, as the driver reads them;
+      // a record too short or too long for the driver to read says so.
       {{0x87, 0xE2, 0xA4},
        "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 3 Flags 0x00 NONE Encoding 0x00 PLAIN LockKey 0x00A4E287 "
-       "Data 87E2A4"},
+       "Data 87E2A4 UNREADABLE"},
       {{0x87, 0xE2, 0xA4, 0xC0, 0x01, 0x01, 0x00},
        "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 7 Flags 0x01 LOCKED Encoding 0x01 PERMUTED LockKey "
-       "0x12345678 Data 87E2A4C0010100"},
+       "0x12345678 Data 87E2A4C0010100 UNREADABLE"},
+      // The shortest record the driver reads: no Encoding byte, so plain.
+      {{0x78, 0x56, 0x34, 0x12, 0x01},
+       "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 5 Flags 0x01 LOCKED Encoding 0x00 PLAIN LockKey "
+       "0x12345678 Data 7856341201"},
   };
   for (const RecordCase& row : cases) {
     OsBench bench(row.record);

@@ -1,30 +1,13 @@
 #include "RecordText.h"
 
+#include <algorithm>
+
 #include "Efivarfs.h"
 #include "NumberText.h"
 
 namespace tessaloran::os {
 namespace {
 
-constexpr UINT8 kKeyBitOrder[8] = FP_CONFIG_KEY_BIT_ORDER;
-
-// Bit 7 - j of the result holds bit kKeyBitOrder[j] of `byte`.
-constexpr UINT8 PermuteKeyByte(UINT8 byte) {
-  unsigned permuted = 0;
-  for (unsigned position = 0; position < 8; ++position) {
-    if ((byte >> kKeyBitOrder[position] & 1U) != 0) permuted |= 1U << (7 - position);
-  }
-  return static_cast<UINT8>(permuted);
-}
-
-constexpr bool PermutationIsItsOwnInverse() {
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    if (PermuteKeyByte(PermuteKeyByte(static_cast<UINT8>(byte))) != byte) return false;
-  }
-  return true;
-}
-
-static_assert(PermutationIsItsOwnInverse(), "one routine decodes and encodes only if the table is its own inverse");
 static_assert(sizeof(FP_CONFIG_RECORD) == 6, "the record is six bytes");
 
 std::string HexBytes(const std::vector<uint8_t>& data) {
@@ -57,15 +40,6 @@ std::string VariableHead(const wchar_t* name, UINT32 attributes, size_t size) {
 
 }  // namespace
 
-UINT32 TransformLockKey(UINT8 encoding, UINT32 key) {
-  if (encoding != FP_CONFIG_ENCODING_PERMUTED) return key;
-  UINT32 transformed = 0;
-  for (unsigned index = 0; index < FP_CONFIG_KEY_SIZE; ++index) {
-    transformed |= static_cast<UINT32>(PermuteKeyByte(static_cast<UINT8>(key >> (8 * index)))) << (8 * index);
-  }
-  return transformed;
-}
-
 std::string SecurityStatusLine(UINT32 attributes, const std::vector<uint8_t>& data) {
   std::string line = VariableHead(SECURITY_STATUS_VARIABLE_NAME, attributes, data.size()) + " Data " + HexBytes(data);
   // The driver reads exactly one byte; any other size keeps it from loading.
@@ -75,17 +49,24 @@ std::string SecurityStatusLine(UINT32 attributes, const std::vector<uint8_t>& da
 
 std::string RecordLine(UINT32 attributes, const std::vector<uint8_t>& data, bool showKey) {
   // Bytes past a short record read as zero, as the driver's buffer holds them.
-  uint8_t record[sizeof(FP_CONFIG_RECORD)] = {};
-  for (size_t index = 0; index < sizeof record && index < data.size(); ++index) record[index] = data[index];
-  UINT8 flags = record[OFFSET_OF(FP_CONFIG_RECORD, Flags)];
-  UINT8 encoding = record[OFFSET_OF(FP_CONFIG_RECORD, Encoding)];
-  std::string line = VariableHead(FP_CONFIG_VARIABLE_NAME, attributes, data.size()) + " " + FlagsText(flags) + " " +
-                     EncodingText(encoding);
-  if (!showKey) return line + " LockKey HIDDEN";
-  UINT32 stored = 0;
-  for (unsigned index = 0; index < FP_CONFIG_KEY_SIZE; ++index)
-    stored |= static_cast<UINT32>(record[index]) << (8 * index);
-  return line + " LockKey " + HexNumber(TransformLockKey(encoding, stored), 8) + " Data " + HexBytes(data);
+  FP_CONFIG_RECORD record{};
+  auto* bytes = reinterpret_cast<uint8_t*>(&record);
+  std::copy_n(data.begin(), std::min(data.size(), sizeof record), bytes);
+  std::string line = VariableHead(FP_CONFIG_VARIABLE_NAME, attributes, data.size()) + " " + FlagsText(record.Flags) +
+                     " " + EncodingText(record.Encoding);
+  if (!showKey) {
+    line += " LockKey HIDDEN";
+  } else {
+    // An unknown encoding leaves the key bytes as stored, as the driver uses
+    // them.
+    ApplyKeyEncoding(record.Encoding, record.LockKey, FP_CONFIG_KEY_SIZE);
+    line += " LockKey " + HexNumber(FpConfigKeyFromBytes(record.LockKey), 8) + " Data " + HexBytes(data);
+  }
+  // The driver reads five or six bytes: a longer record does not fit its
+  // buffer, a shorter one has no room for the lock flag and the whole key.
+  // Either loads unlocked, and every change answers EFI_DEVICE_ERROR.
+  if (data.size() < FP_CONFIG_RECORD_MINIMUM_SIZE || data.size() > sizeof(FP_CONFIG_RECORD)) line += " UNREADABLE";
+  return line;
 }
 
 }  // namespace tessaloran::os

@@ -5,7 +5,10 @@
 //   OrvaneTessaloranFpConfig Attributes 0x00000007 Size 6 Flags 0x01 LOCKED Encoding 0x01 PERMUTED LockKey HIDDEN
 //
 // The lock key is a secret: the key and the record's bytes are shown only
-// when asked for. This is the one place that decodes a stored key.
+// when asked for. This is the one place that decodes a stored key, with the
+// package's record library. A record the driver cannot read (shorter than
+// FP_CONFIG_RECORD_MINIMUM_SIZE or longer than the record) ends its line
+// with UNREADABLE, as the shell tool's does.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +18,6 @@
 #include "PackageHeaders.h"
 
 namespace tessaloran::os {
-
-// The plain key of a stored one (or the stored one of a plain key: the
-// permutation is its own inverse), as the record's Encoding byte says.
-UINT32 TransformLockKey(UINT8 encoding, UINT32 key);
 
 std::string SecurityStatusLine(UINT32 attributes, const std::vector<uint8_t>& data);
 std::string RecordLine(UINT32 attributes, const std::vector<uint8_t>& data, bool showKey);
