@@ -11,7 +11,9 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libcli11-dev libgtest-d
           nlohmann-json3-dev
           # The NV store tests read Debian's OVMF variable stores; the QEMU
           # round trips boot them.
-          ovmf qemu-system-x86 mtools)
+          ovmf qemu-system-x86 mtools
+          # The Linux guest of the OS caller's round trip: its initramfs.
+          busybox-static cpio)
 if [ "${1:-}" = demo ]; then
   packages=(cmake ninja-build g++ libcli11-dev)
 fi

@@ -111,8 +111,9 @@ TEST_P(EveryToolCommandLine, VersionIsOneLineWithThePackageVersion) {
 }
 
 // Output that did not reach its reader fails the run: a full disk, or a
-// standard output the caller closed.
-TEST_P(EveryToolCommandLine, OutputThatCannotBeWrittenExitsOne) {
+// standard output the caller closed. The status is 1, or for
+// tessaloran-smi, whose 1 is a call's error status, its own 14.
+TEST_P(EveryToolCommandLine, OutputThatCannotBeWrittenFailsTheRun) {
   const Tool& tool = GetParam();
   std::vector<std::vector<std::string>> commands{{"--version"}};
   if (tool.name == "tessaloran-sim") commands.push_back({"demo"});
@@ -122,7 +123,7 @@ TEST_P(EveryToolCommandLine, OutputThatCannotBeWrittenExitsOne) {
     for (const char* output : {"/dev/full", kClosedOutput}) {
       SCOPED_TRACE(CommandText(tool, command) + " > " + output);
       ToolRun run = RunProgramWithOutput(tool.path, output, command);
-      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.exitStatus, tool.name == "tessaloran-smi" ? 14 : 1);
       EXPECT_EQ(run.err.rfind(tool.name + ": cannot write the output", 0), 0u) << run.err;
     }
   }
