@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   std::cout.flush();
   if (!std::cout && status == tessaloran::os::kExitDone) {
     int error = errno;
-    std::cerr << "tessaloran-smi: cannot write the output" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
-              << " (the call was made)\n";
+    std::cerr << "tessaloran-smi: cannot write the output"
+              << (error != 0 ? std::string(": ") + std::strerror(error) : "") << " (the call was made)\n";
     return tessaloran::os::kExitOutputLost;
   }
   return status;
