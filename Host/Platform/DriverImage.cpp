@@ -55,6 +55,7 @@ struct ImageLayout {
   // counters and tables of an instrumented build, which the fuzzing engine
   // reads and writes between inputs.
   std::vector<ImageRange> keptOpen;
+  bool coverageCounters = false;  // an instrumented build's counters are among them
   ImageRange code;   // offsets from the load base
   ImageRange whole;  // offsets from the load base
 };
@@ -112,6 +113,7 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     }
     if (sectionName.rfind("__sancov", 0) == 0 && (section.sh_flags & SHF_ALLOC) != 0 && section.sh_size > 0) {
       layout.keptOpen.push_back({section.sh_addr, section.sh_addr + section.sh_size});
+      layout.coverageCounters = true;
     }
   }
   return layout;
@@ -229,6 +231,7 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
+  coverageCounters_ = layout.coverageCounters;
   for (const ImageRange& kept : layout.keptOpen) {
     Protection open = pages({kept.begin, kept.end - kept.begin, 0});
     keptOpen_.push_back({open.begin, open.end});
@@ -252,8 +255,13 @@ DriverImage::~DriverImage() {
   // The loader's own teardown reads the image's dynamic section; should the
   // pages stay closed, leaving the image mapped is the lesser harm.
   if (!loaded_ && !Protect(true)) return;
-  dlclose(handle_);
   close(copy_);
+  // An image built for coverage gave its counters to the fuzzing engine when
+  // it was loaded, and the engine reads them after every input until the
+  // process ends, with no way to be told to stop: such an image stays
+  // mapped (and its destructors run at exit, as for any library left open).
+  if (coverageCounters_) return;
+  dlclose(handle_);
 }
 
 // The protections are applied in load order, so the read-only-after-
