@@ -20,7 +20,7 @@ std::string AsContent(const std::vector<uint8_t>& bytes) { return std::string(by
 TEST(StoreFormat, IsToldByContentNotByName) {
   EXPECT_EQ(ParseStoreContent(AsContent(SmallImage()), "vars.store")->Format(), StoreFormat::kNvImage);
   EXPECT_EQ(ParseStoreContent("# empty\n", "OVMF_VARS.fd")->Format(), StoreFormat::kText);
-  EXPECT_EQ(ParseStoreContent("", "x")->Format(), StoreFormat::kText);
+  EXPECT_EQ(ParseStoreContent("\n", "x")->Format(), StoreFormat::kText);
 }
 
 TEST(StoreFormat, UnknownOrDamagedContentIsRefusedWithItsReason) {
@@ -39,6 +39,8 @@ TEST(StoreFormat, UnknownOrDamagedContentIsRefusedWithItsReason) {
       {std::string(0x30, '\0'), "unknown store format: not a text store (byte 0x00 at offset 0)"},
       {AsContent(damaged), "bad NV variable-store image: firmware volume header checksum is wrong"},
       {"PlatformLang 8BE4DF61-93CA-11D2-AA0D-00E098032B8C\n", "expected NAME GUID ATTRS HEX, found 2 fields"},
+      // What a copy of OVMF_VARS.fd cut short at nothing leaves.
+      {"", "empty file: neither an NV variable-store image nor a text store"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -23,6 +23,9 @@ compacted. A command that writes a store (provision, set, delete) refuses a
 store it could not write back before it changes anything, follows a symbolic
 link to its file, and replaces the file through a temporary file and a rename;
 provision and set create a missing store as a text store. "-" is no store.
+An empty file is neither format, and a store holding a variable no firmware
+store holds (no data, attributes 0, the append bit 0x40) is refused, in either
+format.
 
 Exit status: 0 success; 1 the store or the output could not be written (the
 store is then as it was); 2 bad input: an argument, a store's content or
