@@ -108,31 +108,35 @@ INSTANTIATE_TEST_SUITE_P(
                            "variable at offset 0x64 runs past the end of the store"},
                     Damage{"NameWithoutNul", [](auto& b) { b[0x64 + 0x3C + 2] = 'B'; },
                            "variable at offset 0x64 has no NUL-terminated UTF-16 name"},
-                    Damage{"OddNameSize", [](auto& b) { Put32(b, 0x64 + 0x24, 3); }, "no NUL-terminated UTF-16 name"},
-                    // Size 0xFB6 ends the store at 0xFFE, two bytes short of a
-                    // header boundary: a reclaim moving the last record would
-                    // lay the records after it off the boundary, unfound.
-                    Damage{"StoreEndsOffTheHeaderBoundary", [](auto& b) { Put32(b, 0x48 + 0x10, 0xFB6); },
-                           "variable store at offset 0x48 of size 0xFB6 ends at offset 0xFFE, not on a 4-byte "
-                           "boundary"},
-                    // The one variable (A, data 01 02) with attributes 0, the
-                    // append bit, or its data size cut to 0.
-                    Damage{"LiveVariableOfAttributes0", [](auto& b) { Put32(b, 0x64 + 0x04, 0); },
-                           "variable 'A' at offset 0x64 (attributes 0x00000000, 2 bytes of data): upstream's "
-                           "variable service holds no variable of attributes 0"},
-                    Damage{"LiveVariableWithTheAppendBit", [](auto& b) { Put32(b, 0x64 + 0x04, 0x47); },
-                           "never stores the append-write attribute"},
-                    Damage{"LiveVariableOfNoData", [](auto& b) { Put32(b, 0x64 + 0x28, 0); },
-                           "holds no variable of no data"},
-                    // The record of A (0x3C + 4 + 2 bytes, padded to 0x44)
-                    // again right after it, also added, with other data.
-                    Damage{"TwoAddedCopiesOfOneVariable",
-                           [](auto& b) {
-                             std::copy_n(b.begin() + 0x64, 0x44, b.begin() + 0x64 + 0x44);
-                             b[0x64 + 0x44 + 0x3C + 4] = 9;
-                           },
-                           "variable 'A' 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 has two added copies, at offset 0x64 "
-                           "and at offset 0xA8"}),
+                    Damage{"OddNameSize", [](auto& b) { Put32(b, 0x64 + 0x24, 3); }, "no NUL-terminated UTF-16 name"}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Images that made a write report success and lose the variable.
+INSTANTIATE_TEST_SUITE_P(
+    LosingWrites, DamagedImage,
+    testing::Values(
+        // Size 0xFB6 ends the store at 0xFFE, two bytes short of a header
+        // boundary: a reclaim moving the last record would lay the records
+        // after it off the boundary, where no scan finds them.
+        Damage{"StoreEndsOffTheHeaderBoundary", [](auto& b) { Put32(b, 0x48 + 0x10, 0xFB6); },
+               "variable store at offset 0x48 of size 0xFB6 ends at offset 0xFFE, not on a 4-byte boundary"},
+        // The one variable (A, data 01 02) with attributes 0, the append
+        // bit, or its data size cut to 0.
+        Damage{"LiveVariableOfAttributes0", [](auto& b) { Put32(b, 0x64 + 0x04, 0); },
+               "variable 'A' at offset 0x64 (attributes 0x00000000, 2 bytes of data): upstream's variable service "
+               "holds no variable of attributes 0"},
+        Damage{"LiveVariableWithTheAppendBit", [](auto& b) { Put32(b, 0x64 + 0x04, 0x47); },
+               "never stores the append-write attribute"},
+        Damage{"LiveVariableOfNoData", [](auto& b) { Put32(b, 0x64 + 0x28, 0); }, "holds no variable of no data"},
+        // The record of A (0x3C + 4 + 2 bytes, padded to 0x44) again right
+        // after it, also added, with other data.
+        Damage{"TwoAddedCopiesOfOneVariable",
+               [](auto& b) {
+                 std::copy_n(b.begin() + 0x64, 0x44, b.begin() + 0x64 + 0x44);
+                 b[0x64 + 0x44 + 0x3C + 4] = 9;
+               },
+               "variable 'A' 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 has two added copies, at offset 0x64 and at offset "
+               "0xA8"}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 // Only live copies must be variables a store holds: a deleted or never

@@ -50,8 +50,7 @@ TEST(NvStoreTransition, RuntimeWriteThatFailsForSpaceLeavesTheNewestValue) {
 
   EXPECT_EQ(image.Write(TooLargeForTheFreeSpace(), SpacePolicy::kFailWhenFull), EFI_OUT_OF_RESOURCES);
 
-  EXPECT_EQ(Differences(before, image.Bytes()),
-            (std::vector<size_t>{kFirstVariable + kCopySize + kStateOffset}))
+  EXPECT_EQ(Differences(before, image.Bytes()), (std::vector<size_t>{kFirstVariable + kCopySize + kStateOffset}))
       << "only the copy read is marked in transition";
   EXPECT_EQ(DataOfA(image), std::vector<uint8_t>{2});
   EXPECT_EQ(DataOfA(NvStoreImage(image.Bytes())), std::vector<uint8_t>{2});
