@@ -56,8 +56,8 @@ struct ImageLayout {
   // reads and writes between inputs.
   std::vector<ImageRange> keptOpen;
   bool coverageCounters = false;  // an instrumented build's counters are among them
-  ImageRange code;   // offsets from the load base
-  ImageRange whole;  // offsets from the load base
+  ImageRange code;                // offsets from the load base
+  ImageRange whole;               // offsets from the load base
 };
 
 ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem::path& file) {
@@ -178,12 +178,28 @@ void* OpenNamedCopy(const std::vector<uint8_t>& bytes, int& fd) {
 
 // Section copies span the redzones AddressSanitizer places between
 // instrumented globals; they are plain bytes to the loader, so the copy must
-// not be checked like an access of the program's own.
-__attribute__((no_sanitize("address"))) void CopySectionBytes(uint8_t* destination, const uint8_t* source,
-                                                              size_t size) {
+// not be checked like an access of the program's own. Every boot copies the
+// sections of every image, so the copy is not traced for the fuzzing engine
+// either (it decides nothing), and goes a word at a time.
+#if defined(__clang__)
+#define TESSALORAN_UNCHECKED_COPY __attribute__((no_sanitize("address", "coverage")))
+#else
+#define TESSALORAN_UNCHECKED_COPY __attribute__((no_sanitize("address")))
+#endif
+TESSALORAN_UNCHECKED_COPY void CopySectionBytes(uint8_t* destination, const uint8_t* source, size_t size) {
+  size_t index = 0;
+  if (reinterpret_cast<uintptr_t>(destination) % sizeof(uint64_t) == 0 &&
+      (source == nullptr || reinterpret_cast<uintptr_t>(source) % sizeof(uint64_t) == 0)) {
+    volatile uint64_t* words = reinterpret_cast<uint64_t*>(destination);
+    const uint64_t* from = reinterpret_cast<const uint64_t*>(source);
+    for (; index + sizeof(uint64_t) <= size; index += sizeof(uint64_t)) {
+      words[index / sizeof(uint64_t)] = from != nullptr ? from[index / sizeof(uint64_t)] : 0;
+    }
+  }
   volatile uint8_t* out = destination;
-  for (size_t index = 0; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
+  for (; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
 }
+#undef TESSALORAN_UNCHECKED_COPY
 
 bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
