@@ -30,6 +30,17 @@ uint16_t HeaderSum(const std::vector<uint8_t>& bytes, size_t length) {
 
 bool SameName(const std::u16string& a, std::u16string_view b) { return a.size() == b.size() && a == b; }
 
+// Whether [begin, end) holds only erased bytes. Most of a store is free
+// space, read again after every write: it is compared a block at a time.
+bool Erased(const std::vector<uint8_t>& bytes, size_t begin, size_t end) {
+  static const std::vector<uint8_t> kErasedBlock(0x1000, kErased);
+  for (size_t at = begin; at < end; at += kErasedBlock.size()) {
+    size_t length = std::min(kErasedBlock.size(), end - at);
+    if (std::memcmp(bytes.data() + at, kErasedBlock.data(), length) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 NvStoreLimits NvStoreLimits::ForStoreSize(size_t storeSize) {
@@ -172,9 +183,7 @@ void NvStoreImage::ScanRecords() {
     offset = next;
   }
   freeOffset_ = std::min(offset, end);
-  freeSpaceErased_ =
-      std::all_of(bytes_.begin() + static_cast<std::ptrdiff_t>(freeOffset_),
-                  bytes_.begin() + static_cast<std::ptrdiff_t>(end), [](uint8_t byte) { return byte == kErased; });
+  freeSpaceErased_ = Erased(bytes_, freeOffset_, end);
   CheckLiveRecords();
 }
 

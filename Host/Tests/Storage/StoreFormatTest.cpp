@@ -85,6 +85,21 @@ TEST(TextStore, RewriteKeepsCommentsAndLinesOfUntouchedVariables) {
   EXPECT_THROW(store.Put(Var(u"Boot\u00e9", {1})), InputError);
 }
 
+// A line is read back with at most 4096 bytes of data and never with
+// attributes 0, the append bit or no data: a store that took such a variable
+// would write a file it then refuses.
+TEST(TextStore, RefusesWhenPutWhatItCouldNotReadBack) {
+  storage::TextStore store;
+  const StoredVariable refused[] = {Var(u"Big", std::vector<uint8_t>(4097, 0)), Var(u"A", {1}, 0), Var(u"A", {1}, 0x47),
+                                    Var(u"A", {})};
+  for (const StoredVariable& variable : refused) {
+    SCOPED_TRACE(variable.data.size());
+    EXPECT_THROW(store.Put(variable), InputError);
+  }
+  store.Put(Var(u"Big", std::vector<uint8_t>(4096, 0)));
+  EXPECT_EQ(storage::TextStore::Parse(store.Text(), "s").Variables(), store.Variables());
+}
+
 TEST(TextStore, NewStoreStartsWithItsHeaderComment) {
   storage::TextStore store;
   store.Put(Var(u"A", {0x01}));
