@@ -166,6 +166,7 @@ void NvStoreImage::ScanRecords() {
       // next boot, and so does the next write here.
       freeSpaceErased_ = false;
       freeOffset_ = end;
+      CheckLiveRecords();
       return;
     }
     record.dataOffset = nameOffset + nameSize;

@@ -128,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"LiveVariableWithTheAppendBit", [](auto& b) { Put32(b, 0x64 + 0x04, 0x47); },
                "never stores the append-write attribute"},
         Damage{"LiveVariableOfNoData", [](auto& b) { Put32(b, 0x64 + 0x28, 0); }, "holds no variable of no data"},
+        // The same, followed by a record cut short (start id, state 0x7F,
+        // the rest erased): the scan stops there, and the check must not.
+        Damage{"AppendBitBeforeARecordCutShort",
+               [](auto& b) {
+                 Put32(b, 0x64 + 0x04, 0x47);
+                 Put16(b, 0xA8, 0x55AA);
+                 b[0xA8 + 0x02] = 0x7F;
+               },
+               "never stores the append-write attribute"},
         // The record of A (0x3C + 4 + 2 bytes, padded to 0x44) again right
         // after it, also added, with other data.
         Damage{"TwoAddedCopiesOfOneVariable",
