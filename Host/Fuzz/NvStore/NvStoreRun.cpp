@@ -74,7 +74,7 @@ StoredVariable Target(const NvStoreImage& image, const NvStoreOperation& operati
 
 StoredVariable NewContent(StoredVariable variable, const NvStoreOperation& operation) {
   size_t size = operation.size % 48;
-  if (operation.kind == NvStoreOperationKind::kLargeWrite) size = 0x100 * (1 + operation.size % 0x88);
+  if (operation.kind == NvStoreOperationKind::kLargeWrite) size = size_t{0x100} * (1 + operation.size % 0x88);
   variable.attributes = kAttributes[operation.pattern >> 5];
   variable.data.resize(size);
   for (size_t i = 0; i < size; ++i) variable.data[i] = static_cast<uint8_t>(operation.pattern + i);
@@ -240,9 +240,9 @@ class Checker {
   // text store refuses what it could not read back (a name or a size a line
   // cannot hold) when it is put, never when the file is read again.
   void CheckTextRoundTrip() {
-    std::vector<StoredVariable> carried;
-    storage::TextStore text;
     try {
+      std::vector<StoredVariable> carried;
+      storage::TextStore text;
       for (const StoredVariable& variable : image_.Variables()) {
         try {
           text.Put(variable);

@@ -1,5 +1,6 @@
 #include "NvStoreSeeds.h"
 
+#include <iterator>
 #include <utility>
 
 #include "NvStoreFuzzInput.h"
@@ -116,7 +117,8 @@ std::vector<NvStoreSeed> BuiltInNvStoreSeeds() {
   };
   std::vector<NvStoreSeed> seeds;
   for (const auto& [name, image] : images) {
-    for (NvStoreSeed& seed : NvStoreSeedsFromImage(name, image)) seeds.push_back(std::move(seed));
+    std::vector<NvStoreSeed> two = NvStoreSeedsFromImage(name, image);
+    seeds.insert(seeds.end(), std::make_move_iterator(two.begin()), std::make_move_iterator(two.end()));
   }
   return seeds;
 }

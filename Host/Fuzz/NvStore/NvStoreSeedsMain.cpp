@@ -1,6 +1,7 @@
 // tessaloran-nvstore-seeds OUTDIR [IMAGE...]: writes the NV store fuzzer's
 // seed corpus into OUTDIR (NvStoreSeeds.h), the images given included (the
 // build passes Debian's OVMF stores where they are installed).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -39,15 +40,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (auto& seed : tessaloran::fuzz::NvStoreSeedsFromImage(image.filename().string(), bytes)) {
-      seeds.push_back(std::move(seed));
-    }
+    std::vector<tessaloran::fuzz::NvStoreSeed> more =
+        tessaloran::fuzz::NvStoreSeedsFromImage(image.filename().string(), bytes);
+    seeds.insert(seeds.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   }
-  for (const auto& seed : seeds) {
-    if (!WriteSeed(directory, seed)) {
-      std::cerr << "tessaloran-nvstore-seeds: " << (directory / seed.name).string() << ": cannot write\n";
-      return 1;
-    }
+  auto unwritten =
+      std::find_if(seeds.begin(), seeds.end(), [&](const auto& seed) { return !WriteSeed(directory, seed); });
+  if (unwritten != seeds.end()) {
+    std::cerr << "tessaloran-nvstore-seeds: " << (directory / unwritten->name).string() << ": cannot write\n";
+    return 1;
   }
   return 0;
 }

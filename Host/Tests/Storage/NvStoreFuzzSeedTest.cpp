@@ -24,7 +24,8 @@ std::vector<NvStoreSeed> AllSeeds() {
     if (name.find("VARS") == std::string::npos) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (NvStoreSeed& seed : fuzz::NvStoreSeedsFromImage(name, bytes)) seeds.push_back(std::move(seed));
+    std::vector<NvStoreSeed> two = fuzz::NvStoreSeedsFromImage(name, bytes);
+    seeds.insert(seeds.end(), std::make_move_iterator(two.begin()), std::make_move_iterator(two.end()));
   }
   return seeds;
 }
