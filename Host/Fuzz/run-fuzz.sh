@@ -4,7 +4,8 @@
 # engine (tessaloran-nvstore-fuzz).
 #   Host/Fuzz/run-fuzz.sh [SECONDS]      (default 60 each; `make fuzz FUZZ_SECONDS=N`)
 #   FUZZ_RUNS=N Host/Fuzz/run-fuzz.sh    (N inputs each, however long that takes;
-#                                         `make fuzz FUZZ_RUNS=N`)
+#                                         `make fuzz FUZZ_RUNS=N`; FUZZ_NVSTORE_RUNS=M
+#                                         gives the engine's target M of its own)
 # Each target runs from build-fuzz/ on a throw-away copy of its seed corpus
 # (Host/Fuzz/corpus/ for the driver, the corpus the build wrote for the
 # engine); a line per target gives the executions, the time and the
@@ -17,15 +18,19 @@ set -euo pipefail
 
 seconds=${1:-60}
 runs=${FUZZ_RUNS:-}
+nvstore_runs=${FUZZ_NVSTORE_RUNS:-$runs}
 workers=${FUZZ_WORKERS:-1}
 if ! [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]]; then
   echo "run-fuzz.sh: SECONDS must be a positive whole number, not '$seconds'" >&2
   exit 2
 fi
-if [[ -n $runs ]] && ! [[ $runs =~ ^[0-9]+$ && $runs -gt 0 ]]; then
-  echo "run-fuzz.sh: FUZZ_RUNS must be a positive whole number, not '$runs'" >&2
-  exit 2
-fi
+for count in FUZZ_RUNS:"$runs" FUZZ_NVSTORE_RUNS:"$nvstore_runs"; do
+  value=${count#*:}
+  if [[ -n $value ]] && ! [[ $value =~ ^[0-9]+$ && $value -gt 0 ]]; then
+    echo "run-fuzz.sh: ${count%%:*} must be a positive whole number, not '$value'" >&2
+    exit 2
+  fi
+done
 if ! [[ $workers =~ ^[0-9]+$ && $workers -gt 0 ]]; then
   echo "run-fuzz.sh: FUZZ_WORKERS must be a positive whole number, not '$workers'" >&2
   exit 2
@@ -36,10 +41,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tessaloran-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$root/build-fuzz/findings"
 
-# TARGET CORPUS OPTIONS...
+# TARGET CORPUS RUNS OPTIONS... (RUNS empty: bounded by SECONDS)
 fuzz_one() {
-  local name=$1 corpus=$2
-  shift 2
+  local name=$1 corpus=$2 runs=$3
+  shift 3
   local target=$root/build-fuzz/bin/$name
   if [[ ! -x $target ]]; then
     echo "run-fuzz.sh: $target is not built; run 'make fuzz' or build the fuzz preset" >&2
@@ -80,7 +85,7 @@ fuzz_one() {
 # Leak checks stay off for the driver: the simulated store keeps a log of
 # the writes of each sequence, which libFuzzer would count as memory not
 # given back on every input and scan the heap for.
-fuzz_one tessaloran-fuzz "$root/Host/Fuzz/corpus" -max_len=256 -detect_leaks=0
+fuzz_one tessaloran-fuzz "$root/Host/Fuzz/corpus" "$runs" -max_len=256 -detect_leaks=0
 # The engine's seeds hold whole stores (Debian's secure-boot ones are some
 # 23 KB of variables).
-fuzz_one tessaloran-nvstore-fuzz "$root/build-fuzz/nvstore-corpus" -max_len=32768
+fuzz_one tessaloran-nvstore-fuzz "$root/build-fuzz/nvstore-corpus" "$nvstore_runs" -max_len=32768

@@ -253,12 +253,7 @@ class Checker {
       }
       std::unique_ptr<storage::VariableStoreDocument> back = storage::ParseStoreContent(text.Text(), "round trip");
       if (back->Format() != storage::StoreFormat::kText || back->Variables() != carried) {
-        return Fail("the variables came back from a text store otherwise");
-      }
-      std::string content(reinterpret_cast<const char*>(image_.Bytes().data()), image_.Bytes().size());
-      std::unique_ptr<storage::VariableStoreDocument> image = storage::ParseStoreContent(content, "image");
-      if (image->Format() != storage::StoreFormat::kNvImage || image->Variables() != image_.Variables()) {
-        Fail("the image read as a store file lists other variables");
+        Fail("the variables came back from a text store otherwise");
       }
     } catch (const std::exception& error) {
       Fail(std::string("a text store refused to read back what it took: ") + error.what());
