@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "ImageBuilder.h"
 #include "NvStoreLayout.h"
@@ -40,6 +41,9 @@ struct Damage {
   std::function<void(std::vector<uint8_t>&)> apply;
   const char* message;  // a part of the error message
 };
+
+// Names a case in test listings, in place of its bytes.
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 class DamagedImage : public testing::TestWithParam<Damage> {};
 
