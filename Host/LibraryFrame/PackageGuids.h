@@ -16,6 +16,7 @@
 #include <Protocol/SmmCpu.h>
 #include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmmVariable.h>
+#include <Protocol/SmmVarCheck.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Guid/FpConfigVariable.h>
 #include <Guid/SecurityStatusVariable.h>

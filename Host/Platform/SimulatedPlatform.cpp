@@ -111,7 +111,12 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   cpus_.Install(core_);
   if (swDispatchPresent_) swDispatch_.Install(core_);
   if (dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kHostFake) dispatcher_.Publish(core_);
-  if (variableServicePresent_) core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
+  if (variableServicePresent_) {
+    EFI_HANDLE handle = core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
+    // Upstream's variable driver installs its variable check protocol on
+    // the same handle.
+    if (varCheckPresent_) core_.SmmProtocols().Install(&handle, kSmmVarCheckProtocolGuid, store_.VarCheckProtocol());
+  }
 
   VariableTraffic before = store_.Traffic();
   if (depex == DriverDepex::kIgnored) {
@@ -119,8 +124,10 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   } else {
     core_.Dispatch();
   }
-  // End of DXE: SMM is locked, and from here on the drivers run as SMIs do,
-  // with SMM services only.
+  // End of DXE, then SMM ready to lock: the variable driver's checks apply,
+  // SMM is locked, and from here on the drivers run as SMIs do, with SMM
+  // services only.
+  store_.EndOfDxe();
   communication_.SetReadyToLock(true);
   core_.ArmCalloutTraps();
 

@@ -170,6 +170,10 @@ class SimulatedPlatform {
   // What the next boot offers the driver; both are present by default.
   void SetDispatcherPresent(bool present) { dispatcherPresent_ = present; }
   void SetVariableServicePresent(bool present) { variableServicePresent_ = present; }
+  // Whether the variable service produces EDKII_SMM_VAR_CHECK_PROTOCOL
+  // beside it, as upstream's does (the default); a platform with another
+  // variable driver may offer none.
+  void SetVarCheckPresent(bool present) { varCheckPresent_ = present; }
 
   // Platform options, in force from the next boot: the dispatcher that
   // loads, whether the board has a software SMI dispatcher
@@ -231,6 +235,7 @@ class SimulatedPlatform {
   size_t dispatcherIndex_ = 0;
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
+  bool varCheckPresent_ = true;
   bool swDispatchPresent_ = false;
   DispatcherKind dispatcherKind_ = DispatcherKind::kModule;
   size_t callingCpu_ = SmmCpuService::kBsp;

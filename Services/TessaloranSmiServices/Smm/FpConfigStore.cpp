@@ -116,6 +116,7 @@ UINT8                      mLockSet;
 UINT8                      mSecondaryFlag;
 UINT8                      mLockKey[FP_CONFIG_KEY_SIZE];
 EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
+BOOLEAN                    mFpConfigRecordLoaded;
 
 /**
   Permutes the bits of each byte of a buffer in place.
@@ -323,7 +324,8 @@ LoadServiceState (
   Flags  = 0;
   Status = ReadFpConfigRecord (&Record, &Attributes, &DataSize);
   if (!EFI_ERROR (Status)) {
-    Flags = Record.Flags;
+    Flags                 = Record.Flags;
+    mFpConfigRecordLoaded = TRUE;
   }
 
   mLockSet       = (UINT8)((Flags & FP_CONFIG_FLAG_LOCKED) != 0);

@@ -20,6 +20,7 @@ extern "C" {
 #include <Guid/FpConfigVariable.h>
 #include <Guid/SecurityStatusVariable.h>
 #include <Protocol/SmmVariable.h>
+#include <Protocol/SmmVarCheck.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/SmmServicesTableLib.h>
@@ -47,6 +48,12 @@ extern UINT8                      mLockSet;
 extern UINT8                      mSecondaryFlag;
 extern UINT8                      mLockKey[FP_CONFIG_KEY_SIZE];
 extern EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
+
+//
+// Whether the load read the FP configuration record: only a record that
+// was loaded is protected, so that a board without one can be provisioned.
+//
+extern BOOLEAN  mFpConfigRecordLoaded;
 
 /**
   The change that one service makes to the FP configuration record.
@@ -130,6 +137,20 @@ ReadFpConfigRecord (
   OUT FP_CONFIG_RECORD  *Record,
   OUT UINT32            *Attributes,
   OUT UINTN             *DataSize
+  );
+
+/**
+  Makes the FP configuration record read-only to every writer outside SMM.
+
+  @retval EFI_SUCCESS    The record is read-only to writers outside SMM.
+  @retval EFI_NOT_FOUND  No record was loaded; nothing was registered.
+  @retval Others         The variable check protocol is missing or refused the
+                         property; the record stays as open as the platform
+                         left it.
+**/
+EFI_STATUS
+ProtectFpConfigRecord (
+  VOID
   );
 
 /**
