@@ -192,6 +192,15 @@ class SimulatedPlatform {
   void SetSecurityStatus(std::optional<std::vector<uint8_t>> bytes);
   void SetRecord(std::optional<std::vector<uint8_t>> bytes, UINT32 attributes = kDefaultVariableAttributes);
   std::optional<Variable> Record() const;
+
+  // The two variables as the operating system writes them at runtime (or a
+  // UEFI application before ExitBootServices): SetVariable through the
+  // runtime services, an untrusted writer, every rule of the variable
+  // service in force. No bytes deletes, as efivarfs does on unlink
+  // (attributes 0, no data). The variable service's status.
+  enum class ServiceVariable { kSecurityStatus, kRecord };
+  EFI_STATUS RuntimeSetVariable(ServiceVariable which, const std::optional<std::vector<uint8_t>>& bytes,
+                                UINT32 attributes = kDefaultVariableAttributes);
   // The same for a store that holds what upstream's never could (no data,
   // attributes 0), as a damaged flash part might present it: for tests of
   // the driver's defences.

@@ -34,9 +34,9 @@ struct FailCommand {
   unsigned after = 0;
 };
 
-// protocol dispatcher|variable present|missing
+// protocol dispatcher|variable|varcheck present|missing
 struct ProtocolCommand {
-  enum class Which { kDispatcher, kVariable };
+  enum class Which { kDispatcher, kVariable, kVarCheck };
   Which which = Which::kDispatcher;
   bool present = true;
 };
@@ -96,9 +96,16 @@ struct ToolCommand {
 // show vars
 struct ShowVarsCommand {};
 
+// os-write record|status HEX [attrs=N] | os-delete record|status
+struct OsSetVariableCommand {
+  SimulatedPlatform::ServiceVariable which = SimulatedPlatform::ServiceVariable::kRecord;
+  std::optional<std::vector<uint8_t>> bytes;  // nullopt: delete
+  UINT32 attributes = kDefaultVariableAttributes;
+};
+
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand>;
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, OsSetVariableCommand>;
 
 }  // namespace tessaloran::sim

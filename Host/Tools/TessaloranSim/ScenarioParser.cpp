@@ -40,6 +40,31 @@ ScenarioCommand ParseRecord(ScenarioArguments& args) {
   return command;
 }
 
+SimulatedPlatform::ServiceVariable ParseServiceVariable(ScenarioArguments& args, std::string_view command) {
+  std::string_view which = args.Take("'record' or 'status'");
+  if (which == "record") return SimulatedPlatform::ServiceVariable::kRecord;
+  if (which == "status") return SimulatedPlatform::ServiceVariable::kSecurityStatus;
+  throw InputError("'" + std::string(command) + "' expects 'record' or 'status', not '" + std::string(which) + "'");
+}
+
+ScenarioCommand ParseOsWrite(ScenarioArguments& args) {
+  OsSetVariableCommand command;
+  command.which = ParseServiceVariable(args, "os-write");
+  command.bytes = ParseByteString(args.Take("its bytes"));
+  if (!args.Empty() && args.Peek().substr(0, kAttributesPrefix.size()) == kAttributesPrefix) {
+    command.attributes = ParseNumber32(args.Take("attributes").substr(kAttributesPrefix.size()));
+  }
+  args.ExpectEnd();
+  return command;
+}
+
+ScenarioCommand ParseOsDelete(ScenarioArguments& args) {
+  OsSetVariableCommand command;
+  command.which = ParseServiceVariable(args, "os-delete");
+  args.ExpectEnd();
+  return command;
+}
+
 ScenarioCommand ParseFail(ScenarioArguments& args) {
   FailCommand command;
   std::string_view operation = args.Take("'get' or 'set'");
@@ -61,13 +86,15 @@ ScenarioCommand ParseFail(ScenarioArguments& args) {
 
 ScenarioCommand ParseProtocol(ScenarioArguments& args) {
   ProtocolCommand command;
-  std::string_view which = args.Take("'dispatcher' or 'variable'");
+  std::string_view which = args.Take("'dispatcher', 'variable' or 'varcheck'");
   if (which == "dispatcher") {
     command.which = ProtocolCommand::Which::kDispatcher;
   } else if (which == "variable") {
     command.which = ProtocolCommand::Which::kVariable;
+  } else if (which == "varcheck") {
+    command.which = ProtocolCommand::Which::kVarCheck;
   } else {
-    throw InputError("'protocol' expects 'dispatcher' or 'variable', not '" + std::string(which) + "'");
+    throw InputError("'protocol' expects 'dispatcher', 'variable' or 'varcheck', not '" + std::string(which) + "'");
   }
   std::string_view state = args.Take("'present' or 'missing'");
   if (state != "present" && state != kMissing) {
@@ -190,13 +217,25 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "as another platform component would. Attributes 0 and the append bit (0x40) are refused: upstream's "
        "variable store never holds them.",
        "", &ParseRecord},
+      {"os-write", "os-write record|status HEX [attrs=N]",
+       "SetVariable of \"OrvaneTessaloranFpConfig\" or \"OrvaneSecurityStatus\" (default attributes 0x7) "
+       "through the runtime services, as the operating system writes it after exit-boot-services (efivarfs), or "
+       "a UEFI application (the shell) before: an untrusted writer, with every rule of the variable service in "
+       "force, upstream's statuses among them. A variable the driver or the platform made read-only answers "
+       "EFI_WRITE_PROTECTED; at OS runtime a new variable must be non-volatile with runtime access "
+       "(EFI_INVALID_PARAMETER otherwise), and one without runtime access is write-protected.",
+       "os-write record|status HEX attrs=0xAAAAAAAA -> STATUS", &ParseOsWrite},
+      {"os-delete", "os-delete record|status",
+       "Delete the variable as os-write writes, with attributes 0 and no data (what efivarfs does on unlink).",
+       "os-delete record|status -> STATUS", &ParseOsDelete},
       {"fail", "fail get|set [N] [after M]",
        "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
        "with EFI_DEVICE_ERROR. A new plan replaces the old one.",
        "", &ParseFail},
-      {"protocol", "protocol dispatcher|variable present|missing",
-       "Whether the next boots offer the SMI function dispatcher or the SMM variable service (both present by "
-       "default).",
+      {"protocol", "protocol dispatcher|variable|varcheck present|missing",
+       "Whether the next boots offer the SMI function dispatcher, the SMM variable service, or the SMM variable "
+       "check protocol that upstream's variable driver produces beside it (all present by default). Without "
+       "varcheck the driver starts and serves as before, but cannot protect the record.",
        "", &ParseProtocol},
       {"boot", "boot [ignore-depex]",
        "Platform reset (only the non-volatile variables survive, and the variable service is back in its "

@@ -34,10 +34,16 @@ void ScenarioRunner::operator()(const FailCommand& command) {
 }
 
 void ScenarioRunner::operator()(const ProtocolCommand& command) {
-  if (command.which == ProtocolCommand::Which::kDispatcher) {
-    platform_.SetDispatcherPresent(command.present);
-  } else {
-    platform_.SetVariableServicePresent(command.present);
+  switch (command.which) {
+    case ProtocolCommand::Which::kDispatcher:
+      platform_.SetDispatcherPresent(command.present);
+      break;
+    case ProtocolCommand::Which::kVariable:
+      platform_.SetVariableServicePresent(command.present);
+      break;
+    case ProtocolCommand::Which::kVarCheck:
+      platform_.SetVarCheckPresent(command.present);
+      break;
   }
 }
 
@@ -80,6 +86,11 @@ void ScenarioRunner::operator()(const ExitBootServicesCommand&) { platform_.Exit
 
 void ScenarioRunner::operator()(const ShowTrafficCommand&) {
   out_ << TrafficLine(platform_.Store().Traffic(), platform_.Store().FlashWrites()) << '\n';
+}
+
+void ScenarioRunner::operator()(const OsSetVariableCommand& command) {
+  EFI_STATUS status = platform_.RuntimeSetVariable(command.which, command.bytes, command.attributes);
+  out_ << OsSetVariableLine(command.which, command.bytes, command.attributes, status) << '\n';
 }
 
 void ScenarioRunner::operator()(const ShowVarsCommand&) {

@@ -50,6 +50,7 @@ class ScenarioRunner {
   void operator()(const ShowTrafficCommand& command);
   void operator()(const ToolCommand& command);
   void operator()(const ShowVarsCommand& command);
+  void operator()(const OsSetVariableCommand& command);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
