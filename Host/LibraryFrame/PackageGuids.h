@@ -39,6 +39,14 @@
   }
 
 ///
+/// FILE_GUID of SecurityStatusLock.inf.
+///
+#define SECURITY_STATUS_LOCK_FILE_GUID \
+  { \
+    0xcdba95a3, 0xe40f, 0x42a6, { 0xb7, 0x77, 0x48, 0xe3, 0xfc, 0x8c, 0x26, 0x04 } \
+  }
+
+///
 /// FILE_GUID of SmiFunctionDispatcher.inf.
 ///
 #define SMI_FUNCTION_DISPATCHER_FILE_GUID \

@@ -38,6 +38,15 @@ ModuleFile DispatcherModule() {
   return module;
 }
 
+ModuleFile SecurityStatusLockModule() {
+  ModuleFile module;
+  module.image = TESSALORAN_STATUS_LOCK_IMAGE;
+  module.inf = TESSALORAN_STATUS_LOCK_INF;
+  // SmmServicesTableLib's [Depex].
+  module.libraryDepex = {"gEfiSmmBase2ProtocolGuid"};
+  return module;
+}
+
 CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result) {
   CpuRegisters registers;
   registers.rax = SimulatedPlatform::kSmiFunctionSwSmiValue;
@@ -67,6 +76,14 @@ SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image)
         driver.image = image;
         return driver;
       }()) {}
+
+void SimulatedPlatform::SetSecurityStatusLockPresent(bool present) {
+  if (!statusLockIndex_) {
+    if (!present) return;
+    statusLockIndex_ = core_.AddModule(SecurityStatusLockModule());
+  }
+  core_.Module(*statusLockIndex_).present = present;
+}
 
 void SimulatedPlatform::SetCpuCount(size_t cpuCount) {
   cpus_.SetCpuCount(cpuCount);

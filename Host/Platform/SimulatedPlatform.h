@@ -65,6 +65,10 @@ ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
 // ($TESSALORAN_DISPATCHER_IMAGE, when set, replaces its image).
 ModuleFile DispatcherModule();
 
+// The platform's security status lock module, as the package's reference
+// platform setup adds it.
+ModuleFile SecurityStatusLockModule();
+
 // Which SMI function dispatcher a boot offers the driver: the package's
 // module (the default), or the host's fake, for tests that need what a real
 // dispatcher cannot show (every Register call, forced refusals). With the
@@ -174,6 +178,11 @@ class SimulatedPlatform {
   // beside it, as upstream's does (the default); a platform with another
   // variable driver may offer none.
   void SetVarCheckPresent(bool present) { varCheckPresent_ = present; }
+  // Whether the firmware volume holds the platform's security status lock
+  // module (SecurityStatusLockModule), which makes an existing
+  // "OrvaneSecurityStatus" read-only outside SMM; absent by default. Its
+  // status read counts in the boot's traffic.
+  void SetSecurityStatusLockPresent(bool present);
 
   // Platform options, in force from the next boot: the dispatcher that
   // loads, whether the board has a software SMI dispatcher
@@ -245,6 +254,7 @@ class SimulatedPlatform {
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
   bool varCheckPresent_ = true;
+  std::optional<size_t> statusLockIndex_;
   bool swDispatchPresent_ = false;
   DispatcherKind dispatcherKind_ = DispatcherKind::kModule;
   size_t callingCpu_ = SmmCpuService::kBsp;

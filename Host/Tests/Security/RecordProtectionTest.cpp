@@ -142,5 +142,27 @@ TEST(RecordProtection, WithoutTheVarCheckProtocolTheDriverServesUnprotected) {
   EXPECT_EQ(platform.Smi(0x87, kAttackerKey).result, 0u);
 }
 
+// The platform's status lock module makes an existing status read-only
+// outside SMM with the same mechanism; a board without one can be
+// provisioned once.
+TEST(RecordProtection, ThePlatformsStatusLockRefusesTheOs) {
+  SimulatedPlatform platform;
+  platform.SetSecurityStatusLockPresent(true);
+  platform.SetRecord(kUnlockedRecord);
+  EXPECT_EQ(Status{platform.Boot().status}, Status{EFI_UNSUPPORTED});
+  platform.ExitBootServices();
+  EXPECT_EQ(Status{platform.RuntimeSetVariable(Which::kSecurityStatus, std::vector<uint8_t>{0x01})},
+            Status{EFI_SUCCESS});
+
+  ASSERT_EQ(Status{platform.Boot().status}, Status{EFI_SUCCESS});
+  platform.ExitBootServices();
+  EXPECT_EQ(Status{platform.RuntimeSetVariable(Which::kSecurityStatus, std::vector<uint8_t>{0x00})},
+            Status{EFI_WRITE_PROTECTED});
+  EXPECT_EQ(Status{platform.RuntimeSetVariable(Which::kSecurityStatus, std::nullopt)}, Status{EFI_WRITE_PROTECTED});
+  EXPECT_EQ(platform.Store().Find(kSecurityStatusVariableName, kSecurityStatusVariableGuid)->data,
+            std::vector<uint8_t>{0x01});
+  EXPECT_EQ(platform.Store().Checks().Properties().size(), 2u);
+}
+
 }  // namespace
 }  // namespace tessaloran

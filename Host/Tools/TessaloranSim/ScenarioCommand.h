@@ -79,6 +79,11 @@ struct SwDispatchCommand {
   bool present = false;
 };
 
+// statuslock on|off
+struct StatusLockCommand {
+  bool present = false;
+};
+
 // show record
 struct ShowRecordCommand {};
 
@@ -106,6 +111,7 @@ struct OsSetVariableCommand {
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, OsSetVariableCommand>;
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, OsSetVariableCommand,
+                 StatusLockCommand>;
 
 }  // namespace tessaloran::sim

@@ -180,6 +180,14 @@ ScenarioCommand ParseSwDispatch(ScenarioArguments& args) {
   throw InputError("'swdispatch' expects 'on' or 'off', not '" + std::string(setting) + "'");
 }
 
+ScenarioCommand ParseStatusLock(ScenarioArguments& args) {
+  std::string_view setting = args.Take("'on' or 'off'");
+  args.ExpectEnd();
+  if (setting == "on") return StatusLockCommand{true};
+  if (setting == "off") return StatusLockCommand{false};
+  throw InputError("'statuslock' expects 'on' or 'off', not '" + std::string(setting) + "'");
+}
+
 ScenarioCommand ParseShow(ScenarioArguments& args) {
   std::string_view what = args.Take("'record', 'state', 'traffic' or 'vars'");
   args.ExpectEnd();
@@ -279,6 +287,12 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
        "or has none, as OVMF (off, the default).",
        "", &ParseSwDispatch},
+      {"statuslock", "statuslock on|off",
+       "From the next boot, the firmware volume holds the platform's SecurityStatusLock module (on), as the "
+       "package's reference platform setup adds it, or does not (off, the default). The module makes an "
+       "existing \"OrvaneSecurityStatus\" read-only outside SMM; its read of the status counts in the boot "
+       "line's get=G.",
+       "", &ParseStatusLock},
       {"show", "show record\nshow state\nshow traffic\nshow vars",
        "Print the record variable, the driver's service state, the variable calls since the run began, or every "
        "variable of the store. Traffic counts G SmmGetVariable and S SmmSetVariable calls, and F writes that "

@@ -78,6 +78,10 @@ void ScenarioRunner::operator()(const SwDispatchCommand& command) {
   platform_.SetSoftwareSmiDispatchPresent(command.present);
 }
 
+void ScenarioRunner::operator()(const StatusLockCommand& command) {
+  platform_.SetSecurityStatusLockPresent(command.present);
+}
+
 void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(platform_.Record()) << '\n'; }
 
 void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }

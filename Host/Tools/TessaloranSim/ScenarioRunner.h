@@ -51,6 +51,7 @@ class ScenarioRunner {
   void operator()(const ToolCommand& command);
   void operator()(const ShowVarsCommand& command);
   void operator()(const OsSetVariableCommand& command);
+  void operator()(const StatusLockCommand& command);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
