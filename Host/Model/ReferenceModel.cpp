@@ -267,9 +267,8 @@ Outcome Step(const World& before, const Call& call) {
                  [&](const ExitBootServicesCall&) { run.Now().store.atRuntime = true; },
                  [&](const OsWriteCall& write) {
                    WhichVariable which = write.record ? WhichVariable::kRecord : WhichVariable::kSecurityStatus;
-                   WriteAnswer answer =
-                       WriteVariable(run.Now().store, which, write.bytes ? write.attributes : 0,
-                                     write.bytes.value_or(std::vector<uint8_t>{}), Writer::kUntrusted);
+                   WriteAnswer answer = WriteVariable(run.Now().store, which, write.bytes ? write.attributes : 0,
+                                                      write.bytes.value_or(std::vector<uint8_t>{}), Writer::kUntrusted);
                    run.Now().store = answer.store;
                    run.Out().status = answer.status;
                    if (answer.flashWritten) ++run.Out().flashWrites;

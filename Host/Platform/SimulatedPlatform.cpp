@@ -304,13 +304,14 @@ void SimulatedPlatform::LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 
   store_.PutUnchecked(kFpConfigVariableName, kFpConfigVariableGuid, attributes, std::move(bytes));
 }
 
-EFI_STATUS SimulatedPlatform::RuntimeSetVariable(ServiceVariable which, const std::optional<std::vector<uint8_t>>& bytes,
-                                                 UINT32 attributes) {
+EFI_STATUS SimulatedPlatform::RuntimeSetVariable(ServiceVariable which,
+                                                 const std::optional<std::vector<uint8_t>>& bytes, UINT32 attributes) {
   std::u16string_view view = which == ServiceVariable::kRecord ? kFpConfigVariableName : kSecurityStatusVariableName;
   std::u16string name(view);
   const EFI_GUID& guid = which == ServiceVariable::kRecord ? kFpConfigVariableGuid : kSecurityStatusVariableGuid;
-  if (!bytes) return store_.SetVariable(reinterpret_cast<const CHAR16*>(name.c_str()), &guid, 0, 0, nullptr,
-                                        RequestSource::kUntrusted);
+  if (!bytes)
+    return store_.SetVariable(reinterpret_cast<const CHAR16*>(name.c_str()), &guid, 0, 0, nullptr,
+                              RequestSource::kUntrusted);
   return store_.SetVariable(reinterpret_cast<const CHAR16*>(name.c_str()), &guid, attributes, bytes->size(),
                             bytes->empty() ? nullptr : bytes->data(), RequestSource::kUntrusted);
 }

@@ -177,8 +177,7 @@ EFI_STATUS VariableStore::SetVariable(const CHAR16* name, const EFI_GUID* guid, 
     SetVariableCheck check = [&](UINT32 checked, const std::vector<uint8_t>& payload) {
       return varCheck_.Check(variable, checked, payload, source);
     };
-    SetDecision decision =
-        DecideSetVariable(variable.name, attributes, write.data, existing, phase_, settings_, check);
+    SetDecision decision = DecideSetVariable(variable.name, attributes, write.data, existing, phase_, settings_, check);
     write.status = Apply(variable, decision, write);
   }
   Settle(setFaults_, write.status);
@@ -222,8 +221,8 @@ EFI_STATUS EFIAPI VariableStore::SetVariableThunk(CHAR16* name, EFI_GUID* guid, 
   return gActiveStore->SetVariable(name, guid, attributes, size, data, RequestSource::kTrusted);
 }
 
-EFI_STATUS EFIAPI VariableStore::UntrustedSetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes,
-                                                           UINTN size, VOID* data) {
+EFI_STATUS EFIAPI VariableStore::UntrustedSetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
+                                                           VOID* data) {
   return gActiveStore->SetVariable(name, guid, attributes, size, data, RequestSource::kUntrusted);
 }
 

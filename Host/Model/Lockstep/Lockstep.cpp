@@ -113,10 +113,10 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                  },
                  [&](const model::ExitBootServicesCall&) { platform.ExitBootServices(); },
                  [&](const model::OsWriteCall& write) {
-                   EFI_STATUS status = platform.RuntimeSetVariable(
-                       write.record ? SimulatedPlatform::ServiceVariable::kRecord
-                                    : SimulatedPlatform::ServiceVariable::kSecurityStatus,
-                       write.bytes, write.attributes);
+                   EFI_STATUS status =
+                       platform.RuntimeSetVariable(write.record ? SimulatedPlatform::ServiceVariable::kRecord
+                                                                : SimulatedPlatform::ServiceVariable::kSecurityStatus,
+                                                   write.bytes, write.attributes);
                    CompareOsWrite(status, expected, findings);
                  },
              },

@@ -32,8 +32,9 @@ std::string BootMismatch(const BootCall& boot, const std::vector<sim::ScenarioCo
       }
     } else if (const auto* protocol = std::get_if<sim::ProtocolCommand>(&command)) {
       using Which = sim::ProtocolCommand::Which;
-      (protocol->which == Which::kDispatcher ? dispatcher : protocol->which == Which::kVariable ? variable : varCheck) =
-          protocol->present;
+      (protocol->which == Which::kDispatcher ? dispatcher
+       : protocol->which == Which::kVariable ? variable
+                                             : varCheck) = protocol->present;
     } else {
       return "neither a boot nor a protocol line";
     }

@@ -95,14 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
                   EFI_SUCCESS, kNew},
         WriteCase{"UntrustedRewriteIsWriteProtected", true, Phase::kAfterEndOfDxe, kUntrusted, kNvBsRt, kNew,
                   EFI_WRITE_PROTECTED, kOld},
-        WriteCase{"UntrustedDeleteIsWriteProtected", true, Phase::kAfterEndOfDxe, kUntrusted, 0, {},
-                  EFI_WRITE_PROTECTED, kOld},
+        WriteCase{"UntrustedDeleteIsWriteProtected",
+                  true,
+                  Phase::kAfterEndOfDxe,
+                  kUntrusted,
+                  0,
+                  {},
+                  EFI_WRITE_PROTECTED,
+                  kOld},
         WriteCase{"UntrustedCreateIsWriteProtected", false, Phase::kAfterEndOfDxe, kUntrusted, kNvBsRt, kNew,
                   EFI_WRITE_PROTECTED, std::nullopt},
         WriteCase{"UntrustedRewriteOfTheSameDataIsWriteProtected", true, Phase::kAfterEndOfDxe, kUntrusted, kNvBsRt,
                   kOld, EFI_WRITE_PROTECTED, kOld},
-        WriteCase{"OsRewriteIsWriteProtected", true, Phase::kOsRuntime, kUntrusted, kNvBsRt, kNew,
-                  EFI_WRITE_PROTECTED, kOld},
+        WriteCase{"OsRewriteIsWriteProtected", true, Phase::kOsRuntime, kUntrusted, kNvBsRt, kNew, EFI_WRITE_PROTECTED,
+                  kOld},
         WriteCase{"OsDeleteIsWriteProtected", true, Phase::kOsRuntime, kUntrusted, 0, {}, EFI_WRITE_PROTECTED, kOld},
         // VarCheckLib runs before the variable's own attributes are looked
         // at: the property answers first.
@@ -140,9 +146,9 @@ TEST(VarCheckLib, PropertiesAreRegisteredOnlyBeforeEndOfDxeAndForgottenAtReset) 
   EXPECT_EQ(bench.SetProperty(ReadOnly()), EFI_SUCCESS);
 
   VAR_CHECK_VARIABLE_PROPERTY read{};
-  EXPECT_EQ(bench.store.VarCheckProtocol()->SmmVariablePropertyGet(Name(bench.name), const_cast<EFI_GUID*>(&kVendor),
-                                                                   &read),
-            EFI_SUCCESS);
+  EXPECT_EQ(
+      bench.store.VarCheckProtocol()->SmmVariablePropertyGet(Name(bench.name), const_cast<EFI_GUID*>(&kVendor), &read),
+      EFI_SUCCESS);
   EXPECT_EQ(read.Property, VAR_CHECK_VARIABLE_PROPERTY_READ_ONLY);
 
   bench.store.EndOfDxe();

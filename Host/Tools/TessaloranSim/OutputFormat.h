@@ -31,8 +31,8 @@ std::string RecordLine(const std::optional<Variable>& record);
 
 // os-write record|status HEX attrs=0xAAAAAAAA -> STATUS
 // os-delete record|status -> STATUS
-std::string OsSetVariableLine(SimulatedPlatform::ServiceVariable which, const std::optional<std::vector<uint8_t>>& bytes,
-                              UINT32 attributes, EFI_STATUS status);
+std::string OsSetVariableLine(SimulatedPlatform::ServiceVariable which,
+                              const std::optional<std::vector<uint8_t>>& bytes, UINT32 attributes, EFI_STATUS status);
 
 // state enabled=E lock=L secondary=S key=0xKKKKKKKK
 std::string StateLine(const ServiceState& state);

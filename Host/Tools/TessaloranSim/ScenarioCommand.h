@@ -108,10 +108,9 @@ struct OsSetVariableCommand {
   UINT32 attributes = kDefaultVariableAttributes;
 };
 
-using ScenarioCommand =
-    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
-                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, OsSetVariableCommand,
-                 StatusLockCommand>;
+using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
+                                     SmiCommand, ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand,
+                                     ShowTrafficCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand,
+                                     ToolCommand, ShowVarsCommand, OsSetVariableCommand, StatusLockCommand>;
 
 }  // namespace tessaloran::sim
