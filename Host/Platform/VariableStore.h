@@ -12,7 +12,10 @@
 // set as on success; SetVariable's checks in upstream's order (reserved
 // bits, runtime without boot-service access, non-volatile alone, the
 // authenticated-write bits, hardware error records, PcdMaxVariableSize with
-// the authenticated header, attributes other than the stored variable's),
+// the authenticated header, VarCheckLib's properties and handlers once End
+// of DXE has passed, attributes other than the stored variable's), with
+// upstream's request source: writers through EFI_SMM_VARIABLE_PROTOCOL are
+// trusted, writers through the runtime services (RuntimeServices()) are not;
 // deletion by no data or no access, the append bit (appends, never stored),
 // a rewrite of the same data answered without a flash write; after
 // ExitBootServices, variables without runtime access hidden from

@@ -222,8 +222,9 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        &ParseStatus},
       {"record", "record HEX [attrs=N]\nrecord missing",
        "Set \"OrvaneTessaloranFpConfig\" (default attributes 0x7), or delete it; allowed while the driver runs, "
-       "as another platform component would. Attributes 0 and the append bit (0x40) are refused: upstream's "
-       "variable store never holds them.",
+       "as another platform component would, one that the record's protection does not hold back (the "
+       "operating system's writes are os-write's). Attributes 0 and the append bit (0x40) are refused: "
+       "upstream's variable store never holds them.",
        "", &ParseRecord},
       {"os-write", "os-write record|status HEX [attrs=N]",
        "SetVariable of \"OrvaneTessaloranFpConfig\" or \"OrvaneSecurityStatus\" (default attributes 0x7) "
