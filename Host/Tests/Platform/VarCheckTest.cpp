@@ -67,6 +67,9 @@ struct WriteCase {
   std::optional<std::vector<uint8_t>> after;  // the variable afterwards; nullopt: gone
 };
 
+// By name: the default printer would dump the bytes, padding included.
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.behaviour; }
+
 class ReadOnlyProperty : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(ReadOnlyProperty, AnswersAsUpstream) {
