@@ -96,7 +96,9 @@ Status UpdateExisting(std::optional<StoredVariable>& variable, uint32_t attribut
   bool volatileVariable = !Has(variable->attributes, kNonVolatile);
   if (atRuntime && volatileVariable) return kWriteProtected;
   if ((payload == 0 && !append) || NoAccess(attributes)) {
-    flashWritten = !volatileVariable;
+    // A variable of no attributes only a damaged flash part holds: its
+    // deletion writes the flash.
+    flashWritten = !volatileVariable || variable->attributes == 0;
     variable.reset();
     return kSuccess;
   }

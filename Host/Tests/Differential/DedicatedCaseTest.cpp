@@ -202,6 +202,20 @@ TEST(DedicatedCases, OsWritesOfEveryAttributeValueOnProtectedAndOpenBoards) {
   }
 }
 
+// The OS deleting or rewriting a record that only a damaged store holds (no
+// attributes, or no data), on a board where the driver did not start and so
+// protects nothing.
+TEST(DedicatedCases, OsWritesOfARecordOnlyADamagedStoreHolds) {
+  lockstep::LockstepBench bench;
+  for (const PutRecordCall& damaged : {PutRecordCall{std::vector<uint8_t>{0xE6, 0xE6, 0xE6}, 0},
+                                       PutRecordCall{std::vector<uint8_t>{}, model::kUsualAttributes}}) {
+    for (const Call& write : {Call{OsWriteCall{true, std::nullopt, 0}}, Call{OsWriteCall{true, Record(1, 1, 0)}}}) {
+      EXPECT_TRUE(AgreesInBothPhases(bench, {PutStatusCall{std::nullopt}, damaged, BootCall{}, write}));
+      EXPECT_TRUE(AgreesInBothPhases(bench, {Enabled(), damaged, BootCall{}, write}));
+    }
+  }
+}
+
 // Each plan of failures, armed just before a call of each function, in each
 // lock and flag state the record can start in.
 TEST(DedicatedCases, StoreFailuresAtEveryPointOfEveryFunction) {
