@@ -117,11 +117,11 @@ model::Call SequenceGenerator::OsWrite() {
 
 model::Call SequenceGenerator::Disturbance() {
   unsigned pick = Below(100);
-  if (pick < 27) return model::PutRecordCall{RecordBytes(), Attributes()};
-  if (pick < 33) return model::PutRecordCall{std::nullopt, model::kUsualAttributes};
-  if (pick < 45) return model::PutStatusCall{Chance(85) ? std::optional(SecurityStatusBytes()) : std::nullopt};
-  if (pick < 64) return FaultPlan();
-  if (pick < 72) return model::ExitBootServicesCall{};
+  if (pick < 30) return model::PutRecordCall{RecordBytes(), Attributes()};
+  if (pick < 37) return model::PutRecordCall{std::nullopt, model::kUsualAttributes};
+  if (pick < 50) return model::PutStatusCall{Chance(85) ? std::optional(SecurityStatusBytes()) : std::nullopt};
+  if (pick < 66) return FaultPlan();
+  if (pick < 74) return model::ExitBootServicesCall{};
   if (pick < 84) return OsWrite();
   return Boot();
 }

@@ -29,17 +29,43 @@ extern "C" {
 }
 
 //
-// The protocols take a non-constant CHAR16 name, and a C++ wide literal is
-// neither CHAR16 nor writable: the name is a module array.
+// The name as a CHAR16 array, proven against the header's literal. The
+// protocols' prototypes take a non-constant name but never write it (the
+// name is IN), so the calls cast the CONST away.
 //
-STATIC CHAR16  mSecurityStatusName[] = {
+constexpr CHAR16  mSecurityStatusName[] = {
   'O', 'r', 'v', 'a', 'n', 'e', 'S', 'e', 'c', 'u', 'r', 'i', 't', 'y', 'S', 't', 'a', 't', 'u', 's', 0
 };
 
-static_assert (
-  sizeof (mSecurityStatusName) / sizeof (CHAR16) == sizeof (SECURITY_STATUS_VARIABLE_NAME) / sizeof (SECURITY_STATUS_VARIABLE_NAME[0]),
-  "name length"
-  );
+/**
+  Tells whether the name array holds exactly the characters of the package
+  header's name literal, the terminating NUL included.
+
+  @retval TRUE   Both hold the same characters.
+  @retval FALSE  They differ in length or in a character.
+**/
+STATIC
+constexpr BOOLEAN
+SecurityStatusNameMatches (
+  VOID
+  )
+{
+  UINTN  Index = 0;
+
+  if (ARRAY_SIZE (mSecurityStatusName) != ARRAY_SIZE (SECURITY_STATUS_VARIABLE_NAME)) {
+    return FALSE;
+  }
+
+  for ( ; Index < ARRAY_SIZE (mSecurityStatusName); Index++) {
+    if (mSecurityStatusName[Index] != (CHAR16)SECURITY_STATUS_VARIABLE_NAME[Index]) {
+      return FALSE;
+    }
+  }
+
+  return TRUE;
+}
+
+static_assert (SecurityStatusNameMatches (), "mSecurityStatusName spells SECURITY_STATUS_VARIABLE_NAME");
 
 /**
   Entry point: makes the security status read-only outside SMM when it
@@ -84,12 +110,12 @@ SecurityStatusLockEntryPoint (
   // A read of no bytes finds the variable without copying any of it.
   //
   DataSize = 0;
-  Status   = SmmVariable->SmmGetVariable (mSecurityStatusName, &gSecurityStatusVariableGuid, NULL, &DataSize, NULL);
+  Status   = SmmVariable->SmmGetVariable ((CHAR16 *)mSecurityStatusName, &gSecurityStatusVariableGuid, NULL, &DataSize, NULL);
   if (Status != EFI_BUFFER_TOO_SMALL) {
     return EFI_SUCCESS;
   }
 
-  Status = VarCheck->SmmVariablePropertyGet (mSecurityStatusName, &gSecurityStatusVariableGuid, &Property);
+  Status = VarCheck->SmmVariablePropertyGet ((CHAR16 *)mSecurityStatusName, &gSecurityStatusVariableGuid, &Property);
   if (EFI_ERROR (Status)) {
     Property.Revision   = VAR_CHECK_VARIABLE_PROPERTY_REVISION;
     Property.Property   = 0;
@@ -99,5 +125,5 @@ SecurityStatusLockEntryPoint (
   }
 
   Property.Property |= VAR_CHECK_VARIABLE_PROPERTY_READ_ONLY;
-  return VarCheck->SmmVariablePropertySet (mSecurityStatusName, &gSecurityStatusVariableGuid, &Property);
+  return VarCheck->SmmVariablePropertySet ((CHAR16 *)mSecurityStatusName, &gSecurityStatusVariableGuid, &Property);
 }

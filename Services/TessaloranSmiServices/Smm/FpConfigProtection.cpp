@@ -28,16 +28,22 @@
 #include "TessaloranSmiServices.h"
 
 //
-// The protocol takes a non-constant CHAR16 name, and a C++ wide literal is
-// neither CHAR16 nor writable: the name is a module array.
+// The name as a CHAR16 array, proven against the header's literal. The
+// protocol's prototype takes a non-constant name but never writes it (the
+// name is IN), so the calls cast the CONST away.
 //
-STATIC CHAR16  mProtectedRecordName[] = {
+constexpr CHAR16  mProtectedRecordName[] = {
   'O', 'r', 'v', 'a', 'n', 'e', 'T', 'e', 's', 's', 'a', 'l', 'o', 'r', 'a', 'n', 'F', 'p', 'C', 'o', 'n', 'f', 'i', 'g', 0
 };
 
 static_assert (
-  sizeof (mProtectedRecordName) / sizeof (CHAR16) == sizeof (FP_CONFIG_VARIABLE_NAME) / sizeof (FP_CONFIG_VARIABLE_NAME[0]),
-  "name length"
+  VariableNameMatches (
+    mProtectedRecordName,
+    ARRAY_SIZE (mProtectedRecordName),
+    FP_CONFIG_VARIABLE_NAME,
+    ARRAY_SIZE (FP_CONFIG_VARIABLE_NAME)
+    ),
+  "mProtectedRecordName spells FP_CONFIG_VARIABLE_NAME"
   );
 
 /**
@@ -74,7 +80,7 @@ ProtectFpConfigRecord (
     return Status;
   }
 
-  Status = VarCheck->SmmVariablePropertyGet (mProtectedRecordName, &gFpConfigVariableGuid, &Property);
+  Status = VarCheck->SmmVariablePropertyGet ((CHAR16 *)mProtectedRecordName, &gFpConfigVariableGuid, &Property);
   if (EFI_ERROR (Status)) {
     ZeroMem (&Property, sizeof (Property));
     Property.Revision = VAR_CHECK_VARIABLE_PROPERTY_REVISION;
@@ -82,5 +88,5 @@ ProtectFpConfigRecord (
   }
 
   Property.Property |= VAR_CHECK_VARIABLE_PROPERTY_READ_ONLY;
-  return VarCheck->SmmVariablePropertySet (mProtectedRecordName, &gFpConfigVariableGuid, &Property);
+  return VarCheck->SmmVariablePropertySet ((CHAR16 *)mProtectedRecordName, &gFpConfigVariableGuid, &Property);
 }
