@@ -108,9 +108,24 @@ struct OsSetVariableCommand {
   UINT32 attributes = kDefaultVariableAttributes;
 };
 
+// forge CPU FN [ARG] [RESULT]: the registers of a call, loaded without a
+// write to the APM control port
+struct ForgeCommand {
+  size_t cpu = 0;
+  UINTN function = 0;
+  UINT32 argument = 0;
+  UINT32 result = 0;
+};
+
+// smi-from tco|periodic|swsmi-timer|ipi
+struct SmiFromCommand {
+  SmiSource source = SmiSource::kTcoTimeout;
+};
+
 using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
                                      SmiCommand, ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand,
                                      ShowTrafficCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand,
-                                     ToolCommand, ShowVarsCommand, OsSetVariableCommand, StatusLockCommand>;
+                                     ToolCommand, ShowVarsCommand, OsSetVariableCommand, StatusLockCommand,
+                                     ForgeCommand, SmiFromCommand>;
 
 }  // namespace tessaloran::sim

@@ -44,6 +44,8 @@ class ScenarioRunner {
   void operator()(const ShowStateCommand& command);
   void operator()(const CommCommand& command);
   void operator()(const CpusCommand& command);
+  void operator()(const ForgeCommand& command);
+  void operator()(const SmiFromCommand& command);
   void operator()(const CallingCpuCommand& command);
   void operator()(const SwDispatchCommand& command);
   void operator()(const ExitBootServicesCommand& command);
