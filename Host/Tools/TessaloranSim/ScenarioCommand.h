@@ -122,10 +122,10 @@ struct SmiFromCommand {
   SmiSource source = SmiSource::kTcoTimeout;
 };
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
-                                     SmiCommand, ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand,
-                                     ShowTrafficCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand,
-                                     ToolCommand, ShowVarsCommand, OsSetVariableCommand, StatusLockCommand,
-                                     ForgeCommand, SmiFromCommand>;
+using ScenarioCommand =
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, OsSetVariableCommand,
+                 StatusLockCommand, ForgeCommand, SmiFromCommand>;
 
 }  // namespace tessaloran::sim
