@@ -6,6 +6,7 @@
 #include "HexText.h"
 #include "InputError.h"
 #include "LineText.h"
+#include "OsCommands.h"
 
 namespace tessaloran::sim {
 namespace {
@@ -347,6 +348,8 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "                             without bit 63: 0xE for EFI_NOT_FOUND)\n"
        "LINE...                     (what the application printed, unchanged)",
        &ParseTool},
+      {"raise", kRaiseUsage, kRaiseSummary, kRaisePrints, &ParseRaise},
+      {"os", kOsUsage, kOsSummary, kOsPrints, &ParseOs},
   };
   return table;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ScenarioCommand.h"
+#include "SimulatedLinux.h"
 #include "SimulatedPlatform.h"
 #include "UefiShell.h"
 
@@ -54,11 +55,14 @@ class ScenarioRunner {
   void operator()(const ShowVarsCommand& command);
   void operator()(const OsSetVariableCommand& command);
   void operator()(const StatusLockCommand& command);
+  void operator()(const RaiseCommand& command);  // OsCommands.cpp
+  void operator()(const OsCommand& command);     // OsCommands.cpp
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
   Echo echo_;
-  std::unique_ptr<UefiShell> shell_;  // started by the first tool command
+  std::unique_ptr<UefiShell> shell_;            // started by the first tool command
+  std::unique_ptr<os_sim::SimulatedLinux> os_;  // started by the first os command
 };
 
 }  // namespace tessaloran::sim
