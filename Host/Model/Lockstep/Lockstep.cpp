@@ -43,6 +43,7 @@ void LockstepBench::StartFresh() {
   platform.Reset();
   platform.SetDispatcherPresent(true);
   platform.SetVariableServicePresent(true);
+  platform.SetVarCheckPresent(true);
   poolAllocationsAtLoad_.reset();
 }
 
@@ -76,6 +77,7 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                  [&](const model::BootCall& boot) {
                    platform.SetDispatcherPresent(boot.dispatcherPresent);
                    platform.SetVariableServicePresent(boot.variableServicePresent);
+                   platform.SetVarCheckPresent(boot.varCheckPresent);
                    variablesBefore = SurvivingReset(std::move(variablesBefore));
                    BootReport report = platform.Boot(boot.depexIgnored ? SimulatedPlatform::DriverDepex::kIgnored
                                                                        : SimulatedPlatform::DriverDepex::kHonoured);
@@ -111,6 +113,13 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                    platform.Store().FailNext(AsPlatform(plan.operation), plan.count, plan.after);
                  },
                  [&](const model::ExitBootServicesCall&) { platform.ExitBootServices(); },
+                 [&](const model::OsWriteCall& write) {
+                   EFI_STATUS status =
+                       platform.RuntimeSetVariable(write.record ? SimulatedPlatform::ServiceVariable::kRecord
+                                                                : SimulatedPlatform::ServiceVariable::kSecurityStatus,
+                                                   write.bytes, write.attributes);
+                   CompareOsWrite(status, expected, findings);
+                 },
              },
              call);
   CompareFlashWrites(platform.Store().FlashWrites() - flashWritesBefore, expected, findings);
