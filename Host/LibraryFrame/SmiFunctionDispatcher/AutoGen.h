@@ -27,6 +27,7 @@ extern EFI_GUID  gSmiFunctionDispatchProtocolGuid;
 extern EFI_GUID  gEfiSmmCpuProtocolGuid;
 extern EFI_GUID  gEfiSmmSwDispatch2ProtocolGuid;
 extern EFI_GUID  gEfiSmmBase2ProtocolGuid;
+extern EFI_GUID  gEfiMmBaseProtocolGuid;
 extern EFI_GUID  gEfiSmmAccess2ProtocolGuid;
 
 //

@@ -79,6 +79,11 @@ struct SwDispatchCommand {
   bool present = false;
 };
 
+// mm traditional|standalone
+struct MmCoreCommand {
+  MmCoreKind kind = MmCoreKind::kTraditional;
+};
+
 // show record
 struct ShowRecordCommand {};
 
@@ -99,6 +104,6 @@ struct ShowVarsCommand {};
 using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand>;
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, MmCoreCommand>;
 
 }  // namespace tessaloran::sim

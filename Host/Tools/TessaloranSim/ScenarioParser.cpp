@@ -153,6 +153,14 @@ ScenarioCommand ParseSwDispatch(ScenarioArguments& args) {
   throw InputError("'swdispatch' expects 'on' or 'off', not '" + std::string(setting) + "'");
 }
 
+ScenarioCommand ParseMmCore(ScenarioArguments& args) {
+  std::string_view core = args.Take("'traditional' or 'standalone'");
+  args.ExpectEnd();
+  if (core == "traditional") return MmCoreCommand{MmCoreKind::kTraditional};
+  if (core == "standalone") return MmCoreCommand{MmCoreKind::kStandalone};
+  throw InputError("'mm' expects 'traditional' or 'standalone', not '" + std::string(core) + "'");
+}
+
 ScenarioCommand ParseShow(ScenarioArguments& args) {
   std::string_view what = args.Take("'record', 'state', 'traffic' or 'vars'");
   args.ExpectEnd();
@@ -240,6 +248,14 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
        "or has none, as OVMF (off, the default).",
        "", &ParseSwDispatch},
+      {"mm", "mm traditional|standalone",
+       "From the next boot, the platform's MM core: the traditional SMM core (the default), which loads the "
+       "DXE_SMM_DRIVER builds of the two modules, or a Standalone MM core, which loads their MM_STANDALONE "
+       "builds (TessaloranSmiServicesStandaloneMm.inf, SmiFunctionDispatcherStandaloneMm.inf) with the MM system "
+       "table alone, keeps the boot and runtime services out of their reach, and copies each communication "
+       "buffer into MMRAM before a handler sees it (so a buffer in boot-services data is served, not refused). "
+       "Stays in force across boots; --mm sets it for the start of the run.",
+       "", &ParseMmCore},
       {"show", "show record\nshow state\nshow traffic\nshow vars",
        "Print the record variable, the driver's service state, the variable calls since the run began, or every "
        "variable of the store. Traffic counts G SmmGetVariable and S SmmSetVariable calls, and F writes that "

@@ -72,6 +72,8 @@ void ScenarioRunner::operator()(const SwDispatchCommand& command) {
   platform_.SetSoftwareSmiDispatchPresent(command.present);
 }
 
+void ScenarioRunner::operator()(const MmCoreCommand& command) { platform_.SetMmCore(command.kind); }
+
 void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(platform_.Record()) << '\n'; }
 
 void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }

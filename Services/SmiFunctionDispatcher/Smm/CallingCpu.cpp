@@ -178,7 +178,7 @@ ServeRaisedCall (
 
   CallingCpu      = 0;
   CallingCpuCount = 0;
-  for (CpuIndex = 0; CpuIndex < gSmst->NumberOfCpus; CpuIndex++) {
+  for (CpuIndex = 0; CpuIndex < gMmst->NumberOfCpus; CpuIndex++) {
     if (IsCallingCpu (CpuIndex)) {
       CallingCpu = CpuIndex;
       CallingCpuCount++;
@@ -198,7 +198,7 @@ ServeRaisedCall (
   // Serving one of them would be a guess: refuse them all, each with its own
   // Result word handed back unchanged.
   //
-  for (CpuIndex = 0; CpuIndex < gSmst->NumberOfCpus; CpuIndex++) {
+  for (CpuIndex = 0; CpuIndex < gMmst->NumberOfCpus; CpuIndex++) {
     if (IsCallingCpu (CpuIndex) && !EFI_ERROR (ReadCallParameters (CpuIndex, &Parameters))) {
       AnswerCpu (CpuIndex, Parameters.Result, EFI_ACCESS_DENIED);
     }

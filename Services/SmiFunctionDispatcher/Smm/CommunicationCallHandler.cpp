@@ -2,10 +2,12 @@
   The way in for UEFI callers: a GUID-keyed SMI handler that serves a call
   carried in an MM communication buffer.
 
-  Caution: the communication buffer is outside SMRAM and may be changed by
-  other CPUs or devices while the handler runs. Its size is checked first, then
-  that it lies wholly outside SMRAM; the payload is copied into SMRAM once
-  and the answer copied out once, so no word of it is read twice.
+  Caution: under the traditional SMM core the communication buffer is the
+  caller's, outside SMRAM, and may be changed by other CPUs or devices while
+  the handler runs. Its size is checked first, then that it may be used
+  (IsCommunicationBufferValid: wholly outside SMRAM there; a Standalone MM
+  core hands over its own copy in MMRAM); the payload is copied into SMRAM
+  once and the answer copied out once, so no word of it is read twice.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -19,7 +21,7 @@
 
   @param[in]     DispatchHandle  The handle of this registration.
   @param[in]     Context         Not used.
-  @param[in,out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload, outside SMRAM.
+  @param[in,out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload.
   @param[in,out] CommBufferSize  In: the payload's size. Out: the size of the
                                  answer, 0 when the buffer was refused.
 
@@ -43,11 +45,11 @@ CommunicationCallHandler (
   }
 
   //
-  // CommBufferSize lies in SMRAM (the SMM core's copy); the buffer does not.
+  // CommBufferSize lies in SMRAM (the MM core's copy).
   //
   TempCommBufferSize = *CommBufferSize;
   if ((TempCommBufferSize < sizeof (Call)) ||
-      !SmmIsBufferOutsideSmmValid ((EFI_PHYSICAL_ADDRESS)(UINTN)CommBuffer, TempCommBufferSize))
+      !IsCommunicationBufferValid ((EFI_PHYSICAL_ADDRESS)(UINTN)CommBuffer, TempCommBufferSize))
   {
     *CommBufferSize = 0;
     return EFI_SUCCESS;

@@ -15,15 +15,14 @@
 // block a C++ source would refer to mangled names and fail to link.
 //
 extern "C" {
-#include <PiSmm.h>
+#include <PiMm.h>
 #include <Protocol/SmmCpu.h>
 #include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/IoLib.h>
 #include <Library/PcdLib.h>
-#include <Library/SmmMemLib.h>
-#include <Library/SmmServicesTableLib.h>
+#include <Library/MmServicesTableLib.h>
 }
 
 //
@@ -85,6 +84,36 @@ EFI_STATUS
 DispatchSmiFunction (
   IN     UINTN                    FunctionNumber,
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
+  );
+
+/**
+  Opens the ways in and publishes SMI_FUNCTION_DISPATCH_PROTOCOL: the
+  start-up that the entry points of both module flavours share.
+
+  @retval EFI_SUCCESS  The dispatcher is published and serves calls.
+  @retval Others       The status of the failed lookup or registration.
+**/
+EFI_STATUS
+InitializeSmiFunctionDispatcher (
+  VOID
+  );
+
+/**
+  Tells whether a communication buffer as the MM core hands it to a
+  GUID-keyed handler may be used: the check differs between the SMM core,
+  which hands over the caller's buffer, and a Standalone MM core, which hands
+  over its own copy in MMRAM.
+
+  @param[in] Buffer  The start of the buffer.
+  @param[in] Length  The buffer's size in bytes.
+
+  @retval TRUE   The buffer may be read and written.
+  @retval FALSE  It may not; the call is refused.
+**/
+BOOLEAN
+IsCommunicationBufferValid (
+  IN EFI_PHYSICAL_ADDRESS  Buffer,
+  IN UINT64                Length
   );
 
 /**
@@ -173,7 +202,7 @@ SwDispatchCallHandler (
 
   @param[in]     DispatchHandle  The handle of this registration.
   @param[in]     Context         Not used.
-  @param[in,out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload, outside SMRAM.
+  @param[in,out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload.
   @param[in,out] CommBufferSize  In: the payload's size. Out: the size of the
                                  answer, 0 when the buffer was refused.
 

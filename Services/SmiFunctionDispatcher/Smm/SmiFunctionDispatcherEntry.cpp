@@ -1,7 +1,9 @@
 /** @file
-  Entry point of the SMI function dispatcher: opens the ways in (software SMI
+  Start-up of the SMI function dispatcher: opens the ways in (software SMI
   dispatch or the APM root handler, and the communication buffer), then
-  publishes SMI_FUNCTION_DISPATCH_PROTOCOL in the SMM protocol database.
+  publishes SMI_FUNCTION_DISPATCH_PROTOCOL in the MM protocol database. The
+  entry points of the two module flavours (SmiFunctionDispatcherTraditionalMm.cpp,
+  SmiFunctionDispatcherStandaloneMm.cpp) call it.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -34,10 +36,10 @@ RegisterRaisedCallHandler (
   EFI_STATUS                   Status;
   EFI_SMM_SW_REGISTER_CONTEXT  SwContext;
 
-  Status = gSmst->SmmLocateProtocol (&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)SwDispatch);
+  Status = gMmst->MmLocateProtocol (&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)SwDispatch);
   if (EFI_ERROR (Status)) {
     *SwDispatch = nullptr;
-    return gSmst->SmiHandlerRegister (ApmControlRootHandler, nullptr, DispatchHandle);
+    return gMmst->MmiHandlerRegister (ApmControlRootHandler, nullptr, DispatchHandle);
   }
 
   SwContext.SwSmiInputValue = FixedPcdGet8 (PcdSmiFunctionSwSmiValue);
@@ -45,23 +47,18 @@ RegisterRaisedCallHandler (
 }
 
 /**
-  Entry point of the dispatcher.
+  Opens the ways in and publishes SMI_FUNCTION_DISPATCH_PROTOCOL.
 
   The interface is published last, once every way in is open, so that no
   driver registers with a dispatcher that cannot be reached. A failure
   leaves nothing registered.
 
-  @param[in] ImageHandle  The image handle of the dispatcher.
-  @param[in] SystemTable  The EFI system table.
-
   @retval EFI_SUCCESS  The dispatcher is published and serves calls.
   @retval Others       The status of the failed lookup or registration.
 **/
 EFI_STATUS
-EFIAPI
-SmiFunctionDispatcherEntryPoint (
-  IN EFI_HANDLE        ImageHandle,
-  IN EFI_SYSTEM_TABLE  *SystemTable
+InitializeSmiFunctionDispatcher (
+  VOID
   )
 {
   EFI_STATUS                     Status;
@@ -70,7 +67,7 @@ SmiFunctionDispatcherEntryPoint (
   EFI_HANDLE                     CommunicationHandle;
   EFI_HANDLE                     Handle;
 
-  Status = gSmst->SmmLocateProtocol (&gEfiSmmCpuProtocolGuid, NULL, (VOID **)&mSmmCpu);
+  Status = gMmst->MmLocateProtocol (&gEfiSmmCpuProtocolGuid, NULL, (VOID **)&mSmmCpu);
   if (EFI_ERROR (Status)) {
     return Status;
   }
@@ -80,10 +77,10 @@ SmiFunctionDispatcherEntryPoint (
     return Status;
   }
 
-  Status = gSmst->SmiHandlerRegister (CommunicationCallHandler, &gSmiFunctionCommunicationGuid, &CommunicationHandle);
+  Status = gMmst->MmiHandlerRegister (CommunicationCallHandler, &gSmiFunctionCommunicationGuid, &CommunicationHandle);
   if (!EFI_ERROR (Status)) {
     Handle = NULL;
-    Status = gSmst->SmmInstallProtocolInterface (
+    Status = gMmst->MmInstallProtocolInterface (
                       &Handle,
                       &gSmiFunctionDispatchProtocolGuid,
                       EFI_NATIVE_INTERFACE,
@@ -93,13 +90,13 @@ SmiFunctionDispatcherEntryPoint (
       return EFI_SUCCESS;
     }
 
-    gSmst->SmiHandlerUnRegister (CommunicationHandle);
+    gMmst->MmiHandlerUnRegister (CommunicationHandle);
   }
 
   if (SwDispatch != nullptr) {
     SwDispatch->UnRegister (SwDispatch, RaisedCallHandle);
   } else {
-    gSmst->SmiHandlerUnRegister (RaisedCallHandle);
+    gMmst->MmiHandlerUnRegister (RaisedCallHandle);
   }
 
   return Status;

@@ -41,7 +41,7 @@ SwDispatchCallHandler (
   }
 
   CpuIndex = ((EFI_SMM_SW_CONTEXT *)CommBuffer)->SwSmiCpuIndex;
-  if ((CpuIndex < gSmst->NumberOfCpus) && IsCallingCpu (CpuIndex)) {
+  if ((CpuIndex < gMmst->NumberOfCpus) && IsCallingCpu (CpuIndex)) {
     ServeCpuCall (CpuIndex);
   }
 
