@@ -25,18 +25,27 @@ ModuleFile DriverModule(LibraryFrame frame) {
   return module;
 }
 
+namespace {
+
+std::filesystem::path ImagePath(const char* variable, const char* built) {
+  if (const char* path = std::getenv(variable); path != nullptr && *path != 0) return path;
+  return built;
+}
+
+}  // namespace
+
 // StandaloneMmDriverEntryPoint and StandaloneMmServicesTableLib have no
 // [Depex].
 ModuleFile StandaloneMmDriverModule() {
   ModuleFile module;
-  module.image = TESSALORAN_STANDALONE_MM_IMAGE;
+  module.image = ImagePath("TESSALORAN_STANDALONE_MM_IMAGE", TESSALORAN_STANDALONE_MM_IMAGE);
   module.inf = TESSALORAN_STANDALONE_MM_DRIVER_INF;
   return module;
 }
 
 ModuleFile StandaloneMmDispatcherModule() {
   ModuleFile module;
-  module.image = TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE;
+  module.image = ImagePath("TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE", TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE);
   module.inf = TESSALORAN_STANDALONE_MM_DISPATCHER_INF;
   return module;
 }
@@ -111,8 +120,11 @@ void SimulatedPlatform::EnterSmm() {
 }
 
 void SimulatedPlatform::Reset() {
-  // Only the non-volatile variables and the CPUs' registers survive a reset.
+  // Only the non-volatile variables and the CPUs' registers survive a reset;
+  // the MM core is the one chosen for it.
   store_.Reset();
+  core_.SetKind(mmCore_);
+  communication_.SetStandaloneMm(mmCore_ == MmCoreKind::kStandalone);
   core_.Reset();
   apm_.Reset();
   communication_.SetReadyToLock(false);
@@ -127,8 +139,6 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   bool dispatcherModulePresent = dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kModule;
   core_.Module(dispatcherIndex_).present = dispatcherModulePresent;
   core_.Module(standaloneDispatcherIndex_).present = dispatcherModulePresent;
-  core_.SetKind(mmCore_);
-  communication_.SetStandaloneMm(mmCore_ == MmCoreKind::kStandalone);
   Reset();
 
   // What the SMM core finds before it dispatches the drivers: the SMM CPU

@@ -69,7 +69,8 @@ ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
 ModuleFile DispatcherModule();
 
 // The two modules as their MM_STANDALONE .infs build them, for a Standalone
-// MM core.
+// MM core ($TESSALORAN_STANDALONE_MM_IMAGE and
+// $TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE, when set, replace the images).
 ModuleFile StandaloneMmDriverModule();
 ModuleFile StandaloneMmDispatcherModule();
 
