@@ -14,7 +14,17 @@
 // dependency expressions see the MM protocol database alone, and the
 // callout traps are armed before the first module starts. The
 // communication buffer it copies into MMRAM (MmCommunication) lies in the
-// core's own part of SMRAM, past the pool.
+// core's own part of SMRAM, past the pool. Where it differs from upstream's
+// StandaloneMmCore, and why no module can tell:
+// - The MM entry installs and uninstalls no MmEntryNotify and MmExitNotify
+//   protocols; nothing of the package registers for them.
+// - Only the legacy EFI_MM_COMMUNICATE_HEADER is served, the one the shell
+//   tool and the package's callers send; a V3 header is read as legacy.
+// - The fixed communication buffer and the core's copy are 4 pages, not
+//   PcdMmCommBufferPages: the package's calls take 48 bytes.
+// - There is no MM IPL, no HOB list and no FV of MM modules: the platform
+//   holds the modules, and the core dispatches them at boot as the
+//   traditional one does.
 //
 // Where it still differs from upstream's PiSmmCore, and why no driver can
 // tell:

@@ -79,8 +79,9 @@ TEST_P(DispatcherEntriesOnMmCore, EachWayAgreesAndOnlyAServedCallReachesTheDrive
   for (const EntryCase& entryCase : EntryCases()) {
     SCOPED_TRACE(entryCase.name);
     const bool served = standalone ? entryCase.servedOnStandaloneMm : entryCase.served;
-    EXPECT_EQ(model::DispatcherServes(entryCase.entry, standalone ? model::MmCore::kStandalone : model::MmCore::kTraditional),
-              served);
+    EXPECT_EQ(
+        model::DispatcherServes(entryCase.entry, standalone ? model::MmCore::kStandalone : model::MmCore::kTraditional),
+        served);
     // Set the lock by this way, ask by the usual one; then an unregistered
     // number by this way, which a served call answers EFI_NOT_FOUND.
     std::vector<Call> sequence = {Enabled(),

@@ -67,7 +67,7 @@ TEST_F(StandaloneMmCoreTest, TheBootsOfOneRunMayChangeTheCore) {
 
   EXPECT_EQ(report.status, EFI_SUCCESS);
   EXPECT_EQ(platform_.Driver().description.moduleType, "DXE_SMM_DRIVER");
-  EXPECT_EQ(platform_.State().key, 0x12345678u);  // the record the other core's build wrote
+  EXPECT_EQ(platform_.State().key, 0x12345678u);       // the record the other core's build wrote
   EXPECT_EQ(platform_.Smi(0x88).result, 0x40000000u);  // SMI_RESULT_LOCKED
 }
 

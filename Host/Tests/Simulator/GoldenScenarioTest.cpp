@@ -51,8 +51,8 @@ TEST(GoldenScenario, ScenarioOnStandardInputPrintsTheSameLines) {
 // fixed communication buffer and served, where the traditional core refuses
 // it once SMM is locked: upstream's two cores differ there.
 TEST_P(GoldenScenarioOnMmCore, DispatcherScenarioPrintsExactlyTheExpectedLines) {
-  std::string expected = ReadFile(kGoldenDirectory /
-                                  (GetParam() == "standalone" ? "dispatcher-standalone.expected" : "dispatcher.expected"));
+  std::string expected = ReadFile(
+      kGoldenDirectory / (GetParam() == "standalone" ? "dispatcher-standalone.expected" : "dispatcher.expected"));
 
   SimulatorRun run = RunSimulator(Arguments({"run", (kGoldenDirectory / "dispatcher.scenario").string()}));
 

@@ -3,8 +3,8 @@
 // driver's library frame may: a Standalone MM core hands out no boot
 // services, so the module must not even refer to their table.
 //
-#include <Uefi.h>
 #include <Library/UefiBootServicesTableLib.h>
+#include <Uefi.h>
 
 extern "C" EFI_STATUS EFIAPI StandaloneMmDefectsEntryPoint(EFI_HANDLE ImageHandle, VOID *MmSystemTable) {
   return gBS->FreePool(MmSystemTable);
