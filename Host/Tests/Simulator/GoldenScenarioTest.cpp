@@ -16,18 +16,17 @@ namespace {
 const std::filesystem::path kGoldenDirectory = TESSALORAN_SIM_GOLDEN_DIR;
 
 // The simulator's arguments that boot an MM core, before the subcommand's.
-class GoldenScenarioOnMmCore : public testing::TestWithParam<std::string> {
- protected:
-  std::vector<std::string> Arguments(std::vector<std::string> run) const {
-    run.insert(run.begin(), {"--mm", GetParam()});
-    return run;
-  }
-};
+std::vector<std::string> OnMmCore(const std::string& core, std::vector<std::string> run) {
+  run.insert(run.begin(), {"--mm", core});
+  return run;
+}
+
+class GoldenScenarioOnMmCore : public testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenScenarioOnMmCore, ContractScenarioPrintsExactlyTheExpectedLines) {
   std::string expected = ReadFile(kGoldenDirectory / "contract.expected");
 
-  SimulatorRun run = RunSimulator(Arguments({"run", (kGoldenDirectory / "contract.scenario").string()}));
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "contract.scenario").string()}));
 
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
@@ -54,7 +53,7 @@ TEST_P(GoldenScenarioOnMmCore, DispatcherScenarioPrintsExactlyTheExpectedLines) 
   std::string expected = ReadFile(
       kGoldenDirectory / (GetParam() == "standalone" ? "dispatcher-standalone.expected" : "dispatcher.expected"));
 
-  SimulatorRun run = RunSimulator(Arguments({"run", (kGoldenDirectory / "dispatcher.scenario").string()}));
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "dispatcher.scenario").string()}));
 
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
