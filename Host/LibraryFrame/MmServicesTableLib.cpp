@@ -14,6 +14,17 @@
 extern "C" {
 EFI_MM_SYSTEM_TABLE  *gMmst;
 
+//
+// The interface under the MM base protocol's GUID is the SMM core's SMM base
+// 2 protocol, whose GetSmstLocation takes an EFI_SMM_SYSTEM_TABLE2 (upstream's
+// SMM IPL installs no other): upstream's library calls it through the MM
+// type, of the same layout, and so does this stand-in. Clang's function
+// sanitizer checks the C++ type of every indirect call, which C does not
+// have, so this one call is kept out of its check.
+//
+#if defined (__clang__)
+__attribute__ ((no_sanitize ("function")))
+#endif
 EFI_STATUS
 EFIAPI
 MmServicesTableLibConstructor (
