@@ -88,7 +88,7 @@ TEST(MmStandInLayout, MmServicesTableIsTheSmmServicesTableWithTheMmNames) {
   EXPECT_TRUE((std::is_same_v<decltype(EFI_MM_SYSTEM_TABLE::MmiManage), EFI_MM_INTERRUPT_MANAGE>));
   EXPECT_TRUE((std::is_same_v<decltype(EFI_MM_SYSTEM_TABLE::MmiHandlerRegister), EFI_MM_INTERRUPT_REGISTER>));
   EXPECT_TRUE((std::is_same_v<decltype(gMmst), EFI_MM_SYSTEM_TABLE*>));
-  EXPECT_EQ(MM_MMST_SIGNATURE, 0x54534D53u);              // "SMST"
+  EXPECT_EQ(MM_MMST_SIGNATURE, 0x54534D53u);             // "SMST"
   EXPECT_EQ(EFI_MM_SYSTEM_TABLE_REVISION, 0x00010050u);  // PI 1.80
   EXPECT_EQ(FormatGuid(EFI_MM_BASE_PROTOCOL_GUID), FormatGuid(EFI_SMM_BASE2_PROTOCOL_GUID));
 }
