@@ -12,7 +12,7 @@
 // and copies the caller's buffer into the fixed buffer, wherever the
 // caller's lies; at the MM entry the core copies the fixed buffer into its
 // own buffer in MMRAM, hands the handlers that copy, and copies the answer
-// back; Communicate then copies it to the caller.
+// back; Communicate then copies it to the caller (StandaloneMmCommunication.cpp).
 #pragma once
 
 #include <cstddef>
