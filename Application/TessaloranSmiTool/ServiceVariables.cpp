@@ -27,90 +27,6 @@ constexpr UINT32  SERVICE_VARIABLE_ATTRIBUTES = EFI_VARIABLE_NON_VOLATILE |
 //
 constexpr UINTN  VARIABLE_READ_SIZE = 64;
 
-constexpr UINT8  mKeyBitOrder[8] = FP_CONFIG_KEY_BIT_ORDER;
-
-/**
-  Permutes the bits of one key byte: bit 7 - j of the result holds bit
-  mKeyBitOrder[j] of Byte.
-
-  @param[in] Byte  A key byte in one form.
-
-  @return The byte in the other form.
-**/
-STATIC
-constexpr UINT8
-PermuteKeyByte (
-  IN UINT8  Byte
-  )
-{
-  UINT8  Permuted = 0;
-  UINTN  Position = 0;
-
-  for ( ; Position < 8; Position++) {
-    if ((Byte & (1U << mKeyBitOrder[Position])) != 0) {
-      Permuted = (UINT8)(Permuted | (1U << (7 - Position)));
-    }
-  }
-
-  return Permuted;
-}
-
-/**
-  Proves that permuting twice gives every byte back, so that one routine
-  both encodes and decodes.
-
-  @retval TRUE   The permutation is its own inverse.
-  @retval FALSE  Some byte does not come back.
-**/
-STATIC
-constexpr BOOLEAN
-KeyPermutationIsOwnInverse (
-  VOID
-  )
-{
-  UINTN  Byte = 0;
-
-  for ( ; Byte < 256; Byte++) {
-    if (PermuteKeyByte (PermuteKeyByte ((UINT8)Byte)) != Byte) {
-      return FALSE;
-    }
-  }
-
-  return TRUE;
-}
-
-static_assert (KeyPermutationIsOwnInverse (), "the key bit table must be its own inverse");
-static_assert (sizeof (FP_CONFIG_RECORD) == 6, "the record is six bytes");
-
-/**
-  Encodes or decodes a 32-bit lock key as a record's Encoding byte says.
-
-  @param[in] Encoding  The record's Encoding byte.
-  @param[in] Key       The key in one form.
-
-  @return The key in the other form.
-**/
-UINT32
-TransformLockKey (
-  IN UINT8   Encoding,
-  IN UINT32  Key
-  )
-{
-  UINT32  Transformed;
-  UINTN   Index;
-
-  if (Encoding != FP_CONFIG_ENCODING_PERMUTED) {
-    return Key;
-  }
-
-  Transformed = 0;
-  for (Index = 0; Index < FP_CONFIG_KEY_SIZE; Index++) {
-    Transformed |= (UINT32)PermuteKeyByte ((UINT8)(Key >> (8 * Index))) << (8 * Index);
-  }
-
-  return Transformed;
-}
-
 /**
   Reads one variable into a buffer of VARIABLE_READ_SIZE bytes.
 
@@ -264,7 +180,8 @@ ShowSecurityStatus (
 }
 
 /**
-  Prints the FP configuration record on one line.
+  Prints the FP configuration record on one line, ending in UNREADABLE when
+  the driver cannot take it as a record.
 
   @param[in] ShowKey  Also print the decoded lock key and the record's bytes.
 
@@ -282,8 +199,6 @@ ShowFpConfigRecord (
   UINT32            Attributes;
   UINTN             DataSize;
   FP_CONFIG_RECORD  Record;
-  UINT32            StoredKey;
-  UINTN             Index;
 
   Status = ReadServiceVariable (FP_CONFIG_NAME_TEXT, &gFpConfigVariableGuid, &Attributes, &DataSize, Data);
   if (Status == EFI_NOT_FOUND) {
@@ -305,17 +220,26 @@ ShowFpConfigRecord (
   PrintRecordFlags (Record.Flags);
   PrintRecordEncoding (Record.Encoding);
   if (!ShowKey) {
-    Print (TEXT16 (L" LockKey HIDDEN\n"));
-    return EFI_SUCCESS;
+    Print (TEXT16 (L" LockKey HIDDEN"));
+  } else {
+    //
+    // An unknown encoding leaves the key bytes as stored, as the driver uses
+    // them.
+    //
+    ApplyKeyEncoding (Record.Encoding, Record.LockKey, FP_CONFIG_KEY_SIZE);
+    Print (TEXT16 (L" LockKey 0x%08x Data "), FpConfigKeyFromBytes (Record.LockKey));
+    PrintBytes (Data, DataSize);
   }
 
-  StoredKey = 0;
-  for (Index = 0; Index < FP_CONFIG_KEY_SIZE; Index++) {
-    StoredKey |= (UINT32)Record.LockKey[Index] << (8 * Index);
+  //
+  // The driver's read takes five or six bytes: a longer record does not fit
+  // its buffer, a shorter one has no room for the lock flag and the whole
+  // key. Either loads unlocked, and every change answers EFI_DEVICE_ERROR.
+  //
+  if ((DataSize < FP_CONFIG_RECORD_MINIMUM_SIZE) || (DataSize > sizeof (FP_CONFIG_RECORD))) {
+    Print (TEXT16 (L" UNREADABLE"));
   }
 
-  Print (TEXT16 (L" LockKey 0x%08x Data "), TransformLockKey (Record.Encoding, StoredKey));
-  PrintBytes (Data, DataSize);
   Print (TEXT16 (L"\n"));
   return EFI_SUCCESS;
 }
@@ -451,8 +375,6 @@ ProvisionVariables (
   BOOLEAN           RecordExists;
   UINT32            RecordAttributes;
   FP_CONFIG_RECORD  Record;
-  UINT32            StoredKey;
-  UINTN             Index;
 
   Status = FindServiceVariable (SECURITY_STATUS_NAME_TEXT, &gSecurityStatusVariableGuid, &StatusExists, &StatusAttributes);
   if (EFI_ERROR (Status)) {
@@ -478,10 +400,8 @@ ProvisionVariables (
 
   Record.Encoding = Options->EncodingGiven ? Options->Encoding : (UINT8)FP_CONFIG_ENCODING_PERMUTED;
   Record.Flags    = (UINT8)((Locked ? FP_CONFIG_FLAG_LOCKED : 0) | (Options->Secondary ? FP_CONFIG_FLAG_SECONDARY : 0));
-  StoredKey       = TransformLockKey (Record.Encoding, Locked ? Key : 0);
-  for (Index = 0; Index < FP_CONFIG_KEY_SIZE; Index++) {
-    Record.LockKey[Index] = (UINT8)(StoredKey >> (8 * Index));
-  }
+  FpConfigKeyToBytes (Locked ? Key : 0, Record.LockKey);
+  ApplyKeyEncoding (Record.Encoding, Record.LockKey, FP_CONFIG_KEY_SIZE);
 
   Status = WriteServiceVariable (
              SECURITY_STATUS_NAME_TEXT,

@@ -88,7 +88,7 @@ RaiseOnProcessor (
                          NULL,
                          0,
                          Registers,
-                         nullptr
+                         NULL
                          );
   if (EFI_ERROR (Status)) {
     ErrorPrint (
@@ -171,11 +171,11 @@ GetCommunicationBuffer (
   EFI_MEMORY_DESCRIPTOR                    *Entry;
   UINT32                                   Index;
 
-  *Buffer    = nullptr;
+  *Buffer    = NULL;
   *Allocated = FALSE;
 
   Status = EfiGetSystemConfigurationTable (&gEdkiiPiSmmCommunicationRegionTableGuid, (VOID **)&RegionTable);
-  if (!EFI_ERROR (Status) && (RegionTable != nullptr)) {
+  if (!EFI_ERROR (Status) && (RegionTable != NULL)) {
     Entry = (EFI_MEMORY_DESCRIPTOR *)(RegionTable + 1);
     for (Index = 0; Index < RegionTable->NumberOfEntries; Index++) {
       if ((Entry->Type == EfiConventionalMemory) &&

@@ -532,14 +532,14 @@ RunCommand (
     return EFI_INVALID_PARAMETER;
   }
 
-  Command = nullptr;
+  Command = NULL;
   for (Index = 0; Index < ARRAY_SIZE (mCommands); Index++) {
     if (StrCmp (Options->Positionals[0], mCommands[Index].Name) == 0) {
       Command = &mCommands[Index];
     }
   }
 
-  if (Command == nullptr) {
+  if (Command == NULL) {
     ErrorPrint (TEXT16 (L"TessaloranSmiTool: unknown command '%s' (-h lists the commands)\n"), Options->Positionals[0]);
     return EFI_INVALID_PARAMETER;
   }

@@ -10,8 +10,7 @@
 #define TESSALORAN_SMI_TOOL_H_
 
 //
-// The library and protocol headers declare C symbols; without the linkage
-// block a C++ source would refer to mangled names and fail to link.
+// C linkage for the EDK II headers (Docs/Review.md: where C++ departs).
 //
 extern "C" {
 #include <PiDxe.h>
@@ -24,6 +23,7 @@ extern "C" {
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/FpConfigRecordLib.h>
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
@@ -32,8 +32,7 @@ extern "C" {
 }
 
 //
-// A C++ wide literal has type wchar_t, which UEFI builds make two bytes wide
-// (-fshort-wchar) but which is not CHAR16; the UEFI interfaces take CHAR16.
+// UEFI strings from C++ wide literals (Docs/Review.md: where C++ departs).
 //
 static_assert (sizeof (wchar_t) == sizeof (CHAR16), "UEFI builds use a two-byte wchar_t");
 
@@ -179,24 +178,6 @@ ProvisionVariables (
   IN       BOOLEAN       Locked,
   IN       UINT32        Key,
   IN CONST TOOL_OPTIONS  *Options
-  );
-
-/**
-  Encodes or decodes a 32-bit lock key as a record's Encoding byte says.
-
-  FP_CONFIG_ENCODING_PERMUTED permutes the bits of each key byte by the key
-  bit table; the permutation is its own inverse. Other encodings store the
-  key unchanged.
-
-  @param[in] Encoding  The record's Encoding byte.
-  @param[in] Key       The key in one form.
-
-  @return The key in the other form.
-**/
-UINT32
-TransformLockKey (
-  IN UINT8   Encoding,
-  IN UINT32  Key
   );
 
 #endif

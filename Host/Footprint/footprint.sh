@@ -4,30 +4,33 @@
 # X64 RELEASE build compiles it with GCC, against the host layer's stand-in
 # headers.
 #
-# For every module .inf under Services/ and Application/, each of its C and
-# C++ sources is compiled with the compile flags of the GCC X64 RELEASE tool
+# For every module .inf under Services/, Application/ and Library/ (the
+# package's own library instances), each of its C and C++ sources is
+# compiled with the compile flags of the GCC X64 RELEASE tool
 # chain (GCC_X64_RELEASE flags of tools_def, with the module's own
 # [BuildOptions] for C++), plus -fstack-usage and -fcallgraph-info=su, and
 # without -flto, so that each object holds real code to measure. Printed per
 # source and per module: code, read-only data, data and bss bytes; the
 # stack frame of each function the platform calls (the entry point and the
-# SMI handlers) and its deepest chain of direct calls within the module.
+# SMI handlers; for a library instance, each function its class declares)
+# and its deepest chain of direct calls within the module.
 #
 # Fails, as a build defect, when a source does not compile without warning,
 # when an object carries a section firmware must not (static constructors or
 # destructors, unwind tables, exception tables, thread-local data), or when
 # it leaves a symbol undefined that neither the module's other sources (C,
 # C++, or the globals of its .nasm files), nor the library classes its .inf
-# lists (as Host/Include/Library declares them), nor the module's AutoGen
-# (its GUIDs, PCDs and caller id) provide; and, for an MM_STANDALONE
-# module, when it lists a library class of the boot or runtime services or
-# refers to one of their tables (gBS, gRT, gST, gDS): a Standalone MM core
-# gives its modules the MM system table and nothing else.
+# lists (as Host/Include/Library declares them, or Include/Library for the
+# package's own classes), nor the module's AutoGen (its GUIDs, PCDs and
+# caller id) provide; and, for an MM_STANDALONE module, when it lists a
+# library class of the boot or runtime services or refers to one of their
+# tables (gBS, gRT, gST, gDS): a Standalone MM core gives its modules the MM
+# system table and nothing else.
 #
 #   Host/Footprint/footprint.sh [-o DIR] [--flags-from LOG] [MODULE.inf...]
 #       DIR: objects and footprint.txt (default: build-footprint); modules are
-#       paths from the repository root (default: every .inf under Services/
-#       and Application/)
+#       paths from the repository root (default: every .inf under Services/,
+#       Application/ and Library/)
 #       LOG: the log of a real EDK II build of the package (build ... -t GCC
 #       -b RELEASE > LOG); each source is then compiled with the flags of its
 #       own compiler line there instead of the built-in ones, less -flto and
@@ -116,8 +119,10 @@ inf_section() {
 
 # Identifiers a library class header declares: functions (EDK II layout:
 # the name alone on the line before its parameter list) and extern globals.
+# EDK II's classes come from the host layer, the package's own from Include.
 class_symbols() {
   local header=Host/Include/Library/$1.h
+  [ -f "$header" ] || header=Include/Library/$1.h
   [ -f "$header" ] || return 0
   awk '{ sub(/\r$/, "") }
        /^[A-Za-z_][A-Za-z0-9_]* *\($/ { name = $1; sub(/\(.*/, "", name); print name }
@@ -139,7 +144,7 @@ fi
 if [ $# -gt 0 ]; then
   infs=("$@")
 else
-  mapfile -t infs < <(find Services Application -name '*.inf' 2>/dev/null | sort)
+  mapfile -t infs < <(find Services Application Library -name '*.inf' 2>/dev/null | sort)
 fi
 for inf in "${infs[@]}"; do
   module_dir=$(dirname "$inf")
@@ -150,6 +155,10 @@ for inf in "${infs[@]}"; do
   [ ${#sources[@]} -gt 0 ] || continue
   entry=$(inf_section "$inf" Defines | sed -n 's/^ENTRY_POINT *= *//p' | head -n 1)
   module_type=$(inf_section "$inf" Defines | sed -n 's/^MODULE_TYPE *= *//p' | head -n 1)
+  # A library instance has no entry point: what its callers reach is the
+  # interface of the class it provides.
+  library_class=$(inf_section "$inf" Defines | sed -n 's/^LIBRARY_CLASS *= *\([A-Za-z0-9_]*\).*/\1/p' | head -n 1)
+  interface=$([ -n "$library_class" ] && class_symbols "$library_class" | tr '\n' ' ' || true)
   # The module's AutoGen.h stand-in, as the host layer has one for it; the
   # Standalone MM flavour of a module has an AutoGenStandaloneMm.h beside
   # its traditional one.
@@ -276,7 +285,7 @@ for inf in "${infs[@]}"; do
   # Stack: the entry point and every SMI handler (an SMI_FUNCTION_HANDLER,
   # or an EFI_SMM_HANDLER_ENTRY_POINT2 of a root or GUID handler).
   say "  Stack (bytes)                        frame  deepest direct call chain in the module"
-  cat "$objects"/*.ci 2>/dev/null | awk -v entry="$entry" '
+  cat "$objects"/*.ci 2>/dev/null | awk -v entry="$entry" -v interface=" $interface" '
     function depth(node,   best, i, d, chain) {
       if (node in memo) return memo[node]
       if (node in visiting) return 0
@@ -308,7 +317,8 @@ for inf in "${infs[@]}"; do
     END {
       for (key in frame) {
         s = sig[key]
-        if (short[key] == entry || s ~ /SMI_FUNCTION_PARAMETERS\*\)$/ || s ~ /\(EFI_HANDLE, const void\*, void\*, UINTN\*\)$/) {
+        if (short[key] == entry || index(interface, " " short[key] " ") > 0 ||
+            s ~ /SMI_FUNCTION_PARAMETERS\*\)$/ || s ~ /\(EFI_HANDLE, const void\*, void\*, UINTN\*\)$/) {
           d = depth(key)
           printf "  %-36s %5d  %d: %s%s\n", short[key], frame[key], d, short[key], bestChain[key]
         }

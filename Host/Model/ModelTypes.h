@@ -50,6 +50,10 @@ inline constexpr uint64_t kCommunicatePayloadSize = 24;
 // How much of each variable the driver asks for.
 inline constexpr size_t kStatusReadSize = 1;
 inline constexpr size_t kRecordReadSize = 6;
+// The fewest record bytes the driver takes as a record: the key and Flags. A
+// shorter record could not carry the lock flag or the whole key back to the
+// store, so reading it counts as a failed read.
+inline constexpr size_t kRecordMinimumSize = 5;
 
 // Record bytes: the key, then Flags, then Encoding.
 inline constexpr size_t kKeyBytes = 4;

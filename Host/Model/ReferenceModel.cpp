@@ -13,8 +13,9 @@ namespace tessaloran::model {
 namespace {
 
 // The record as the driver understands it after a successful read: the read
-// lands in a zeroed six-byte buffer, so a short record reads as zeros past
-// its end, and only `size` bytes go back when it is written.
+// lands in a zeroed six-byte buffer, so a five-byte record reads its missing
+// Encoding byte as 0 (plain), and only `size` bytes go back when it is
+// written.
 struct RecordImage {
   uint32_t plainKey = 0;
   uint8_t flags = 0;
@@ -22,6 +23,10 @@ struct RecordImage {
   size_t size = 0;
   uint32_t attributes = 0;
 };
+
+// A read of the record succeeds only when the store answered without error
+// and the record holds at least the key and Flags.
+bool RecordRead(const ReadAnswer& read) { return !IsError(read.status) && read.bytes.size() >= kRecordMinimumSize; }
 
 RecordImage Understand(const ReadAnswer& read) {
   std::array<uint8_t, kRecordReadSize> buffer{};
@@ -76,12 +81,11 @@ class Run {
   }
 
   // Read, change, write back. `change` runs only after a successful read of
-  // a record that can be written back without deleting it: one with data and
-  // with attributes.
+  // a record that can be written back without deleting it: one with
+  // attributes.
   Status UpdateRecord(const std::function<void(RecordImage&)>& change) {
     ReadAnswer read = Read(WhichVariable::kRecord, kRecordReadSize);
-    if (IsError(read.status)) return kDeviceError;
-    if (read.bytes.empty() || read.attributes == 0) return kDeviceError;
+    if (!RecordRead(read) || read.attributes == 0) return kDeviceError;
     RecordImage image = Understand(read);
     change(image);
     return IsError(WriteRecord(image)) ? kDeviceError : kSuccess;
@@ -117,7 +121,7 @@ void Boot(Run& run, const BootCall& call) {
   world.service.enabled = !status.bytes.empty() && status.bytes[0] == 1;
 
   ReadAnswer read = run.Read(WhichVariable::kRecord, kRecordReadSize);
-  if (!IsError(read.status)) {
+  if (RecordRead(read)) {
     RecordImage image = Understand(read);
     world.service.locked = (image.flags & kLockedBit) != 0;
     world.service.secondary = (image.flags & kSecondaryBit) != 0;
@@ -160,7 +164,7 @@ void ReleaseLock(Run& run, const SmiCall& call) {
   }
   // The key that releases is the record's, which replaces the held one.
   ReadAnswer first = run.Read(WhichVariable::kRecord, kRecordReadSize);
-  if (IsError(first.status)) {
+  if (!RecordRead(first)) {
     out.status = kDeviceError;
     return;
   }

@@ -54,6 +54,27 @@ typedef struct {
 } FP_CONFIG_RECORD;
 #pragma pack()
 
+STATIC_ASSERT (sizeof (FP_CONFIG_RECORD) == 6, "FP_CONFIG_RECORD is six bytes");
+STATIC_ASSERT (OFFSET_OF (FP_CONFIG_RECORD, LockKey) == 0, "LockKey is at offset 0");
+STATIC_ASSERT (OFFSET_OF (FP_CONFIG_RECORD, Flags) == FP_CONFIG_KEY_SIZE, "Flags follows the key");
+STATIC_ASSERT (OFFSET_OF (FP_CONFIG_RECORD, Encoding) == FP_CONFIG_KEY_SIZE + 1, "Encoding ends the record");
+
+///
+/// The fewest bytes the driver accepts as a record: the whole key and Flags.
+/// A record of this size has no Encoding byte: the driver reads the missing
+/// byte as FP_CONFIG_ENCODING_PLAIN, and every rewrite keeps the size, so the
+/// key stays plain. A shorter record could not carry the lock flag or the
+/// whole key back to the variable; the driver treats it as one it cannot
+/// read: it loads unlocked, and every service that would rewrite it answers
+/// EFI_DEVICE_ERROR and writes nothing.
+///
+#define FP_CONFIG_RECORD_MINIMUM_SIZE  (FP_CONFIG_KEY_SIZE + 1)
+
+STATIC_ASSERT (
+  FP_CONFIG_RECORD_MINIMUM_SIZE == OFFSET_OF (FP_CONFIG_RECORD, Flags) + 1,
+  "the shortest record ends with Flags"
+  );
+
 extern EFI_GUID  gFpConfigVariableGuid;
 
 #endif

@@ -77,25 +77,30 @@ INSTANTIATE_TEST_SUITE_P(Services, RecordWriteTest,
                            return name.str();
                          });
 
-// A record cut short is worked on as if whole, with zeros past its end (so
-// the Encoding byte it lacks reads as plain), and written back with its own
-// size only.
-TEST(Services, ShortRecordIsRewrittenWithItsOwnSizeOnly) {
+// A five-byte record, which lacks only the Encoding byte, is worked on with
+// that byte read as plain and written back with its own size. A shorter one
+// cannot hold the lock flag and the whole key: the update fails as a failed
+// read does, and nothing is written.
+TEST(Services, ShortRecordIsRewrittenWithItsOwnSizeOrNotAtAll) {
   struct ShortRecord {
     const char* name;
     std::vector<uint8_t> bytes;
     UINTN function;
     UINT32 argument;
+    EFI_STATUS status;
     std::vector<uint8_t> written;
   };
   // One row a case: left as laid out, not one field a line.
   // clang-format off
   const ShortRecord cases[] = {
-      {"three bytes, set lock", {0xAA, 0xBB, 0xCC}, kSetLock, kNewKey, {0x0D, 0xF0, 0xFE}},
-      {"three bytes, set secondary", {0xAA, 0xBB, 0xCC}, kSetSecondary, 0, {0xAA, 0xBB, 0xCC}},
+      {"three bytes, set lock", {0xAA, 0xBB, 0xCC}, kSetLock, kNewKey, EFI_DEVICE_ERROR, {0xAA, 0xBB, 0xCC}},
+      {"three bytes, set secondary", {0xAA, 0xBB, 0xCC}, kSetSecondary, 0, EFI_DEVICE_ERROR, {0xAA, 0xBB, 0xCC}},
+      {"four bytes, set lock", {0xAA, 0xBB, 0xCC, 0xDD}, kSetLock, kNewKey, EFI_DEVICE_ERROR, {0xAA, 0xBB, 0xCC, 0xDD}},
+      {"five bytes, set lock", {0xAA, 0xBB, 0xCC, 0xDD, kForeignFlags}, kSetLock, kNewKey, EFI_SUCCESS,
+       {0x0D, 0xF0, 0xFE, 0xCA, kForeignFlags | kFlagLocked}},
       {"five bytes, release", {0x44, 0x33, 0x22, 0x11, kForeignFlags | kFlagLocked}, kReleaseLock, kOldKey,
-       {0, 0, 0, 0, kForeignFlags}},
-      {"five bytes, set secondary", {0x44, 0x33, 0x22, 0x11, kFlagLocked}, kSetSecondary, 0,
+       EFI_SUCCESS, {0, 0, 0, 0, kForeignFlags}},
+      {"five bytes, set secondary", {0x44, 0x33, 0x22, 0x11, kFlagLocked}, kSetSecondary, 0, EFI_SUCCESS,
        {0x44, 0x33, 0x22, 0x11, kFlagLocked | kFlagSecondary}},
   };
   // clang-format on
@@ -106,7 +111,8 @@ TEST(Services, ShortRecordIsRewrittenWithItsOwnSizeOnly) {
 
     SmiReport report = bench.Call(record.function, record.argument);
 
-    EXPECT_EQ(Status{report.status}, Status{EFI_SUCCESS});
+    EXPECT_EQ(Status{report.status}, Status{record.status});
+    EXPECT_EQ(report.traffic.sets, record.status == EFI_SUCCESS ? 1u : 0u);
     EXPECT_EQ(bench.platform.Record(), (Variable{kUnusualRecordAttributes, record.written}));
   }
 }

@@ -94,7 +94,7 @@ TEST(FpConfigDecode, PrintsEveryFieldAndWhatTheDriverLoads) {
        "encoding 0x80 other (the key bytes are used and stored unchanged)\n"
        "driver lock=1 secondary=0 key=0x12345678\n"},
       {"AABBCCDD01",
-       "record AABBCCDD01 (5 bytes: short; the driver reads the missing bytes as 0 and writes back 5 bytes)\n"
+       "record AABBCCDD01 (5 bytes: short; the driver reads the missing Encoding as 0 and writes back 5 bytes)\n"
        "key stored=0xDDCCBBAA plain=0xDDCCBBAA\n"
        "flags 0x01 locked=1 secondary=0 other=0x00\n"
        "encoding 0x00 plain\n"
@@ -106,12 +106,20 @@ TEST(FpConfigDecode, PrintsEveryFieldAndWhatTheDriverLoads) {
        "encoding 0x01 permuted\n"
        "driver lock=0 secondary=0 key=0x00000000 (the read fails: every lock or flag change answers "
        "EFI_DEVICE_ERROR)\n"},
+      {"78563412",
+       "record 78563412 (4 bytes: short; the driver's read fails: no room for the lock flag and the whole key)\n"
+       "key stored=0x12345678 plain=0x12345678\n"
+       "flags 0x00 locked=0 secondary=0 other=0x00\n"
+       "encoding 0x00 plain\n"
+       "driver lock=0 secondary=0 key=0x00000000 (the read fails: every lock or flag change answers "
+       "EFI_DEVICE_ERROR)\n"},
       {"",
-       "record (empty) (0 bytes: short; the driver reads the missing bytes as 0 and writes back 0 bytes)\n"
+       "record (empty) (0 bytes: short; the driver's read fails: no room for the lock flag and the whole key)\n"
        "key stored=0x00000000 plain=0x00000000\n"
        "flags 0x00 locked=0 secondary=0 other=0x00\n"
        "encoding 0x00 plain\n"
-       "driver lock=0 secondary=0 key=0x00000000\n"},
+       "driver lock=0 secondary=0 key=0x00000000 (the read fails: every lock or flag change answers "
+       "EFI_DEVICE_ERROR)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);

@@ -1,12 +1,13 @@
 /** @file
   The components that provision the record or call the functions may be C:
-  the package's record, security-status and function headers compile as C11
-  too, and the key bit table initialises a C array.
+  the package's record, security-status, function and record-library headers
+  compile as C11 too, and the key bit table initialises a C array.
 **/
 
 #include <Uefi.h>
 #include <Guid/FpConfigVariable.h>
 #include <Guid/SecurityStatusVariable.h>
+#include <Library/FpConfigRecordLib.h>
 #include <TessaloranSmiFunctions.h>
 
 STATIC CONST UINT8  mKeyBitOrder[8] = FP_CONFIG_KEY_BIT_ORDER;
@@ -27,6 +28,10 @@ RecordHeadersFromC (
   Result = ((Record->Flags & FP_CONFIG_FLAG_LOCKED) != 0) ? SMI_RESULT_LOCKED : 0;
   if (Record->Encoding == FP_CONFIG_ENCODING_PERMUTED) {
     Result |= mKeyBitOrder[0];
+  }
+
+  if (Record->Encoding > FP_CONFIG_ENCODING_PERMUTED) {
+    Result |= FpConfigKeyFromBytes (Record->LockKey);
   }
 
   return Result;

@@ -79,20 +79,29 @@ INSTANTIATE_TEST_SUITE_P(
                         "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 6 Flags 0x40 0x40 Encoding 0x01 "
                         "PERMUTED LockKey 0x00000000 Data 000000004001"},
         // A short record decodes from zeros past its end, as the driver
-        // reads it; a long one shows its true size and every byte.
+        // reads it; a long one shows its true size and every byte. The
+        // driver takes neither, nor one too short for the lock flag; five
+        // bytes (no Encoding: plain) it takes.
         StoredVariables{"ShortRecord", std::vector<uint8_t>{0x01}, std::vector<uint8_t>{0x87, 0xE2, 0xA4},
                         "OrvaneSecurityStatus Attributes 0x00000007 Size 1 Data 01 ENABLED",
                         "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 3 Flags 0x00 NONE Encoding 0x00 PLAIN "
-                        "LockKey HIDDEN",
+                        "LockKey HIDDEN UNREADABLE",
                         "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 3 Flags 0x00 NONE Encoding 0x00 PLAIN "
-                        "LockKey 0x00A4E287 Data 87E2A4"},
+                        "LockKey 0x00A4E287 Data 87E2A4 UNREADABLE"},
+        StoredVariables{"FiveByteRecord", std::vector<uint8_t>{0x01},
+                        std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12, 0x01},
+                        "OrvaneSecurityStatus Attributes 0x00000007 Size 1 Data 01 ENABLED",
+                        "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 5 Flags 0x01 LOCKED Encoding 0x00 PLAIN "
+                        "LockKey HIDDEN",
+                        "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 5 Flags 0x01 LOCKED Encoding 0x00 PLAIN "
+                        "LockKey 0x12345678 Data 7856341201"},
         StoredVariables{"LongRecord", std::vector<uint8_t>{0x01},
                         std::vector<uint8_t>{0x87, 0xE2, 0xA4, 0xC0, 0x01, 0x01, 0xAA, 0xBB},
                         "OrvaneSecurityStatus Attributes 0x00000007 Size 1 Data 01 ENABLED",
                         "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 8 Flags 0x01 LOCKED Encoding 0x01 "
-                        "PERMUTED LockKey HIDDEN",
+                        "PERMUTED LockKey HIDDEN UNREADABLE",
                         "OrvaneTessaloranFpConfig Attributes 0x00000007 Size 8 Flags 0x01 LOCKED Encoding 0x01 "
-                        "PERMUTED LockKey 0x12345678 Data 87E2A4C00101AABB"},
+                        "PERMUTED LockKey 0x12345678 Data 87E2A4C00101AABB UNREADABLE"},
         // The driver reads exactly one status byte.
         StoredVariables{"StatusOfTwoBytes", std::vector<uint8_t>{0x01, 0x00}, kUnlockedRecord,
                         "OrvaneSecurityStatus Attributes 0x00000007 Size 2 Data 0100 UNREADABLE",

@@ -9,28 +9,37 @@ std::u16string FromWide(const wchar_t* text) {
   return result;
 }
 
-uint32_t KeyWord(const uint8_t* bytes) {
-  uint32_t word = 0;
-  for (size_t i = 0; i < FP_CONFIG_KEY_SIZE; ++i) word |= uint32_t{bytes[i]} << (8 * i);
-  return word;
-}
-
-// What the driver's key decoding does: only the permuted encoding changes
-// the bytes; every other value leaves them as stored.
-void ApplyEncoding(uint8_t encoding, uint8_t* key) {
-  if (encoding != FP_CONFIG_ENCODING_PERMUTED) return;
-  for (size_t i = 0; i < FP_CONFIG_KEY_SIZE; ++i) key[i] = PermuteKeyByte(key[i]);
+uint8_t PermutedByte(uint8_t byte) {
+  PermuteKeyBits(&byte, 1);
+  return byte;
 }
 
 }  // namespace
+
+bool KeyBitOrderIsAPermutation() {
+  unsigned landed = 0;
+  for (unsigned bit = 0; bit < 8; ++bit) {
+    unsigned image = PermutedByte(static_cast<uint8_t>(1U << bit));
+    if (image == 0 || (image & (image - 1)) != 0) return false;
+    landed |= image;
+  }
+  return landed == 0xFF;
+}
+
+bool KeyBitOrderIsItsOwnInverse() {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (PermutedByte(PermutedByte(static_cast<uint8_t>(byte))) != byte) return false;
+  }
+  return true;
+}
 
 std::u16string FpConfigVariableName() { return FromWide(FP_CONFIG_VARIABLE_NAME); }
 std::u16string SecurityStatusVariableName() { return FromWide(SECURITY_STATUS_VARIABLE_NAME); }
 
 std::vector<uint8_t> EncodeRecord(uint32_t plainKey, uint8_t flags, uint8_t encoding) {
   FP_CONFIG_RECORD record{};
-  for (size_t i = 0; i < FP_CONFIG_KEY_SIZE; ++i) record.LockKey[i] = static_cast<UINT8>(plainKey >> (8 * i));
-  ApplyEncoding(encoding, record.LockKey);
+  FpConfigKeyToBytes(plainKey, record.LockKey);
+  ApplyKeyEncoding(encoding, record.LockKey, FP_CONFIG_KEY_SIZE);
   record.Flags = flags;
   record.Encoding = encoding;
   const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
@@ -40,15 +49,16 @@ std::vector<uint8_t> EncodeRecord(uint32_t plainKey, uint8_t flags, uint8_t enco
 DecodedRecord DecodeRecord(const std::vector<uint8_t>& bytes) {
   DecodedRecord decoded;
   decoded.size = bytes.size();
-  decoded.readFails = bytes.size() > kRecordSize;
+  decoded.readFails = bytes.size() > kRecordSize || bytes.size() < FP_CONFIG_RECORD_MINIMUM_SIZE;
 
   uint8_t buffer[kRecordSize] = {};
   for (size_t i = 0; i < kRecordSize && i < bytes.size(); ++i) buffer[i] = bytes[i];
-  decoded.storedKey = KeyWord(buffer);
+  decoded.storedKey = FpConfigKeyFromBytes(buffer);
   decoded.flags = buffer[offsetof(FP_CONFIG_RECORD, Flags)];
   decoded.encoding = buffer[offsetof(FP_CONFIG_RECORD, Encoding)];
-  ApplyEncoding(decoded.encoding, buffer);
-  decoded.plainKey = KeyWord(buffer);
+  // As the driver decodes: an unknown encoding leaves the bytes as stored.
+  ApplyKeyEncoding(decoded.encoding, buffer, FP_CONFIG_KEY_SIZE);
+  decoded.plainKey = FpConfigKeyFromBytes(buffer);
 
   if (!decoded.readFails) {
     decoded.loadsLock = (decoded.flags & FP_CONFIG_FLAG_LOCKED) != 0;

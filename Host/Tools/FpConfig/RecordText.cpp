@@ -15,8 +15,11 @@ std::string EncodingText(uint8_t encoding) {
 std::string SizeNote(size_t size) {
   std::string bytes = std::to_string(size) + (size == 1 ? " byte" : " bytes");
   if (size == kRecordSize) return " (" + bytes + ")";
+  if (size == FP_CONFIG_RECORD_MINIMUM_SIZE) {
+    return " (" + bytes + ": short; the driver reads the missing Encoding as 0 and writes back " + bytes + ")";
+  }
   if (size < kRecordSize) {
-    return " (" + bytes + ": short; the driver reads the missing bytes as 0 and writes back " + bytes + ")";
+    return " (" + bytes + ": short; the driver's read fails: no room for the lock flag and the whole key)";
   }
   return " (" + bytes + ": long; the driver's " + std::to_string(kRecordSize) + "-byte read fails)";
 }

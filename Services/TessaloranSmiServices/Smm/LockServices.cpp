@@ -13,26 +13,6 @@
 #include "TessaloranSmiServices.h"
 
 /**
-  Splits a 32-bit key into its little-endian bytes.
-
-  @param[in]  Key    The key.
-  @param[out] Bytes  FP_CONFIG_KEY_SIZE bytes.
-**/
-STATIC
-VOID
-KeyToBytes (
-  IN  UINT32  Key,
-  OUT UINT8   *Bytes
-  )
-{
-  UINTN  Index;
-
-  for (Index = 0; Index < FP_CONFIG_KEY_SIZE; Index++) {
-    Bytes[Index] = (UINT8)(Key >> (8 * Index));
-  }
-}
-
-/**
   Marks the record locked with the held key.
 
   @param[in, out] Record  The record as read, key decoded.
@@ -134,7 +114,7 @@ SetLockService (
     return EFI_SUCCESS;
   }
 
-  KeyToBytes (Call.Argument, mLockKey);
+  FpConfigKeyToBytes (Call.Argument, mLockKey);
   mLockSet = 1;
   return UpdateFpConfigRecord (LockRecord);
 }
@@ -184,7 +164,7 @@ ReleaseLockService (
 
   CopyMem (mLockKey, Record.LockKey, FP_CONFIG_KEY_SIZE);
 
-  KeyToBytes (Call.Argument, PresentedKey);
+  FpConfigKeyToBytes (Call.Argument, PresentedKey);
   if (EFI_ERROR (CompareLockKeys (PresentedKey, mLockKey))) {
     Parameters->Result = SMI_RESULT_KEY_MISMATCH;
     return EFI_SUCCESS;

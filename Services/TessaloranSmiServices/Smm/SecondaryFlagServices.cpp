@@ -48,7 +48,7 @@ ClearSecondaryFlag (
   already held does nothing.
 
   @param[in, out] Parameters  The call's parameter block.
-  @param[in]      Wanted      1 to set the flag, 0 to clear it.
+  @param[in]      Set         TRUE to set the flag, FALSE to clear it.
 
   @retval EFI_SUCCESS       The flag is in the state asked for, or the service
                             is unavailable.
@@ -58,12 +58,14 @@ STATIC
 EFI_STATUS
 MoveSecondaryFlag (
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters,
-  IN     UINT8                    Wanted
+  IN     BOOLEAN                  Set
   )
 {
   SMI_FUNCTION_PARAMETERS  Call;
+  UINT8                    Wanted;
 
   CopyMem (&Call, Parameters, sizeof (Call));
+  Wanted = (UINT8)(Set ? 1 : 0);
 
   if (!mServiceEnabled) {
     Parameters->Result = Call.Result | SMI_RESULT_UNAVAILABLE;
@@ -75,7 +77,7 @@ MoveSecondaryFlag (
   }
 
   mSecondaryFlag = Wanted;
-  return UpdateFpConfigRecord ((Wanted == 1) ? SetSecondaryFlag : ClearSecondaryFlag);
+  return UpdateFpConfigRecord (Set ? SetSecondaryFlag : ClearSecondaryFlag);
 }
 
 /**
@@ -92,7 +94,7 @@ SetSecondaryFlagService (
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
   )
 {
-  return MoveSecondaryFlag (Parameters, 1);
+  return MoveSecondaryFlag (Parameters, TRUE);
 }
 
 /**
@@ -109,5 +111,5 @@ ClearSecondaryFlagService (
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
   )
 {
-  return MoveSecondaryFlag (Parameters, 0);
+  return MoveSecondaryFlag (Parameters, FALSE);
 }

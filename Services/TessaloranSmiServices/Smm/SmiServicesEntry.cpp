@@ -28,11 +28,11 @@ constexpr SMI_FUNCTION_ENTRY  mSmiFunctionTable[] = {
   { SMI_FUNCTION_QUERY_LOCK,           QueryLockService          },
   { SMI_FUNCTION_SET_SECONDARY_FLAG,   SetSecondaryFlagService   },
   { SMI_FUNCTION_CLEAR_SECONDARY_FLAG, ClearSecondaryFlagService },
-  { SMI_FUNCTION_TABLE_END,            nullptr                   }
+  { SMI_FUNCTION_TABLE_END,            NULL                      }
 };
 
 static_assert (
-  mSmiFunctionTable[sizeof (mSmiFunctionTable) / sizeof (mSmiFunctionTable[0]) - 1].Handler == nullptr,
+  mSmiFunctionTable[ARRAY_SIZE (mSmiFunctionTable) - 1].Handler == NULL,
   "the table ends with an empty row"
   );
 
@@ -76,7 +76,7 @@ InitializeSmiServices (
   // A refused registration is the dispatcher's to handle; the other
   // functions are still worth offering.
   //
-  for (Index = 0; mSmiFunctionTable[Index].Handler != nullptr; Index++) {
+  for (Index = 0; mSmiFunctionTable[Index].Handler != NULL; Index++) {
     Dispatch->Register (Dispatch, mSmiFunctionTable[Index].FunctionNumber, mSmiFunctionTable[Index].Handler);
   }
 

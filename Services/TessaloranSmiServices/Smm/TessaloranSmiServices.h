@@ -2,7 +2,8 @@
   Private definitions of the Tessaloran SMI services driver: the service
   state and the routines the entry, the store and the services share. The
   record, the function numbers and the result bits are the package's public
-  definitions, shared with the components that provision and call the driver.
+  definitions, shared with the components that provision and call the driver;
+  the key's encoding and byte order are FpConfigRecordLib's.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -12,8 +13,7 @@
 #define TESSALORAN_SMI_SERVICES_H_
 
 //
-// The library and protocol headers declare C symbols; without the linkage
-// block a C++ source would refer to mangled names and fail to link.
+// C linkage for the EDK II headers (Docs/Review.md: where C++ departs).
 //
 extern "C" {
 #include <PiMm.h>
@@ -22,6 +22,7 @@ extern "C" {
 #include <Protocol/SmmVariable.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/FpConfigRecordLib.h>
 #include <Library/MmServicesTableLib.h>
 }
 
@@ -32,11 +33,6 @@ extern "C" {
 // number is never registered.
 //
 constexpr UINTN  SMI_FUNCTION_TABLE_END = 0xFF;
-
-static_assert (sizeof (FP_CONFIG_RECORD) == 6, "the record is six bytes");
-static_assert (OFFSET_OF (FP_CONFIG_RECORD, LockKey) == 0, "LockKey is at offset 0");
-static_assert (OFFSET_OF (FP_CONFIG_RECORD, Flags) == 4, "Flags is at offset 4");
-static_assert (OFFSET_OF (FP_CONFIG_RECORD, Encoding) == 5, "Encoding is at offset 5");
 
 //
 // Service state, held in SMRAM. Zero when the image is loaded; rebuilt from
@@ -64,41 +60,6 @@ VOID
   );
 
 /**
-  Permutes the bits of each byte of a buffer in place.
-
-  The permutation is its own inverse: the same call encodes and decodes.
-
-  @param[in, out] Buffer  The bytes to permute.
-  @param[in]      Length  The number of bytes.
-
-  @retval TRUE   The bytes were permuted.
-  @retval FALSE  Buffer is NULL or Length is 0; nothing was changed.
-**/
-BOOLEAN
-PermuteKeyBits (
-  IN OUT UINT8  *Buffer,
-  IN     UINTN  Length
-  );
-
-/**
-  Decodes or encodes key bytes in place as an Encoding byte says.
-
-  @param[in]      Encoding  The record's Encoding byte.
-  @param[in, out] Buffer    The key bytes.
-  @param[in]      Length    The number of key bytes.
-
-  @retval EFI_SUCCESS    The bytes are in the other form, or Encoding is plain.
-  @retval EFI_NOT_READY  Encoding is unknown, or the bytes could not be permuted;
-                         the bytes are unchanged.
-**/
-EFI_STATUS
-ApplyKeyEncoding (
-  IN     UINT8  Encoding,
-  IN OUT UINT8  *Buffer,
-  IN     UINTN  Length
-  );
-
-/**
   Loads the service state from the security status and the FP configuration
   record.
 
@@ -115,15 +76,19 @@ LoadServiceState (
 /**
   Reads the FP configuration record and decodes its key.
 
-  The buffer is zeroed first, so that a record shorter than six bytes leaves
-  defined bytes past what was read.
+  The buffer is zeroed first, so that the missing Encoding byte of a
+  five-byte record reads as plain. A record shorter than
+  FP_CONFIG_RECORD_MINIMUM_SIZE counts as unreadable: it cannot hold the lock
+  flag and the whole key, so no service may report a change of either that
+  the write-back would drop.
 
   @param[out] Record      The record, key in plain form.
   @param[out] Attributes  The variable's attributes.
   @param[out] DataSize    The number of bytes read.
 
   @retval EFI_SUCCESS       The record was read.
-  @retval EFI_DEVICE_ERROR  The variable could not be read.
+  @retval EFI_DEVICE_ERROR  The variable could not be read, or it is shorter
+                            than FP_CONFIG_RECORD_MINIMUM_SIZE.
 **/
 EFI_STATUS
 ReadFpConfigRecord (
@@ -142,9 +107,9 @@ ReadFpConfigRecord (
   @param[in] Change  The service's change.
 
   @retval EFI_SUCCESS       The record was rewritten.
-  @retval EFI_DEVICE_ERROR  The record could not be read or written, or it holds
-                            no data or no attributes, so that writing it back
-                            would delete it.
+  @retval EFI_DEVICE_ERROR  The record could not be read or written, it is too
+                            short to hold the change, or it has no attributes,
+                            so that writing it back would delete it.
 **/
 EFI_STATUS
 UpdateFpConfigRecord (
