@@ -113,6 +113,22 @@ EFI_STATUS
   IN EFI_HANDLE  DispatchHandle
   );
 
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_NOTIFY_FN)(
+  IN CONST EFI_GUID  *Protocol,
+  IN VOID            *Interface,
+  IN EFI_HANDLE      Handle
+  );
+
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_REGISTER_PROTOCOL_NOTIFY)(
+  IN  CONST EFI_GUID     *Protocol,
+  IN  EFI_MM_NOTIFY_FN   Function,
+  OUT VOID               **Registration
+  );
+
 #define MM_MMST_SIGNATURE             SIGNATURE_32 ('S', 'M', 'S', 'T')
 #define EFI_MM_SYSTEM_TABLE_REVISION  ((1 << 16) | 80)
 
@@ -142,7 +158,7 @@ typedef struct _EFI_MM_SYSTEM_TABLE {
   EFI_INSTALL_PROTOCOL_INTERFACE      MmInstallProtocolInterface;
   EFI_UNTYPED_SERVICE                 MmUninstallProtocolInterface;
   EFI_UNTYPED_SERVICE                 MmHandleProtocol;
-  EFI_UNTYPED_SERVICE                 MmRegisterProtocolNotify;
+  EFI_MM_REGISTER_PROTOCOL_NOTIFY     MmRegisterProtocolNotify;
   EFI_UNTYPED_SERVICE                 MmLocateHandle;
   EFI_LOCATE_PROTOCOL                 MmLocateProtocol;
   EFI_MM_INTERRUPT_MANAGE             MmiManage;

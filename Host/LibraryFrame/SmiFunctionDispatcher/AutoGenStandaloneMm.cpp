@@ -4,7 +4,7 @@
   module entry points and library destructors that the entry point glue
   walks. Its only library constructor is StandaloneMmServicesTableLib's; it
   links no SmmMemLib and no memory allocation library, and nothing has a
-  destructor.
+  destructor. The PCDs are those of the module and of its ApmSmiSourceLib.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -22,8 +22,11 @@ EFI_GUID  gSmiFunctionCommunicationGuid    = SMI_FUNCTION_COMMUNICATION_GUID;
 EFI_GUID  gSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPATCH_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmCpuProtocolGuid           = EFI_SMM_CPU_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmSwDispatch2ProtocolGuid   = EFI_SMM_SW_DISPATCH2_PROTOCOL_GUID;
+EFI_GUID  gEfiSmmReadyToLockProtocolGuid   = EFI_SMM_READY_TO_LOCK_PROTOCOL_GUID;
 
-const UINT8  _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue = _PCD_VALUE_PcdSmiFunctionSwSmiValue;
+const UINT8   _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue   = _PCD_VALUE_PcdSmiFunctionSwSmiValue;
+const UINT8   _gPcd_FixedAtBuild_PcdApmSmiSourceIdleCommand = _PCD_VALUE_PcdApmSmiSourceIdleCommand;
+const UINT16  _gPcd_FixedAtBuild_PcdApmSmiSourceAcpiPmBase  = _PCD_VALUE_PcdApmSmiSourceAcpiPmBase;
 
 VOID
 EFIAPI

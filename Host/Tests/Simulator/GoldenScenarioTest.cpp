@@ -60,6 +60,18 @@ TEST_P(GoldenScenarioOnMmCore, DispatcherScenarioPrintsExactlyTheExpectedLines) 
   EXPECT_EQ(Lines(run.out), Lines(expected));
 }
 
+// Registers forged without port access are served by no SMI of another
+// source, and on the register route deny a real call only.
+TEST_P(GoldenScenarioOnMmCore, ForgedCallScenarioPrintsExactlyTheExpectedLines) {
+  std::string expected = ReadFile(kGoldenDirectory / "forged-call.expected");
+
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "forged-call.scenario").string()}));
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), Lines(expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(MmCore, GoldenScenarioOnMmCore, testing::Values("traditional", "standalone"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 

@@ -1,8 +1,9 @@
 /** @file
   Start-up of the SMI function dispatcher: opens the ways in (software SMI
-  dispatch or the APM root handler, and the communication buffer), then
-  publishes SMI_FUNCTION_DISPATCH_PROTOCOL in the MM protocol database. The
-  entry points of the two module flavours (SmiFunctionDispatcherTraditionalMm.cpp,
+  dispatch or the APM root handler, and the communication buffer), asks to
+  hear when the platform locks MM, then publishes
+  SMI_FUNCTION_DISPATCH_PROTOCOL in the MM protocol database. The entry
+  points of the two module flavours (SmiFunctionDispatcherTraditionalMm.cpp,
   SmiFunctionDispatcherStandaloneMm.cpp) call it.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
@@ -38,8 +39,8 @@ RegisterRaisedCallHandler (
 
   Status = gMmst->MmLocateProtocol (&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)SwDispatch);
   if (EFI_ERROR (Status)) {
-    *SwDispatch = nullptr;
-    return gMmst->MmiHandlerRegister (ApmControlRootHandler, nullptr, DispatchHandle);
+    *SwDispatch = NULL;
+    return gMmst->MmiHandlerRegister (ApmControlRootHandler, NULL, DispatchHandle);
   }
 
   SwContext.SwSmiInputValue = FixedPcdGet8 (PcdSmiFunctionSwSmiValue);
@@ -49,9 +50,9 @@ RegisterRaisedCallHandler (
 /**
   Opens the ways in and publishes SMI_FUNCTION_DISPATCH_PROTOCOL.
 
-  The interface is published last, once every way in is open, so that no
-  driver registers with a dispatcher that cannot be reached. A failure
-  leaves nothing registered.
+  The interface is published last, once every way in is open and the table
+  will close at MM ready-to-lock, so that no driver registers with a
+  dispatcher that cannot be reached. A failure leaves nothing registered.
 
   @retval EFI_SUCCESS  The dispatcher is published and serves calls.
   @retval Others       The status of the failed lookup or registration.
@@ -66,6 +67,7 @@ InitializeSmiFunctionDispatcher (
   EFI_HANDLE                     RaisedCallHandle;
   EFI_HANDLE                     CommunicationHandle;
   EFI_HANDLE                     Handle;
+  VOID                           *ReadyToLockRegistration;
 
   Status = gMmst->MmLocateProtocol (&gEfiSmmCpuProtocolGuid, NULL, (VOID **)&mSmmCpu);
   if (EFI_ERROR (Status)) {
@@ -79,21 +81,30 @@ InitializeSmiFunctionDispatcher (
 
   Status = gMmst->MmiHandlerRegister (CommunicationCallHandler, &gSmiFunctionCommunicationGuid, &CommunicationHandle);
   if (!EFI_ERROR (Status)) {
-    Handle = NULL;
-    Status = gMmst->MmInstallProtocolInterface (
-                      &Handle,
-                      &gSmiFunctionDispatchProtocolGuid,
-                      EFI_NATIVE_INTERFACE,
-                      &mSmiFunctionDispatch
+    Status = gMmst->MmRegisterProtocolNotify (
+                      &gEfiSmmReadyToLockProtocolGuid,
+                      SmiFunctionReadyToLockNotify,
+                      &ReadyToLockRegistration
                       );
     if (!EFI_ERROR (Status)) {
-      return EFI_SUCCESS;
+      Handle = NULL;
+      Status = gMmst->MmInstallProtocolInterface (
+                        &Handle,
+                        &gSmiFunctionDispatchProtocolGuid,
+                        EFI_NATIVE_INTERFACE,
+                        &mSmiFunctionDispatch
+                        );
+      if (!EFI_ERROR (Status)) {
+        return EFI_SUCCESS;
+      }
+
+      gMmst->MmRegisterProtocolNotify (&gEfiSmmReadyToLockProtocolGuid, NULL, &ReadyToLockRegistration);
     }
 
     gMmst->MmiHandlerUnRegister (CommunicationHandle);
   }
 
-  if (SwDispatch != nullptr) {
+  if (SwDispatch != NULL) {
     SwDispatch->UnRegister (SwDispatch, RaisedCallHandle);
   } else {
     gMmst->MmiHandlerUnRegister (RaisedCallHandle);
