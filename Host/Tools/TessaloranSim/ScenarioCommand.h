@@ -101,7 +101,6 @@ struct ToolCommand {
 // show vars
 struct ShowVarsCommand {};
 
-
 // forge CPU FN [ARG] [RESULT]: the registers of a call, loaded without a
 // write to the APM control port
 struct ForgeCommand {
@@ -130,10 +129,10 @@ struct OsCommand {
   std::string input;  // its standard input
 };
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
-                                     SmiCommand, ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand,
-                                     ShowTrafficCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand,
-                                     ToolCommand, ShowVarsCommand, ForgeCommand, SmiFromCommand, RaiseCommand,
-                                     OsCommand, MmCoreCommand>;
+using ScenarioCommand =
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, ForgeCommand,
+                 SmiFromCommand, RaiseCommand, OsCommand, MmCoreCommand>;
 
 }  // namespace tessaloran::sim
