@@ -2,20 +2,26 @@
 #   make demo   run the simulator on its built-in lifecycle scenario
 #   make test   build and run every test: plain, sanitized, and under valgrind
 #   make soak   a long differential run of the driver against its model
-#   make fuzz   a bounded libFuzzer run (FUZZ_SECONDS, default 60)
+#   make fuzz   bounded libFuzzer runs of both fuzz targets (FUZZ_SECONDS each,
+#               default 60; or FUZZ_RUNS=N inputs each, FUZZ_NVSTORE_RUNS=M for
+#               the NV store engine's)
 #   make lint   clang-tidy and cppcheck, zero findings expected
 #   make bench  time and instructions per SMI for each service and state
 #   make footprint  code, data and stack of each firmware module as EDK II compiles it
 #                   (FOOTPRINT_ARGS="--flags-from LOG": each source's flags from a real build's log)
 #   make format clang-format over the host code (format-check: report only)
+#   make install   the tools and the images they load into PREFIX (default /usr/local)
 
 HOST := Host
 SIM  := build/bin/tessaloran-sim
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?=
+FUZZ_NVSTORE_RUNS ?=
 SOAK_ARGS ?=
 FOOTPRINT_ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
+.PHONY: all deps build build-asan demo install test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
         bench footprint test-fuzzing-service
 
 all: build
@@ -29,8 +35,15 @@ build: deps
 build-asan: deps
 	cd $(HOST) && cmake --preset asan >/dev/null && cmake --build --preset asan
 
-demo: build
+# Only the simulator and the images it loads, with only their packages: no
+# valgrind, QEMU or test libraries.
+demo:
+	@$(HOST)/Scripts/ensure-packages.sh demo
+	cd $(HOST) && cmake --preset demo >/dev/null && cmake --build --preset demo
 	$(SIM) demo
+
+install: build
+	cmake --install build --prefix $(PREFIX)
 
 test: test-plain test-sanitized test-valgrind test-fuzzing-service
 
@@ -52,7 +65,7 @@ soak: build
 
 fuzz: deps
 	cd $(HOST) && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz
-	$(HOST)/Fuzz/run-fuzz.sh $(FUZZ_SECONDS)
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_NVSTORE_RUNS=$(FUZZ_NVSTORE_RUNS) $(HOST)/Fuzz/run-fuzz.sh $(FUZZ_SECONDS)
 
 lint: build
 	$(HOST)/Scripts/lint.sh

@@ -6,11 +6,13 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "InstalledFiles.h"
+
 namespace tessaloran {
 
 ModuleFile DriverModule(LibraryFrame frame) {
   ModuleFile module;
-  module.inf = TESSALORAN_DRIVER_INF;
+  module.inf = InstalledModuleInf(TESSALORAN_DRIVER_INF);
   // MmServicesTableLib's [Depex]; UefiBootServicesTableLib has none, the
   // SMM MemoryAllocationLib needs the SMM access protocol and brings
   // SmmServicesTableLib's.
@@ -18,7 +20,7 @@ ModuleFile DriverModule(LibraryFrame frame) {
   if (frame == LibraryFrame::kAsBuilt) {
     module.image = DefaultDriverImagePath();
   } else {
-    module.image = TESSALORAN_MEMORY_ALLOCATION_IMAGE;
+    module.image = InstalledImage(TESSALORAN_MEMORY_ALLOCATION_IMAGE);
     module.libraryDepex.emplace_back("gEfiSmmBase2ProtocolGuid");
     module.libraryDepex.emplace_back("gEfiSmmAccess2ProtocolGuid");
   }
@@ -29,7 +31,7 @@ namespace {
 
 std::filesystem::path ImagePath(const char* variable, const char* built) {
   if (const char* path = std::getenv(variable); path != nullptr && *path != 0) return path;
-  return built;
+  return InstalledImage(built);
 }
 
 }  // namespace
@@ -39,26 +41,27 @@ std::filesystem::path ImagePath(const char* variable, const char* built) {
 ModuleFile StandaloneMmDriverModule() {
   ModuleFile module;
   module.image = ImagePath("TESSALORAN_STANDALONE_MM_IMAGE", TESSALORAN_STANDALONE_MM_IMAGE);
-  module.inf = TESSALORAN_STANDALONE_MM_DRIVER_INF;
+  module.inf = InstalledModuleInf(TESSALORAN_STANDALONE_MM_DRIVER_INF);
   return module;
 }
 
 ModuleFile StandaloneMmDispatcherModule() {
   ModuleFile module;
   module.image = ImagePath("TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE", TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE);
-  module.inf = TESSALORAN_STANDALONE_MM_DISPATCHER_INF;
+  module.inf = InstalledModuleInf(TESSALORAN_STANDALONE_MM_DISPATCHER_INF);
   return module;
 }
 
 std::filesystem::path DefaultDispatcherImagePath() {
   if (const char* path = std::getenv("TESSALORAN_DISPATCHER_IMAGE"); path != nullptr && *path != 0) return path;
-  return TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
+  return InstalledImage(TESSALORAN_DEFAULT_DISPATCHER_IMAGE);
 }
 
 ModuleFile DispatcherModule(ApmSmiSource source) {
   ModuleFile module;
-  module.image = source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath() : TESSALORAN_ICH_DISPATCHER_IMAGE;
-  module.inf = TESSALORAN_DISPATCHER_INF;
+  module.image = source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath()
+                                                      : InstalledImage(TESSALORAN_ICH_DISPATCHER_IMAGE);
+  module.inf = InstalledModuleInf(TESSALORAN_DISPATCHER_INF);
   // MmServicesTableLib's and SmmServicesTableLib's [Depex], and SmmMemLib's
   // with the SMM MemoryAllocationLib it links: the SMM access protocol.
   module.libraryDepex = {"gEfiMmBaseProtocolGuid", "gEfiSmmBase2ProtocolGuid", "gEfiSmmAccess2ProtocolGuid"};

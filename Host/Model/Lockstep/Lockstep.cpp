@@ -11,11 +11,6 @@
 namespace tessaloran::lockstep {
 namespace {
 
-// The store keeps every write it has seen; a long run starts over on a new
-// platform now and then so that the log stays small. A new platform costs a
-// fresh copy of the image, so not too often either.
-constexpr size_t kWritesBeforeNewPlatform = 100000;
-
 VariableOperation AsPlatform(model::StoreOperation operation) {
   return operation == model::StoreOperation::kGet ? VariableOperation::kGet : VariableOperation::kSet;
 }
@@ -31,14 +26,20 @@ void LockstepBench::SetCore(MmCoreKind core) {
 LockstepBench::~LockstepBench() = default;
 
 void LockstepBench::StartFresh() {
-  if (!platform_ || platform_->Store().Writes().size() > kWritesBeforeNewPlatform) {
-    tap_.reset();
-    platform_.reset();
+  // One platform, and so one load of each image, for the life of the bench:
+  // each boot lays the images' data down anew, which is all a fresh load
+  // would change. Loading new copies would cost a copy per platform, and in
+  // a coverage build would leave the fuzzing engine reading the counters of
+  // the copies it no longer sees. Only the store's log of writes, which
+  // each step reads from its own mark on, is emptied, so that it does not
+  // grow over a long run.
+  if (!platform_) {
     platform_.emplace();
     platform_->SetCpuCount(kLockstepCpus);
     platform_->SetMmCore(core_);
     tap_.emplace(platform_->Store());
   }
+  platform_->Store().ClearWrites();
   // What a platform fresh out of reset holds: no variables, no plans, no
   // registrations, the image's globals at their load-time values.
   SimulatedPlatform& platform = *platform_;
