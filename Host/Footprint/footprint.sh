@@ -22,7 +22,10 @@
 # C++, or the globals of its .nasm files), nor the library classes its .inf
 # lists (as Host/Include/Library declares them, or Include/Library for the
 # package's own classes), nor the module's AutoGen (its GUIDs, PCDs and
-# caller id) provide.
+# caller id) provide; and, for an MM_STANDALONE module, when it lists a
+# library class of the boot or runtime services or refers to one of their
+# tables (gBS, gRT, gST, gDS): a Standalone MM core gives its modules the MM
+# system table and nothing else.
 #
 #   Host/Footprint/footprint.sh [-o DIR] [--flags-from LOG] [MODULE.inf...]
 #       DIR: objects and footprint.txt (default: build-footprint); modules are
@@ -98,6 +101,12 @@ forbidden='^\.(init_array|fini_array|ctors|dtors|eh_frame|eh_frame_hdr|gcc_excep
 # routine, which EDK II's StackCheckLib instances provide to every module,
 # and to the linker-made global offset table.
 compiler_support=(__stack_chk_guard __stack_chk_fail _GLOBAL_OFFSET_TABLE_)
+# What an MM_STANDALONE module must not reach: the library classes that
+# lead to the boot, runtime or DXE services (or to a traditional SMM core's
+# gSmst), and those services' tables.
+standalone_forbidden_classes=(UefiBootServicesTableLib UefiRuntimeServicesTableLib UefiDriverEntryPoint UefiLib
+                              DxeServicesTableLib SmmServicesTableLib SmmMemLib)
+standalone_forbidden_symbols=(gBS gRT gST gDS)
 
 # The entries of one [Section] (any architecture suffix) of an .inf, without
 # comments and without the "| toolchain" tail of a source line.
@@ -148,15 +157,25 @@ for inf in "${infs[@]}"; do
   mapfile -t sources < <(inf_section "$inf" Sources | grep -E '\.(c|cpp)$' || true)
   [ ${#sources[@]} -gt 0 ] || continue
   entry=$(inf_section "$inf" Defines | sed -n 's/^ENTRY_POINT *= *//p' | head -n 1)
+  module_type=$(inf_section "$inf" Defines | sed -n 's/^MODULE_TYPE *= *//p' | head -n 1)
   # A library instance has no entry point: what its callers reach is the
   # interface of the class it provides.
   library_class=$(inf_section "$inf" Defines | sed -n 's/^LIBRARY_CLASS *= *\([A-Za-z0-9_]*\).*/\1/p' | head -n 1)
   interface=$([ -n "$library_class" ] && class_symbols "$library_class" | tr '\n' ' ' || true)
-  # The module's AutoGen.h stand-in, as the host layer has one for it.
-  autogen=Host/LibraryFrame/AutoGen.h
-  for candidate in "Host/LibraryFrame/$module/AutoGen.h" "Host/Image/$module/AutoGen.h"; do
+  # The module's AutoGen.h stand-in, as the host layer has one for it; the
+  # Standalone MM flavour of a module has an AutoGenStandaloneMm.h beside
+  # its traditional one.
+  stem=$module
+  autogen_name=AutoGen.h
+  if [ "$module_type" = MM_STANDALONE ]; then
+    stem=${module%StandaloneMm}
+    autogen_name=AutoGenStandaloneMm.h
+  fi
+  autogen=Host/LibraryFrame/$autogen_name
+  for candidate in "Host/LibraryFrame/$stem/$autogen_name" "Host/Image/$stem/$autogen_name"; do
     if [ -f "$candidate" ]; then autogen=$candidate; break; fi
   done
+  [ -f "$autogen" ] || autogen=Host/LibraryFrame/AutoGen.h
 
   say ""
   say "$module ($inf)"
@@ -249,6 +268,19 @@ for inf in "${infs[@]}"; do
     say "  FAIL undefined symbol $symbol ($(echo "$symbol" | c++filt)): no source, library class or AutoGen of the module provides it"
     failures=$((failures + 1))
   done < <(comm -23 "$objects/undefined.txt" "$objects/provided.txt")
+  if [ "$module_type" = MM_STANDALONE ]; then
+    for class in $(inf_section "$inf" LibraryClasses); do
+      if printf '%s\n' "${standalone_forbidden_classes[@]}" | grep -q -x -F "$class"; then
+        say "  FAIL library class $class: an MM_STANDALONE module has no boot, runtime or DXE services"
+        failures=$((failures + 1))
+      fi
+    done
+    while read -r symbol; do
+      say "  FAIL refers to $symbol: an MM_STANDALONE module has no boot, runtime or DXE services"
+      failures=$((failures + 1))
+    done < <(nm "${module_objects[@]}" 2>/dev/null | awk '{ print $NF }' | sort -u |
+      grep -x -F -f <(printf '%s\n' "${standalone_forbidden_symbols[@]}") || true)
+  fi
   say "  External symbols: $(comm -12 "$objects/undefined.txt" "$objects/provided.txt" |
     grep -v -x -F -f <(nm --defined-only "${module_objects[@]}" 2>/dev/null | awk 'NF == 3 { print $3 }') |
     tr '\n' ' ')"

@@ -1,5 +1,6 @@
 // libFuzzer target: each input decodes to an initial store and a sequence of
-// calls, which the driver and the reference model run in lockstep. A
+// calls, which the driver and the reference model run in lockstep, on the
+// traditional SMM core and again on a Standalone MM core. A
 // divergence or a broken invariant prints the shrunk, replayable sequence
 // and aborts, so that libFuzzer keeps the input.
 #include <cstdlib>
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   const std::pair<const char*, std::filesystem::path> images[] = {
       {"TESSALORAN_IMAGE", tessaloran::DefaultDriverImagePath().filename()},
       {"TESSALORAN_DISPATCHER_IMAGE", tessaloran::DefaultDispatcherImagePath().filename()},
+      {"TESSALORAN_STANDALONE_MM_IMAGE", tessaloran::StandaloneMmDriverModule().image.filename()},
+      {"TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE", tessaloran::StandaloneMmDispatcherModule().image.filename()},
   };
   for (const auto& [variable, file] : images) {
     std::filesystem::path beside = self.parent_path() / file;
@@ -39,9 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // image every time.
   static tessaloran::lockstep::LockstepBench bench;
   std::vector<tessaloran::model::Call> sequence = tessaloran::fuzz::DecodeFuzzInput(data, size);
-  if (std::optional<tessaloran::lockstep::Divergence> divergence = bench.Run(sequence)) {
-    std::cerr << tessaloran::lockstep::DescribeDivergence(bench, sequence, *divergence) << std::flush;
-    std::abort();
+  for (tessaloran::MmCoreKind core : {tessaloran::MmCoreKind::kTraditional, tessaloran::MmCoreKind::kStandalone}) {
+    bench.SetCore(core);
+    if (std::optional<tessaloran::lockstep::Divergence> divergence = bench.Run(sequence)) {
+      std::cerr << tessaloran::lockstep::DescribeDivergence(bench, sequence, *divergence) << std::flush;
+      std::abort();
+    }
   }
   return 0;
 }

@@ -5,10 +5,14 @@
   signatures of the package's own build (DXE_SMM_DRIVER, one entry point).
 
   The package's DSC gives the driver UefiBootServicesTableLib and
-  SmmServicesTableLib, whose constructors are the only ones; nothing has a
+  MmServicesTableLib, whose constructors are the only ones; nothing has a
   destructor. With TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION the frame is that
-  of a platform whose library instances pull in the SMM MemoryAllocationLib:
-  its constructor runs last and its destructor is the only one.
+  of a platform whose library instances pull in the SMM MemoryAllocationLib
+  (and with it SmmServicesTableLib): its constructor runs last and its
+  destructor is the only one.
+
+  gEfiSmmBase2ProtocolGuid is the GUID of SmmServicesTableLib, whose host
+  stand-in shares its source with UefiBootServicesTableLib's.
 
   Differences from the real file, none of which a driver can see:
   - Fixed-at-build PCDs of BaseLib and the SKU array are left out; nothing
@@ -35,6 +39,7 @@ EFI_GUID  gSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPATCH_PROTOCOL_GUID
 EFI_GUID  gEfiSmmVariableProtocolGuid      = EFI_SMM_VARIABLE_PROTOCOL_GUID;
 EFI_GUID  gEdkiiSmmVarCheckProtocolGuid    = EDKII_SMM_VAR_CHECK_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmBase2ProtocolGuid         = EFI_SMM_BASE2_PROTOCOL_GUID;
+EFI_GUID  gEfiMmBaseProtocolGuid           = EFI_MM_BASE_PROTOCOL_GUID;
 #ifdef TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION
 EFI_GUID  gEfiSmmAccess2ProtocolGuid = EFI_SMM_ACCESS2_PROTOCOL_GUID;
 #endif
@@ -55,10 +60,13 @@ ProcessLibraryConstructorList (
   Status = UefiBootServicesTableLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
 
-  Status = SmmServicesTableLibConstructor (ImageHandle, SystemTable);
+  Status = MmServicesTableLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
 
  #ifdef TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION
+  Status = SmmServicesTableLibConstructor (ImageHandle, SystemTable);
+  (VOID)Status;
+
   Status = SmmMemoryAllocationLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
  #endif

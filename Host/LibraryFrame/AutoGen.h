@@ -28,6 +28,7 @@ extern EFI_GUID  gSmiFunctionDispatchProtocolGuid;
 extern EFI_GUID  gEfiSmmVariableProtocolGuid;
 extern EFI_GUID  gEdkiiSmmVarCheckProtocolGuid;
 extern EFI_GUID  gEfiSmmBase2ProtocolGuid;
+extern EFI_GUID  gEfiMmBaseProtocolGuid;
 
 EFI_STATUS
 EFIAPI

@@ -1,7 +1,7 @@
 /** @file
   Host stand-in for IoLib. Firmware executes IN and OUT; a host process may
   not, so the frame reaches the platform's I/O ports through the CPU I/O
-  services of the SMM services table, which the simulated platform serves.
+  services of the MM services table, which the simulated platform serves.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -28,7 +28,7 @@ IoRead8 (
 {
   UINT8  Value;
 
-  if (EFI_ERROR (gSmst->SmmIo.Io.Read (&gSmst->SmmIo, SMM_IO_UINT8, Port, 1, &Value))) {
+  if (EFI_ERROR (gMmst->MmIo.Io.Read (&gMmst->MmIo, MM_IO_UINT8, Port, 1, &Value))) {
     return 0xFF;
   }
 
@@ -50,7 +50,7 @@ IoWrite8 (
   IN      UINT8  Value
   )
 {
-  gSmst->SmmIo.Io.Write (&gSmst->SmmIo, SMM_IO_UINT8, Port, 1, &Value);
+  gMmst->MmIo.Io.Write (&gMmst->MmIo, MM_IO_UINT8, Port, 1, &Value);
   return Value;
 }
 
@@ -69,7 +69,7 @@ IoRead32 (
 {
   UINT32  Value;
 
-  if (EFI_ERROR (gSmst->SmmIo.Io.Read (&gSmst->SmmIo, SMM_IO_UINT32, Port, 1, &Value))) {
+  if (EFI_ERROR (gMmst->MmIo.Io.Read (&gMmst->MmIo, MM_IO_UINT32, Port, 1, &Value))) {
     return MAX_UINT32;
   }
 
@@ -91,7 +91,7 @@ IoWrite32 (
   IN      UINT32  Value
   )
 {
-  gSmst->SmmIo.Io.Write (&gSmst->SmmIo, SMM_IO_UINT32, Port, 1, &Value);
+  gMmst->MmIo.Io.Write (&gMmst->MmIo, MM_IO_UINT32, Port, 1, &Value);
   return Value;
 }
 }

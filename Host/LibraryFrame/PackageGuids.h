@@ -10,6 +10,7 @@
 #ifndef PACKAGE_GUIDS_H_
 #define PACKAGE_GUIDS_H_
 
+#include <Protocol/MmBase.h>
 #include <Protocol/MmCommunication2.h>
 #include <Protocol/SmmAccess2.h>
 #include <Protocol/SmmBase2.h>
@@ -53,6 +54,22 @@
 #define SMI_FUNCTION_DISPATCHER_FILE_GUID \
   { \
     0x3b5b911d, 0xb09e, 0x4c02, { 0xb5, 0x62, 0x5f, 0xca, 0x7d, 0x5a, 0x2e, 0xf5 } \
+  }
+
+///
+/// FILE_GUID of TessaloranSmiServicesStandaloneMm.inf.
+///
+#define TESSALORAN_SMI_SERVICES_STANDALONE_MM_FILE_GUID \
+  { \
+    0x63f20e23, 0xe1fa, 0x47b5, { 0xb0, 0x70, 0xee, 0x4e, 0x44, 0xd8, 0xb7, 0x6a } \
+  }
+
+///
+/// FILE_GUID of SmiFunctionDispatcherStandaloneMm.inf.
+///
+#define SMI_FUNCTION_DISPATCHER_STANDALONE_MM_FILE_GUID \
+  { \
+    0x5035dbca, 0x2dc8, 0x4878, { 0xb1, 0xab, 0x9c, 0x22, 0x9f, 0x96, 0x5a, 0xd9 } \
   }
 
 #endif

@@ -124,8 +124,14 @@ struct ServiceModel {
   bool operator!=(const ServiceModel& other) const { return !(*this == other); }
 };
 
+// The MM core the platform boots. Under a Standalone MM core the
+// communication driver copies a caller's buffer into its fixed buffer,
+// wherever the caller's lies, before it raises the SMI.
+enum class MmCore : uint8_t { kTraditional, kStandalone };
+
 // Everything that carries over from one call to the next.
 struct World {
+  MmCore mmCore = MmCore::kTraditional;  // the same for the whole run
   StoreModel store;
   ServiceModel service;
   std::vector<uint64_t> registered;  // function numbers the dispatcher holds, in order

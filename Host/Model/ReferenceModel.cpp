@@ -217,7 +217,7 @@ void MoveSecondaryFlag(Run& run, const SmiCall& call, bool wanted) {
 }
 
 void Smi(Run& run, const SmiCall& call) {
-  if (!DispatcherServes(call.entry)) return;
+  if (!DispatcherServes(call.entry, run.Now().mmCore)) return;
   const std::vector<uint64_t>& registered = run.Now().registered;
   if (std::find(registered.begin(), registered.end(), call.function) == registered.end()) return;
   run.Out().answered = true;
@@ -245,10 +245,10 @@ void Smi(Run& run, const SmiCall& call) {
 
 }  // namespace
 
-bool DispatcherServes(const SmiEntry& entry) {
+bool DispatcherServes(const SmiEntry& entry, MmCore core) {
   if (entry.way == SmiEntry::Way::kCommunication) {
     return entry.callGuid && entry.payloadSize >= kCommunicatePayloadSize &&
-           entry.memory != SmiEntry::Memory::kBootServicesData;
+           (core == MmCore::kStandalone || entry.memory != SmiEntry::Memory::kBootServicesData);
   }
   return entry.swSmiValue == kSmiFunctionSwSmiValue && entry.signature && !entry.secondCaller;
 }

@@ -15,7 +15,8 @@ Outcome Step(const World& before, const Call& call);
 // handler of its number, as its interface header documents: a CPU whose AL
 // holds the software SMI value and whose RBX holds the signature, alone in
 // its SMI; or a buffer for the call's GUID, with a whole payload, in memory
-// that SMM may reach once it is locked. Any other way, no handler runs.
-bool DispatcherServes(const SmiEntry& entry);
+// that SMM may reach once it is locked (any memory under a Standalone MM
+// core, which serves a copy). Any other way, no handler runs.
+bool DispatcherServes(const SmiEntry& entry, MmCore core);
 
 }  // namespace tessaloran::model

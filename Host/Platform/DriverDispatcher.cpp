@@ -19,7 +19,7 @@ void DriverDispatcher::Reset() {
   for (const std::unique_ptr<SmmModule>& module : modules_) {
     module->depex = module->description.depex;
     module->ordering = ReadDepexOrdering(module->depex);
-    module->dependent = module->present;
+    module->dependent = module->present && module->description.moduleType == discoveredType_;
     module->scheduled = false;
     module->initialized = false;
     module->started = false;

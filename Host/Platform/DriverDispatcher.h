@@ -8,6 +8,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Depex.h"
@@ -65,8 +67,11 @@ class DriverDispatcher {
   // compiled or the image cannot be loaded. Returns the module's index.
   size_t Add(ModuleFile file);
 
-  // Every module is discovered anew, as at a platform reset.
+  // Every module is discovered anew, as at a platform reset. An MM core
+  // discovers only the firmware files of its own type: DXE_SMM_DRIVER for
+  // the traditional SMM core, MM_STANDALONE for a Standalone MM core.
   void Reset();
+  void SetDiscoveredModuleType(std::string moduleType) { discoveredType_ = std::move(moduleType); }
 
   // SmmDispatcher: returns when no further module can be scheduled.
   void Dispatch(DispatchServices& services);
@@ -90,6 +95,7 @@ class DriverDispatcher {
   std::vector<std::unique_ptr<SmmModule>> modules_;
   std::vector<size_t> scheduledQueue_;
   std::vector<size_t> startOrder_;
+  std::string discoveredType_ = "DXE_SMM_DRIVER";
 };
 
 }  // namespace tessaloran

@@ -21,6 +21,8 @@
 namespace tessaloran {
 
 using ImageEntryPoint = EFI_STATUS(EFIAPI*)(EFI_HANDLE, EFI_SYSTEM_TABLE*);
+// The same symbol in an MM_STANDALONE image, which takes the MM system table.
+using MmImageEntryPoint = EFI_STATUS(EFIAPI*)(EFI_HANDLE, EFI_MM_SYSTEM_TABLE*);
 
 // An address range [begin, end) of a loaded image.
 struct ImageRange {
@@ -56,6 +58,7 @@ class DriverImage {
   bool Loaded() const { return loaded_; }
 
   ImageEntryPoint EntryPoint() const { return entryPoint_; }
+  MmImageEntryPoint MmEntryPoint() const { return reinterpret_cast<MmImageEntryPoint>(entryPoint_); }
   const std::filesystem::path& File() const { return file_; }
 
   // Where the image's code and the whole image lie while it is loaded.

@@ -21,6 +21,7 @@ MmCommunication::MmCommunication(SmmCore& core, UefiMemoryMap& memory, ApmContro
     : core_(core), memory_(memory), apm_(apm) {
   instance_.protocol.Communicate = &CommunicateThunk;
   instance_.owner = this;
+  fixedBuffer_ = memory_.AllocatePool(EfiReservedMemoryType, SmmCore::kCommunicationCopySize);
 }
 
 bool MmCommunication::BufferValid(const void* buffer, size_t length) const {
@@ -38,6 +39,7 @@ bool MmCommunication::BufferValid(const void* buffer, size_t length) const {
 
 EFI_STATUS MmCommunication::Communicate(void* buffer, UINTN* commSize) {
   if (buffer == nullptr) return EFI_INVALID_PARAMETER;
+  if (standalone_) return CommunicateThroughFixedBuffer(buffer, commSize);
   size_t size = 0;
   if (commSize == nullptr) {
     UINTN messageLength = 0;
@@ -59,6 +61,10 @@ EFI_STATUS MmCommunication::Communicate(void* buffer, UINTN* commSize) {
 }
 
 void MmCommunication::ServePostedBuffer() {
+  if (standalone_) {
+    ServeFixedBuffer();
+    return;
+  }
   if (!posted_ || posted_->buffer == nullptr) return;
   void* buffer = posted_->buffer;
   size_t size = posted_->size;

@@ -5,6 +5,14 @@
 // at the SMM entry the core checks the buffer (outside SMRAM, at least a
 // header, and after SMM ready-to-lock in memory SMM may reach), then calls
 // the GUID-keyed handlers the header names through SmiManage.
+//
+// Under a Standalone MM core it is served as MmCommunicationDxe and the
+// Standalone MM core serve it instead: Communicate checks the size (the
+// header's, which CommSize must equal, and the fixed communication buffer's)
+// and copies the caller's buffer into the fixed buffer, wherever the
+// caller's lies; at the MM entry the core copies the fixed buffer into its
+// own buffer in MMRAM, hands the handlers that copy, and copies the answer
+// back; Communicate then copies it to the caller (StandaloneMmCommunication.cpp).
 #pragma once
 
 #include <cstddef>
@@ -30,6 +38,9 @@ class MmCommunication {
   // NVS memory; boot-services data is refused. Before it, anything outside
   // SMRAM passes.
   void SetReadyToLock(bool locked) { readyToLock_ = locked; }
+
+  // Served as under a Standalone MM core, from the next Communicate on.
+  void SetStandaloneMm(bool standalone) { standalone_ = standalone; }
 
   // The CPU that calls Communicate, and so writes the APM control port.
   void SetCallingCpu(size_t cpu) { callingCpu_ = cpu; }
@@ -59,6 +70,9 @@ class MmCommunication {
   static EFI_STATUS EFIAPI CommunicateThunk(const EFI_MM_COMMUNICATION2_PROTOCOL* self, VOID* physical,
                                             VOID* virtualAddress, UINTN* commSize);
 
+  EFI_STATUS CommunicateThroughFixedBuffer(void* buffer, UINTN* commSize);
+  void ServeFixedBuffer();
+
   SmmCore& core_;
   UefiMemoryMap& memory_;
   ApmControlPort& apm_;
@@ -67,6 +81,13 @@ class MmCommunication {
   size_t callingCpu_ = 0;
   std::optional<PostedBuffer> posted_;
   EFI_STATUS returnStatus_ = EFI_SUCCESS;
+
+  // The Standalone MM route: the fixed communication buffer (reserved
+  // memory outside MMRAM) and its status, as MM_COMM_BUFFER_STATUS holds it.
+  bool standalone_ = false;
+  void* fixedBuffer_ = nullptr;
+  bool fixedBufferValid_ = false;
+  size_t returnBufferSize_ = 0;
 };
 
 }  // namespace tessaloran

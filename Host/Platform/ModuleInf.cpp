@@ -169,6 +169,7 @@ ModuleDescription ReadModuleDescription(const ModuleFile& module) {
     std::string key = Trimmed(line.text.substr(0, equals));
     std::string value = Trimmed(line.text.substr(equals + 1));
     if (key == "BASE_NAME") description.baseName = value;
+    if (key == "MODULE_TYPE") description.moduleType = value;
     if (key == "FILE_GUID") {
       std::optional<EFI_GUID> guid = ParseRegistryGuid(value);
       if (!guid) throw std::runtime_error(Where(inf, line.number) + ": FILE_GUID is not a GUID");

@@ -1,6 +1,6 @@
 // What the SMM core knows of a module from its .inf, as the EDK II build
-// would have put it into the module's firmware file: its name, its
-// FILE_GUID, and its SMM dependency expression (the module's [Depex] joined
+// would have put it into the module's firmware file: its name, its module
+// type (the file type), its FILE_GUID, and its SMM dependency expression (the module's [Depex] joined
 // with those of the library instances linked into its image), with every
 // GUID C name resolved through the packages the .inf lists.
 //
@@ -30,6 +30,7 @@ struct ModuleFile {
 
 struct ModuleDescription {
   std::string baseName;
+  std::string moduleType;  // MODULE_TYPE: which MM core discovers its file
   EFI_GUID fileGuid{};
   std::string depexExpression;                // as the build joins it
   std::vector<uint8_t> depex;                 // the compiled section; empty when there is none

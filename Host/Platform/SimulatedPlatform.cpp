@@ -13,15 +13,42 @@ namespace tessaloran {
 ModuleFile DriverModule(LibraryFrame frame) {
   ModuleFile module;
   module.inf = InstalledModuleInf(TESSALORAN_DRIVER_INF);
-  // SmmServicesTableLib's [Depex]; UefiBootServicesTableLib has none, the
-  // SMM MemoryAllocationLib needs the SMM access protocol.
-  module.libraryDepex = {"gEfiSmmBase2ProtocolGuid"};
+  // MmServicesTableLib's [Depex]; UefiBootServicesTableLib has none, the
+  // SMM MemoryAllocationLib needs the SMM access protocol and brings
+  // SmmServicesTableLib's.
+  module.libraryDepex = {"gEfiMmBaseProtocolGuid"};
   if (frame == LibraryFrame::kAsBuilt) {
     module.image = DefaultDriverImagePath();
   } else {
     module.image = InstalledImage(TESSALORAN_MEMORY_ALLOCATION_IMAGE);
+    module.libraryDepex.emplace_back("gEfiSmmBase2ProtocolGuid");
     module.libraryDepex.emplace_back("gEfiSmmAccess2ProtocolGuid");
   }
+  return module;
+}
+
+namespace {
+
+std::filesystem::path ImagePath(const char* variable, const char* built) {
+  if (const char* path = std::getenv(variable); path != nullptr && *path != 0) return path;
+  return InstalledImage(built);
+}
+
+}  // namespace
+
+// StandaloneMmDriverEntryPoint and StandaloneMmServicesTableLib have no
+// [Depex].
+ModuleFile StandaloneMmDriverModule() {
+  ModuleFile module;
+  module.image = ImagePath("TESSALORAN_STANDALONE_MM_IMAGE", TESSALORAN_STANDALONE_MM_IMAGE);
+  module.inf = InstalledModuleInf(TESSALORAN_STANDALONE_MM_DRIVER_INF);
+  return module;
+}
+
+ModuleFile StandaloneMmDispatcherModule() {
+  ModuleFile module;
+  module.image = ImagePath("TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE", TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE);
+  module.inf = InstalledModuleInf(TESSALORAN_STANDALONE_MM_DISPATCHER_INF);
   return module;
 }
 
@@ -35,9 +62,9 @@ ModuleFile DispatcherModule(ApmSmiSource source) {
   module.image = source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath()
                                                       : InstalledImage(TESSALORAN_ICH_DISPATCHER_IMAGE);
   module.inf = InstalledModuleInf(TESSALORAN_DISPATCHER_INF);
-  // SmmServicesTableLib's [Depex], and SmmMemLib's with the SMM
-  // MemoryAllocationLib it links: the SMM access protocol.
-  module.libraryDepex = {"gEfiSmmBase2ProtocolGuid", "gEfiSmmAccess2ProtocolGuid"};
+  // MmServicesTableLib's and SmmServicesTableLib's [Depex], and SmmMemLib's
+  // with the SMM MemoryAllocationLib it links: the SMM access protocol.
+  module.libraryDepex = {"gEfiMmBaseProtocolGuid", "gEfiSmmBase2ProtocolGuid", "gEfiSmmAccess2ProtocolGuid"};
   return module;
 }
 
@@ -71,9 +98,13 @@ SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile&
   if (order == FirmwareVolumeOrder::kDispatcherFirst) {
     dispatcherIndex_ = core_.AddModule(dispatcher);
     driverIndex_ = core_.AddModule(driver);
+    standaloneDispatcherIndex_ = core_.AddModule(StandaloneMmDispatcherModule());
+    standaloneDriverIndex_ = core_.AddModule(StandaloneMmDriverModule());
   } else {
     driverIndex_ = core_.AddModule(driver);
     dispatcherIndex_ = core_.AddModule(dispatcher);
+    standaloneDriverIndex_ = core_.AddModule(StandaloneMmDriverModule());
+    standaloneDispatcherIndex_ = core_.AddModule(StandaloneMmDispatcherModule());
   }
 }
 
@@ -140,8 +171,11 @@ void SimulatedPlatform::EnterSmm() {
 }
 
 void SimulatedPlatform::Reset() {
-  // Only the non-volatile variables and the CPUs' registers survive a reset.
+  // Only the non-volatile variables and the CPUs' registers survive a reset;
+  // the MM core is the one chosen for it.
   store_.Reset();
+  core_.SetKind(mmCore_);
+  communication_.SetStandaloneMm(mmCore_ == MmCoreKind::kStandalone);
   core_.Reset();
   apm_.Reset();
   smiStatus_.Reset();
@@ -154,7 +188,9 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   // The dispatcher module is in the firmware volume unless the host's fake
   // or no dispatcher at all stands in for it; set before the reset, which
   // discovers the modules anew.
-  core_.Module(dispatcherIndex_).present = dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kModule;
+  bool dispatcherModulePresent = dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kModule;
+  core_.Module(dispatcherIndex_).present = dispatcherModulePresent;
+  core_.Module(standaloneDispatcherIndex_).present = dispatcherModulePresent;
   Reset();
 
   // What the SMM core finds before it dispatches the drivers: the SMM CPU
@@ -175,7 +211,7 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
 
   VariableTraffic before = store_.Traffic();
   if (depex == DriverDepex::kIgnored) {
-    core_.DispatchIgnoringDepexOf(driverIndex_);
+    core_.DispatchIgnoringDepexOf(DriverIndex());
   } else {
     core_.Dispatch();
   }
@@ -188,7 +224,7 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   core_.ArmCalloutTraps();
 
   BootReport report;
-  const SmmModule& dispatcher = core_.Module(dispatcherIndex_);
+  const SmmModule& dispatcher = DispatcherModuleRecord();
   if (dispatcher.started) report.dispatcherStatus = dispatcher.entryStatus;
   const SmmModule& driver = Driver();
   report.started = driver.started;
@@ -196,7 +232,8 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   if (!driver.started) {
     SmmCore& core = core_;
     for (const EFI_GUID& guid : DepexMissing(driver.depex, [&](const EFI_GUID& protocol) {
-           return core.SmmProtocols().Locate(protocol) != nullptr || core.BootProtocolPresent(protocol);
+           return core.SmmProtocols().Locate(protocol) != nullptr ||
+                  (core.Kind() == MmCoreKind::kTraditional && core.BootProtocolPresent(protocol));
          })) {
       report.missing.push_back(GuidDisplayName(driver.description, guid));
     }
@@ -220,7 +257,7 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
   // number and a handler, each one word wide.
   static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
   constexpr size_t kRowWords = 2;
-  if (!core_.Module(dispatcherIndex_).Running()) return functions;
+  if (!DispatcherModuleRecord().Running()) return functions;
   const DriverImage& image = DispatcherImage();
   UINTN count = image.Global<UINTN>("mSmiFunctionCount");
   const auto* table = static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable"));
@@ -316,7 +353,7 @@ DriverImage& SimulatedPlatform::Image() const {
 }
 
 DriverImage& SimulatedPlatform::DispatcherImage() const {
-  const SmmModule& dispatcher = core_.Module(dispatcherIndex_);
+  const SmmModule& dispatcher = DispatcherModuleRecord();
   if (!dispatcher.Running()) throw std::logic_error("the dispatcher module is not running");
   return *dispatcher.image;
 }

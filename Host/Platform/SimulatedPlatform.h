@@ -5,6 +5,9 @@
 // dispatch; ExitBootServices() hands the platform to an operating system;
 // Smi() is software raising an SMI function call by the register convention.
 //
+// The firmware volume holds both flavours of the two modules; the MM core
+// chosen for a boot (SetMmCore) discovers the flavour of its own type.
+//
 // Adding a module to every boot: AddModule(ModuleFile{image, inf,
 // libraryDepex}) once, after construction; each Boot() then dispatches it
 // with the others, in depex order, and Core().Module(index) tells whether it
@@ -74,6 +77,12 @@ ModuleFile DispatcherModule(ApmSmiSource source = ApmSmiSource::kCommandByte);
 // The platform's security status lock module, as the package's reference
 // platform setup adds it.
 ModuleFile SecurityStatusLockModule();
+
+// The two modules as their MM_STANDALONE .infs build them, for a Standalone
+// MM core ($TESSALORAN_STANDALONE_MM_IMAGE and
+// $TESSALORAN_STANDALONE_MM_DISPATCHER_IMAGE, when set, replace the images).
+ModuleFile StandaloneMmDriverModule();
+ModuleFile StandaloneMmDispatcherModule();
 
 // Which SMI function dispatcher a boot offers the driver: the package's
 // module (the default), or the host's fake, for tests that need what a real
@@ -209,6 +218,9 @@ class SimulatedPlatform {
   // APM writes in SMI_STS, which that dispatcher reads), and the number of
   // CPUs.
   void SetDispatcherKind(DispatcherKind kind) { dispatcherKind_ = kind; }
+  // The MM core that boots, and with it the flavour of the two modules.
+  void SetMmCore(MmCoreKind kind) { mmCore_ = kind; }
+  MmCoreKind MmCore() const { return mmCore_; }
   void SetSoftwareSmiDispatchPresent(bool present) { swDispatchPresent_ = present; }
   void SetCpuCount(size_t cpuCount);
   // What the chipset and processors record about an SMI's source, in force
@@ -257,8 +269,8 @@ class SimulatedPlatform {
   // The driver's and the dispatcher's module records, and their images
   // while they run (Image() and DispatcherImage() throw std::logic_error
   // when they do not).
-  const SmmModule& Driver() const { return core_.Module(driverIndex_); }
-  const SmmModule& DispatcherModuleRecord() const { return core_.Module(dispatcherIndex_); }
+  const SmmModule& Driver() const { return core_.Module(DriverIndex()); }
+  const SmmModule& DispatcherModuleRecord() const { return core_.Module(DispatcherIndex()); }
   DriverImage& Image() const;
   DriverImage& DispatcherImage() const;
   SmmCpuService& Cpus() { return cpus_; }
@@ -282,6 +294,11 @@ class SimulatedPlatform {
   // control port raised it.
   void RaiseSmi(std::optional<size_t> ioWriter);
   void EnterSmm();
+  // The modules of the flavour that boots.
+  size_t DriverIndex() const { return mmCore_ == MmCoreKind::kStandalone ? standaloneDriverIndex_ : driverIndex_; }
+  size_t DispatcherIndex() const {
+    return mmCore_ == MmCoreKind::kStandalone ? standaloneDispatcherIndex_ : dispatcherIndex_;
+  }
 
   SmmCore core_;
   SmmCpuService cpus_;
@@ -294,6 +311,9 @@ class SimulatedPlatform {
   SmiDispatcher dispatcher_;
   size_t driverIndex_ = 0;
   size_t dispatcherIndex_ = 0;
+  size_t standaloneDriverIndex_ = 0;
+  size_t standaloneDispatcherIndex_ = 0;
+  MmCoreKind mmCore_ = MmCoreKind::kTraditional;
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
   bool varCheckPresent_ = true;

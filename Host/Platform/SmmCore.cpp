@@ -35,7 +35,6 @@ namespace {
 // that is running.
 SmmCore* gActiveCore = nullptr;
 
-constexpr size_t kSmramSize = size_t{64} * 1024;
 constexpr size_t kPoolAlignment = 16;
 constexpr UINT64 kSmramRegionAllocated = 0x10;  // EFI_ALLOCATED
 
@@ -203,10 +202,10 @@ struct CalloutTrap {
   }
 };
 
-SmmCore::SmmCore() : smram_(kSmramSize) {
+SmmCore::SmmCore() : smram_(kPoolSize + kCommunicationCopySize) {
   assert(gActiveCore == nullptr && "one simulated SMM core at a time");
   gActiveCore = this;
-  MarkSmramUnowned(smram_.data(), smram_.size());
+  MarkSmramUnowned(smram_.data(), kPoolSize);
 
   smst_.SmmAllocatePool = &SmmAllocatePoolThunk;
   smst_.SmmFreePool = &SmmFreePoolThunk;
@@ -217,6 +216,9 @@ SmmCore::SmmCore() : smram_(kSmramSize) {
   smst_.SmiHandlerUnRegister = &SmiHandlerUnRegisterThunk;
   smst_.SmiManage = &SmiManageThunk;
   smst_.NumberOfCpus = 1;
+  smst_.Hdr.Signature = MM_MMST_SIGNATURE;
+  smst_.Hdr.Revision = EFI_MM_SYSTEM_TABLE_REVISION;
+  smst_.Hdr.HeaderSize = sizeof smst_;
 
   InstallRealServices();
 
@@ -242,13 +244,17 @@ void SmmCore::Reset() {
   smmProtocols_.Clear();
   notifies_.clear();
   bootImageHandles_.clear();
-  drivers_.Reset();
   liveBuffers_.clear();
   smramUsed_ = 0;
   pool_ = {};
-  MarkSmramUnowned(smram_.data(), smram_.size());
+  MarkSmramUnowned(smram_.data(), kPoolSize);
   InstallRealServices();
   callouts_.clear();
+  drivers_.SetDiscoveredModuleType(kind_ == MmCoreKind::kStandalone ? "MM_STANDALONE" : "DXE_SMM_DRIVER");
+  drivers_.Reset();
+  // Standalone MM code runs before DXE and beside it, never in it: no
+  // boot-time service is ever meant for it.
+  if (kind_ == MmCoreKind::kStandalone) ArmCalloutTraps();
 }
 
 void SmmCore::InstallRealServices() {
@@ -329,14 +335,16 @@ void SmmCore::SetBootProtocolPresent(const EFI_GUID& guid, bool present) {
 }
 
 bool SmmCore::ProtocolInstalled(const EFI_GUID& protocol) {
-  return smmProtocols_.Locate(protocol) != nullptr || bootProtocols_.count(protocol) != 0;
+  if (smmProtocols_.Locate(protocol) != nullptr) return true;
+  return kind_ == MmCoreKind::kTraditional && bootProtocols_.count(protocol) != 0;
 }
 
 EFI_STATUS SmmCore::StartImage(SmmModule& module) {
   bootImageHandles_.push_back(std::make_unique<BootImageHandle>());
   module.imageHandle = bootImageHandles_.back().get();
   runningImage_ = module.image.get();
-  EFI_STATUS status = module.image->EntryPoint()(module.imageHandle, &systemTable_);
+  EFI_STATUS status = kind_ == MmCoreKind::kStandalone ? module.image->MmEntryPoint()(module.imageHandle, Mmst())
+                                                       : module.image->EntryPoint()(module.imageHandle, &systemTable_);
   runningImage_ = nullptr;
   return status;
 }
@@ -359,7 +367,7 @@ bool SmmCore::InSmram(const void* address) const {
 EFI_STATUS SmmCore::AllocatePool(UINTN size, VOID** buffer) {
   if (buffer == nullptr) return EFI_INVALID_PARAMETER;
   size_t rounded = RoundedPoolSize(size);
-  if (size > smram_.size() || rounded > smram_.size() - smramUsed_) return EFI_OUT_OF_RESOURCES;
+  if (size > kPoolSize || rounded > kPoolSize - smramUsed_) return EFI_OUT_OF_RESOURCES;
   uint8_t* start = smram_.data() + smramUsed_;
   MarkSmramAllocated(start, size);
   *buffer = start;

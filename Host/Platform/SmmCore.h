@@ -1,10 +1,30 @@
-// The SMM core of the simulated platform: the SMM services table that ties
+// The SMM core of the simulated platform, in either of upstream's two
+// flavours (MmCoreKind): the SMM services table that ties
 // its pieces together (the protocol database, SMRAM pool, the driver
 // dispatcher), the boot-time tables a loading driver sees (system table,
 // boot services, runtime services, the SMM base and SMM access protocols),
 // and the start and unload of module images. Once the entry points have
 // returned, the boot-time tables can be swapped for traps that catch any
 // call a driver makes through them.
+//
+// As a Standalone MM core (StandaloneMmPkg/Core) it discovers only
+// MM_STANDALONE modules and starts each with the MM system table (the same
+// table, with the MM names) in place of the EFI system table; the boot-time
+// tables and protocols are out of MM code's reach from the start: the
+// dependency expressions see the MM protocol database alone, and the
+// callout traps are armed before the first module starts. The
+// communication buffer it copies into MMRAM (MmCommunication) lies in the
+// core's own part of SMRAM, past the pool. Where it differs from upstream's
+// StandaloneMmCore, and why no module can tell:
+// - The MM entry installs and uninstalls no MmEntryNotify and MmExitNotify
+//   protocols; nothing of the package registers for them.
+// - Only the legacy EFI_MM_COMMUNICATE_HEADER is served, the one the shell
+//   tool and the package's callers send; a V3 header is read as legacy.
+// - The fixed communication buffer and the core's copy are 4 pages, not
+//   PcdMmCommBufferPages: the package's calls take 48 bytes.
+// - There is no MM IPL, no HOB list and no FV of MM modules: the platform
+//   holds the modules, and the core dispatches them at boot as the
+//   traditional one does.
 //
 // Where it still differs from upstream's PiSmmCore, and why no driver can
 // tell:
@@ -67,6 +87,11 @@ struct CalloutTrap;
 // look at Callouts().
 enum class CalloutAction { kAbort, kRecord };
 
+// Which MM core the platform boots: the traditional SMM core (PiSmmCore),
+// which loads DXE_SMM_DRIVERs during DXE, or a Standalone MM core, which
+// loads MM_STANDALONE modules before DXE exists.
+enum class MmCoreKind { kTraditional, kStandalone };
+
 struct PoolCounters {
   unsigned smmAllocations = 0;  // SmmAllocatePool calls that succeeded
   unsigned smmFrees = 0;        // SmmFreePool calls that freed a live buffer
@@ -83,9 +108,14 @@ class SmmCore : private DispatchServices {
   SmmCore& operator=(const SmmCore&) = delete;
 
   // A platform reset: the SMM protocol database and SMRAM start empty, the
-  // boot-time tables hold the real services again, and every module is
+  // boot-time tables hold the real services again (under a Standalone MM
+  // core, traps from the start), and every module of the core's kind is
   // waiting to be dispatched.
   void Reset();
+
+  // The MM core of the next reset; the traditional one unless set.
+  void SetKind(MmCoreKind kind) { kind_ = kind; }
+  MmCoreKind Kind() const { return kind_; }
 
   // The modules of the platform's firmware volume; see DriverDispatcher for
   // what Add throws. Dispatch() runs the SMM driver dispatcher: each module
@@ -140,11 +170,20 @@ class SmmCore : private DispatchServices {
   void SetSmramMapMisreported(bool misreported) { smramMapMisreported_ = misreported; }
 
   EFI_SMM_SYSTEM_TABLE2* Smst() { return &smst_; }
+  // The same table under its MM name, as MmServicesTableLib and a
+  // Standalone MM core hand it out.
+  EFI_MM_SYSTEM_TABLE* Mmst() { return reinterpret_cast<EFI_MM_SYSTEM_TABLE*>(&smst_); }
   EFI_SYSTEM_TABLE* SystemTable() { return &systemTable_; }
   const PoolCounters& Pool() const { return pool_; }
   bool InSmram(const void* address) const;
   const uint8_t* SmramBase() const { return smram_.data(); }
   size_t SmramSize() const { return smram_.size(); }
+
+  // The MMRAM buffer a Standalone MM core copies each communication buffer
+  // into (upstream's internal copy of the fixed communication buffer); it
+  // lies in SMRAM, outside the pool.
+  static constexpr size_t kCommunicationCopySize = size_t{4} * EFI_PAGE_SIZE;
+  uint8_t* CommunicationCopy() { return smram_.data() + kPoolSize; }
 
  private:
   static EFI_STATUS EFIAPI SmmAllocatePoolThunk(EFI_MEMORY_TYPE type, UINTN size, VOID** buffer);
@@ -206,13 +245,16 @@ class SmmCore : private DispatchServices {
   DriverDispatcher drivers_;
   const DriverImage* runningImage_ = nullptr;  // whose entry point is running
 
+  MmCoreKind kind_ = MmCoreKind::kTraditional;
   bool calloutTrapsArmed_ = false;
   CalloutAction calloutAction_ = CalloutAction::kAbort;
   std::vector<std::string> callouts_;
 
-  // SMRAM: a fixed arena with a bump allocator, emptied at reset. Bytes
+  // SMRAM: a fixed arena, the pool with a bump allocator, emptied at reset,
+  // then the core's communication copy. Bytes
   // outside live buffers are poisoned for AddressSanitizer and no-access for
   // memcheck, and a new buffer is undefined, as real pool memory is.
+  static constexpr size_t kPoolSize = size_t{64} * 1024;
   std::vector<uint8_t> smram_;
   size_t smramUsed_ = 0;
   std::map<const void*, size_t> liveBuffers_;

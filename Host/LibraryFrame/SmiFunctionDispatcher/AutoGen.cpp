@@ -21,6 +21,7 @@ EFI_GUID  gEfiSmmCpuProtocolGuid           = EFI_SMM_CPU_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmSwDispatch2ProtocolGuid   = EFI_SMM_SW_DISPATCH2_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmReadyToLockProtocolGuid   = EFI_SMM_READY_TO_LOCK_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmBase2ProtocolGuid         = EFI_SMM_BASE2_PROTOCOL_GUID;
+EFI_GUID  gEfiMmBaseProtocolGuid           = EFI_MM_BASE_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmAccess2ProtocolGuid       = EFI_SMM_ACCESS2_PROTOCOL_GUID;
 
 const UINT8  _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue   = _PCD_VALUE_PcdSmiFunctionSwSmiValue;
@@ -28,10 +29,11 @@ const UINT8  _gPcd_FixedAtBuild_PcdApmSmiSourceIdleCommand = _PCD_VALUE_PcdApmSm
 const UINT16 _gPcd_FixedAtBuild_PcdApmSmiSourceAcpiPmBase  = _PCD_VALUE_PcdApmSmiSourceAcpiPmBase;
 
 //
-// In the order the build lists them for this module: the services tables,
-// then the SMM memory allocation library, which needs both gBS and gSmst and
-// holds the SMRAM ranges that the SmmMemLib stand-in checks buffers against.
-// The real list also runs the constructors of UefiRuntimeServicesTableLib,
+// In the order the build lists them for this module: the services tables
+// (gMmst for the module, gSmst for SmmMemLib and the SMM memory allocation
+// library), then the SMM memory allocation library, which needs both gBS
+// and gSmst and holds the SMRAM ranges that the SmmMemLib stand-in checks buffers
+// against. The real list also runs the constructors of UefiRuntimeServicesTableLib,
 // UefiLib, HobLib and DxeServicesTableLib, which SmmMemLib's instance pulls
 // in and nothing of this module calls; it asserts on each status, which
 // with the DSC's DebugLib instance compiles to nothing.
@@ -46,6 +48,9 @@ ProcessLibraryConstructorList (
   EFI_STATUS  Status;
 
   Status = UefiBootServicesTableLibConstructor (ImageHandle, SystemTable);
+  (VOID)Status;
+
+  Status = MmServicesTableLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
 
   Status = SmmServicesTableLibConstructor (ImageHandle, SystemTable);

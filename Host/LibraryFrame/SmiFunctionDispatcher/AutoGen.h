@@ -28,6 +28,7 @@ extern EFI_GUID  gEfiSmmCpuProtocolGuid;
 extern EFI_GUID  gEfiSmmSwDispatch2ProtocolGuid;
 extern EFI_GUID  gEfiSmmReadyToLockProtocolGuid;
 extern EFI_GUID  gEfiSmmBase2ProtocolGuid;
+extern EFI_GUID  gEfiMmBaseProtocolGuid;
 extern EFI_GUID  gEfiSmmAccess2ProtocolGuid;
 
 //

@@ -21,13 +21,15 @@ std::string DescribeDivergence(LockstepBench& bench, const std::vector<model::Ca
     divergence = first;
   }
 
+  bool standalone = bench.Core() == MmCoreKind::kStandalone;
   std::ostringstream text;
-  text << "driver and model diverge at call " << divergence->step + 1 << " of " << shortest.size() << ": "
-       << ScenarioLine(shortest[divergence->step]) << '\n';
+  text << "driver and model diverge at call " << divergence->step + 1 << " of " << shortest.size()
+       << (standalone ? " (Standalone MM core)" : "") << ": " << ScenarioLine(shortest[divergence->step]) << '\n';
   std::istringstream findings(divergence->what);
   for (std::string line; std::getline(findings, line);) text << "  " << line << '\n';
   // The bench, like the simulator without --store, starts from an empty store.
-  text << "replay with tessaloran-sim run FILE (no --store), FILE holding:\n" << ScenarioScript(shortest);
+  text << "replay with tessaloran-sim run FILE (no --store), FILE holding:\n"
+       << (standalone ? "mm standalone\n" : "") << ScenarioScript(shortest);
   return text.str();
 }
 

@@ -12,6 +12,10 @@ namespace {
 
 using model::SmiEntry;
 
+model::MmCore ModelCore(const SimulatedPlatform& platform) {
+  return platform.MmCore() == MmCoreKind::kStandalone ? model::MmCore::kStandalone : model::MmCore::kTraditional;
+}
+
 constexpr size_t kHeaderSize = MmCommunication::kHeaderSize;
 constexpr size_t kPayloadSize = sizeof(SMI_FUNCTION_COMMUNICATE);
 static_assert(kPayloadSize == model::kCommunicatePayloadSize, "the model's payload size is the header's");
@@ -67,7 +71,7 @@ SmiReport RaiseByRegisters(SimulatedPlatform& platform, const model::SmiCall& ca
     }
     return report;
   }
-  if (!model::DispatcherServes(entry)) {
+  if (!model::DispatcherServes(entry, ModelCore(platform))) {
     if (!(after == registers)) {
       findings.push_back("dispatcher: registers of a CPU that raised no call changed: " + RegistersText(registers) +
                          " became " + RegistersText(after));
@@ -131,7 +135,7 @@ SmiReport RaiseByCommunication(SimulatedPlatform& platform, const model::SmiCall
   std::vector<uint8_t> after(buffer, buffer + size);
   if (entry.memory != SmiEntry::Memory::kRegion) platform.Memory().FreePool(buffer);
 
-  if (!model::DispatcherServes(entry)) {
+  if (!model::DispatcherServes(entry, ModelCore(platform))) {
     if (after != bytes) findings.push_back("dispatcher: a buffer it does not serve was written");
     if (entry.callGuid && payloadSize < kPayloadSize && status == EFI_SUCCESS && commSize != kHeaderSize) {
       findings.push_back("dispatcher: a short payload came back with CommSize " + std::to_string(commSize) +

@@ -17,7 +17,12 @@ VariableOperation AsPlatform(model::StoreOperation operation) {
 
 }  // namespace
 
-LockstepBench::LockstepBench() = default;
+LockstepBench::LockstepBench(MmCoreKind core) : core_(core) {}
+
+void LockstepBench::SetCore(MmCoreKind core) {
+  core_ = core;
+  if (platform_) platform_->SetMmCore(core);
+}
 LockstepBench::~LockstepBench() = default;
 
 void LockstepBench::StartFresh() {
@@ -31,6 +36,7 @@ void LockstepBench::StartFresh() {
   if (!platform_) {
     platform_.emplace();
     platform_->SetCpuCount(kLockstepCpus);
+    platform_->SetMmCore(core_);
     tap_.emplace(platform_->Store());
   }
   platform_->Store().ClearWrites();
@@ -50,6 +56,7 @@ void LockstepBench::StartFresh() {
 std::optional<Divergence> LockstepBench::Run(const std::vector<model::Call>& sequence) {
   StartFresh();
   model::World world;
+  world.mmCore = core_ == MmCoreKind::kStandalone ? model::MmCore::kStandalone : model::MmCore::kTraditional;
   for (size_t step = 0; step < sequence.size(); ++step) {
     model::Outcome expected = model::Step(world, sequence[step]);
     std::optional<std::string> findings = RunStep(sequence[step], expected);

@@ -5,7 +5,9 @@
 // rules that hold whatever the model says: it writes only the record, only
 // after a read that succeeded, with the size and attributes that read gave
 // and with Flags bits 2-7 and Encoding as read; it creates and deletes no
-// variable; it allocates no SMM pool once loaded.
+// variable; it allocates no SMM pool once loaded. The platform boots the MM
+// core the bench is made for, and with it that flavour of the modules; the
+// model is the same for both.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,7 @@ struct Divergence {
 
 class LockstepBench {
  public:
-  LockstepBench();
+  explicit LockstepBench(MmCoreKind core = MmCoreKind::kTraditional);
   ~LockstepBench();
   LockstepBench(const LockstepBench&) = delete;
   LockstepBench& operator=(const LockstepBench&) = delete;
@@ -38,11 +40,16 @@ class LockstepBench {
 
   // Calls run so far, over every sequence.
   unsigned long long StepsRun() const { return stepsRun_; }
+  // The MM core of the runs that follow; one bench serves both, as the
+  // simulated platform allows one SMM core per process at a time.
+  void SetCore(MmCoreKind core);
+  MmCoreKind Core() const { return core_; }
 
  private:
   void StartFresh();
   std::optional<std::string> RunStep(const model::Call& call, const model::Outcome& expected);
 
+  MmCoreKind core_;
   std::optional<SimulatedPlatform> platform_;
   std::optional<VariableTap> tap_;
   std::optional<unsigned> poolAllocationsAtLoad_;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "DivergenceReport.h"
@@ -42,6 +43,12 @@ inline ::testing::AssertionResult Agrees(lockstep::LockstepBench& bench, const s
 // A record's six bytes with the key already in its stored form.
 inline std::vector<uint8_t> Record(uint32_t storedKey, uint8_t flags, uint8_t encoding) {
   return model::RecordBytes(storedKey, flags, encoding);
+}
+
+// The two MM cores a suite runs on, and a test name for each.
+inline const auto kBothMmCores = ::testing::Values(MmCoreKind::kTraditional, MmCoreKind::kStandalone);
+inline std::string MmCoreName(const ::testing::TestParamInfo<MmCoreKind>& info) {
+  return info.param == MmCoreKind::kStandalone ? "Standalone" : "Traditional";
 }
 
 inline PutStatusCall Enabled() { return PutStatusCall{std::vector<uint8_t>{1}}; }

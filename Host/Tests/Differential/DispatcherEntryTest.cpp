@@ -1,8 +1,8 @@
 // Calls that reach the dispatcher module by every way its interface header
 // names, well-formed or not: driver and model agree on each, the dispatcher
 // keeps its promises to the caller (the lockstep checks them), and a call it
-// must not serve changes nothing. The fuzzer's seed of these ways decodes to
-// every one of them.
+// must not serve changes nothing, on either MM core. The fuzzer's seed of
+// these ways decodes to every one of them.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,7 +21,10 @@ using model::SmiEntry;
 struct EntryCase {
   const char* name;
   SmiEntry entry;
-  bool served;
+  bool served;  // by the traditional SMM core
+  // A Standalone MM core's communication driver copies a caller's buffer
+  // into the fixed buffer wherever it lies: boot-services data is served.
+  bool servedOnStandaloneMm = served;
 };
 
 SmiEntry Registers(unsigned cpu) {
@@ -59,7 +62,7 @@ std::vector<EntryCase> EntryCases() {
       {"a second caller in the same SMI", twoCallers, false},
       {"buffer in the communication region", Communication(SmiEntry::Memory::kRegion), true},
       {"buffer in runtime-services data", Communication(SmiEntry::Memory::kRuntimeServicesData), true},
-      {"buffer in boot-services data", Communication(SmiEntry::Memory::kBootServicesData), false},
+      {"buffer in boot-services data", Communication(SmiEntry::Memory::kBootServicesData), false, true},
       {"payload longer than the call", Communication(SmiEntry::Memory::kRegion, 40), true},
       {"payload one byte short", Communication(SmiEntry::Memory::kRegion, 23), false},
       {"empty payload", Communication(SmiEntry::Memory::kRegion, 0), false},
@@ -67,12 +70,18 @@ std::vector<EntryCase> EntryCases() {
   };
 }
 
-TEST(DispatcherEntries, EachWayAgreesAndOnlyAServedCallReachesTheDriver) {
-  lockstep::LockstepBench bench;
+class DispatcherEntriesOnMmCore : public ::testing::TestWithParam<MmCoreKind> {};
+
+TEST_P(DispatcherEntriesOnMmCore, EachWayAgreesAndOnlyAServedCallReachesTheDriver) {
+  lockstep::LockstepBench bench(GetParam());
+  const bool standalone = GetParam() == MmCoreKind::kStandalone;
   constexpr uint32_t kKey = 0x12345678;
   for (const EntryCase& entryCase : EntryCases()) {
     SCOPED_TRACE(entryCase.name);
-    EXPECT_EQ(model::DispatcherServes(entryCase.entry), entryCase.served);
+    const bool served = standalone ? entryCase.servedOnStandaloneMm : entryCase.served;
+    EXPECT_EQ(
+        model::DispatcherServes(entryCase.entry, standalone ? model::MmCore::kStandalone : model::MmCore::kTraditional),
+        served);
     // Set the lock by this way, ask by the usual one; then an unregistered
     // number by this way, which a served call answers EFI_NOT_FOUND.
     std::vector<Call> sequence = {Enabled(),
@@ -84,19 +93,22 @@ TEST(DispatcherEntries, EachWayAgreesAndOnlyAServedCallReachesTheDriver) {
                                   SmiCall{kReleaseLock, kKey, 0, entryCase.entry}};
     EXPECT_TRUE(Agrees(bench, sequence));
     model::World world;
+    world.mmCore = standalone ? model::MmCore::kStandalone : model::MmCore::kTraditional;
     for (size_t step = 0; step < 4; ++step) world = model::Step(world, sequence[step]).after;
-    EXPECT_EQ(world.service.locked, entryCase.served);
+    EXPECT_EQ(world.service.locked, served);
   }
 }
 
-TEST(DispatcherEntries, WithoutADispatcherNoWayReachesTheDriver) {
-  lockstep::LockstepBench bench;
+TEST_P(DispatcherEntriesOnMmCore, WithoutADispatcherNoWayReachesTheDriver) {
+  lockstep::LockstepBench bench(GetParam());
   for (const EntryCase& entryCase : EntryCases()) {
     SCOPED_TRACE(entryCase.name);
     EXPECT_TRUE(Agrees(bench, {Enabled(), PutRecordCall{Record(0, 0, 0)}, BootCall{false, true},
                                SmiCall{kSetLock, 1, 0, entryCase.entry}}));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(MmCore, DispatcherEntriesOnMmCore, kBothMmCores, MmCoreName);
 
 TEST(DispatcherEntries, TheSeedOfTheseWaysDecodesToEveryOne) {
   std::filesystem::path seed = std::filesystem::path(TESSALORAN_FUZZ_CORPUS_DIR) / "dispatcher-entries";

@@ -1,6 +1,7 @@
 // The fuzzer's seed corpus, decoded as the fuzzer decodes it and run in
 // lockstep: every seed keeps agreeing in the plain build too, and each one
-// reaches the driver's services rather than stopping at the load.
+// reaches the driver's services rather than stopping at the load, on
+// either MM core, as the fuzz target runs each input.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,8 +17,10 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(FuzzCorpus, EverySeedAgreesAndRaisesSmis) {
-  lockstep::LockstepBench bench;
+class FuzzCorpusOnMmCore : public ::testing::TestWithParam<MmCoreKind> {};
+
+TEST_P(FuzzCorpusOnMmCore, EverySeedAgreesAndRaisesSmis) {
+  lockstep::LockstepBench bench(GetParam());
   size_t seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(TESSALORAN_FUZZ_CORPUS_DIR)) {
     SCOPED_TRACE(entry.path().filename().string());
@@ -31,6 +34,8 @@ TEST(FuzzCorpus, EverySeedAgreesAndRaisesSmis) {
   }
   EXPECT_GT(seeds, 0u) << "no seed corpus in " << TESSALORAN_FUZZ_CORPUS_DIR;
 }
+
+INSTANTIATE_TEST_SUITE_P(MmCore, FuzzCorpusOnMmCore, kBothMmCores, MmCoreName);
 
 TEST(FuzzCorpus, AnyBytesDecodeToABootedSequenceOfBoundedLength) {
   std::vector<uint8_t> noise(4096);

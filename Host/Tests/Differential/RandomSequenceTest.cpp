@@ -1,6 +1,6 @@
 // Random sequences with fixed seeds: each one a boot on a random store, then
 // SMIs, rewrites, deletions, fault plans and boots, the driver and the model
-// in lockstep.
+// in lockstep, on either MM core.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -17,8 +17,10 @@ constexpr uint64_t kSeeds[] = {1, 2, 3, 0x5EED, 0xC0FFEE, 20261222};
 constexpr int kSequencesPerSeed = 400;
 constexpr size_t kLongestSequence = 48;
 
-TEST(RandomSequences, DriverAgreesWithModelAndKeepsItsInvariants) {
-  lockstep::LockstepBench bench;
+class RandomSequencesOnMmCore : public ::testing::TestWithParam<MmCoreKind> {};
+
+TEST_P(RandomSequencesOnMmCore, DriverAgreesWithModelAndKeepsItsInvariants) {
+  lockstep::LockstepBench bench(GetParam());
   for (uint64_t seed : kSeeds) {
     lockstep::SequenceGenerator generator(seed);
     for (int index = 0; index < kSequencesPerSeed; ++index) {
@@ -27,6 +29,8 @@ TEST(RandomSequences, DriverAgreesWithModelAndKeepsItsInvariants) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(MmCore, RandomSequencesOnMmCore, kBothMmCores, MmCoreName);
 
 // The sequences reach every rule of the variable service that the driver's
 // write-back can meet, most SMIs come after ExitBootServices, and some boots

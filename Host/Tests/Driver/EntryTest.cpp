@@ -137,7 +137,7 @@ const MissingProtocol kMissingProtocols[] = {
      {"gSmiFunctionDispatchProtocolGuid", "gEfiSmmVariableProtocolGuid"}},
     // The SMM services table library's own [Depex].
     {"SmmBase", [](SimulatedPlatform& p) { p.Core().SetBootProtocolPresent(kSmmBase2ProtocolGuid, false); },
-     {"gEfiSmmBase2ProtocolGuid"}},
+     {"gEfiMmBaseProtocolGuid"}},
 };
 // clang-format on
 

@@ -4,7 +4,8 @@
 // SMI handler services, the MM CPU protocol and its save-state registers, the
 // software SMI dispatch protocol, the MM communication protocol and its
 // header, the communication region table, the UEFI memory descriptor, the I/O
-// port and SMM memory checks. The SMM names are the MM types under another
+// port and SMM memory checks; the MM services table and the MM base protocol
+// of both module flavours. The SMM names are the MM types under another
 // name, as upstream declares them.
 
 #include <gtest/gtest.h>
@@ -18,7 +19,10 @@ extern "C" {
 #include <Uefi.h>
 #include <PiSmm.h>
 #include <Library/IoLib.h>
+#include <Library/MmServicesTableLib.h>
 #include <Library/SmmMemLib.h>
+#include <Protocol/MmBase.h>
+#include <Protocol/SmmBase2.h>
 #include <Protocol/MmCommunication2.h>
 #include <Protocol/MmCpu.h>
 #include <Protocol/SmmCpu.h>
@@ -47,6 +51,47 @@ TEST(MmStandInLayout, StructuresHaveThePiSizesAndAlignments) {
   ExpectFigures("alignof",
                 {ALIGNMENT_OF(EFI_MEMORY_DESCRIPTOR, 8), ALIGNMENT_OF(EFI_SMM_SW_CONTEXT, 8),
                  ALIGNMENT_OF(EFI_MM_COMMUNICATE_HEADER, 1), ALIGNMENT_OF(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE, 4)});
+}
+
+// The simulated platform hands out one table under both names, as
+// upstream's cores do: every member sits where the SMM name's does.
+TEST(MmStandInLayout, MmServicesTableIsTheSmmServicesTableWithTheMmNames) {
+  ExpectFigures("sizeof", {SIZE_OF(EFI_MM_SYSTEM_TABLE, 240), SIZE_OF(EFI_MM_BASE_PROTOCOL, 16)});
+  ExpectFigures("offsetof", {MEMBER_AT(EFI_MM_SYSTEM_TABLE, Hdr, 0),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmFirmwareVendor, 24),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmFirmwareRevision, 32),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmInstallConfigurationTable, 40),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmIo, 48),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmAllocatePool, 80),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmFreePool, 88),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmAllocatePages, 96),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmFreePages, 104),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmStartupThisAp, 112),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, CurrentlyExecutingCpu, 120),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, NumberOfCpus, 128),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, CpuSaveStateSize, 136),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, CpuSaveState, 144),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, NumberOfTableEntries, 152),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmConfigurationTable, 160),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmInstallProtocolInterface, 168),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmUninstallProtocolInterface, 176),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmHandleProtocol, 184),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmRegisterProtocolNotify, 192),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmLocateHandle, 200),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmLocateProtocol, 208),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmiManage, 216),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmiHandlerRegister, 224),
+                             MEMBER_AT(EFI_MM_SYSTEM_TABLE, MmiHandlerUnRegister, 232),
+                             MEMBER_AT(EFI_MM_BASE_PROTOCOL, InMm, 0),
+                             MEMBER_AT(EFI_MM_BASE_PROTOCOL, GetMmstLocation, 8)});
+  EXPECT_TRUE((std::is_same_v<decltype(EFI_MM_SYSTEM_TABLE::MmIo), decltype(EFI_SMM_SYSTEM_TABLE2::SmmIo)>));
+  EXPECT_TRUE((std::is_same_v<decltype(EFI_MM_SYSTEM_TABLE::MmLocateProtocol), EFI_LOCATE_PROTOCOL>));
+  EXPECT_TRUE((std::is_same_v<decltype(EFI_MM_SYSTEM_TABLE::MmiManage), EFI_MM_INTERRUPT_MANAGE>));
+  EXPECT_TRUE((std::is_same_v<decltype(EFI_MM_SYSTEM_TABLE::MmiHandlerRegister), EFI_MM_INTERRUPT_REGISTER>));
+  EXPECT_TRUE((std::is_same_v<decltype(gMmst), EFI_MM_SYSTEM_TABLE*>));
+  EXPECT_EQ(MM_MMST_SIGNATURE, 0x54534D53u);             // "SMST"
+  EXPECT_EQ(EFI_MM_SYSTEM_TABLE_REVISION, 0x00010050u);  // PI 1.80
+  EXPECT_EQ(FormatGuid(EFI_MM_BASE_PROTOCOL_GUID), FormatGuid(EFI_SMM_BASE2_PROTOCOL_GUID));
 }
 
 TEST(MmStandInLayout, StructuresPlaceTheirMembersAsPi) {

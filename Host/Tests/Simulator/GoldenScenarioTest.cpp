@@ -1,7 +1,14 @@
 // The output contract, pinned by a checked-in scenario and the exact stdout
 // it must produce. The expected lines were worked out from the driver's
-// documented behaviour, not copied from a run.
+// documented behaviour, not copied from a run. Both MM cores print the same,
+// but where upstream's cores differ (dispatcher-standalone.expected) and
+// where the package has no Standalone MM build of a module: the platform's
+// SecurityStatusLock is a DXE_SMM_DRIVER only, so under a Standalone MM core
+// the status stays writable from the OS (contract-standalone.expected).
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "ScratchDirectory.h"
 #include "SimulatorProcess.h"
@@ -11,10 +18,19 @@ namespace {
 
 const std::filesystem::path kGoldenDirectory = TESSALORAN_SIM_GOLDEN_DIR;
 
-TEST(GoldenScenario, ContractScenarioPrintsExactlyTheExpectedLines) {
-  std::string expected = ReadFile(kGoldenDirectory / "contract.expected");
+// The simulator's arguments that boot an MM core, before the subcommand's.
+std::vector<std::string> OnMmCore(const std::string& core, std::vector<std::string> run) {
+  run.insert(run.begin(), {"--mm", core});
+  return run;
+}
 
-  SimulatorRun run = RunSimulator({"run", (kGoldenDirectory / "contract.scenario").string()});
+class GoldenScenarioOnMmCore : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenScenarioOnMmCore, ContractScenarioPrintsExactlyTheExpectedLines) {
+  std::string expected = ReadFile(
+      kGoldenDirectory / (GetParam() == "standalone" ? "contract-standalone.expected" : "contract.expected"));
+
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "contract.scenario").string()}));
 
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
@@ -33,11 +49,15 @@ TEST(GoldenScenario, ScenarioOnStandardInputPrintsTheSameLines) {
 }
 
 // The dispatcher module's ways in: the CPU count, calls from an AP, the
-// communication buffer and the software SMI dispatch option.
-TEST(GoldenScenario, DispatcherScenarioPrintsExactlyTheExpectedLines) {
-  std::string expected = ReadFile(kGoldenDirectory / "dispatcher.expected");
+// communication buffer and the software SMI dispatch option. Under a
+// Standalone MM core a buffer in boot-services data is copied into the
+// fixed communication buffer and served, where the traditional core refuses
+// it once SMM is locked: upstream's two cores differ there.
+TEST_P(GoldenScenarioOnMmCore, DispatcherScenarioPrintsExactlyTheExpectedLines) {
+  std::string expected = ReadFile(
+      kGoldenDirectory / (GetParam() == "standalone" ? "dispatcher-standalone.expected" : "dispatcher.expected"));
 
-  SimulatorRun run = RunSimulator({"run", (kGoldenDirectory / "dispatcher.scenario").string()});
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "dispatcher.scenario").string()}));
 
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
@@ -46,15 +66,18 @@ TEST(GoldenScenario, DispatcherScenarioPrintsExactlyTheExpectedLines) {
 
 // Registers forged without port access are served by no SMI of another
 // source, and on the register route deny a real call only.
-TEST(GoldenScenario, ForgedCallScenarioPrintsExactlyTheExpectedLines) {
+TEST_P(GoldenScenarioOnMmCore, ForgedCallScenarioPrintsExactlyTheExpectedLines) {
   std::string expected = ReadFile(kGoldenDirectory / "forged-call.expected");
 
-  SimulatorRun run = RunSimulator({"run", (kGoldenDirectory / "forged-call.scenario").string()});
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "forged-call.scenario").string()}));
 
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Lines(run.out), Lines(expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(MmCore, GoldenScenarioOnMmCore, testing::Values("traditional", "standalone"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace tessaloran::sim_tests

@@ -25,11 +25,14 @@ SoakOutcome RunSoakJob(const SoakPlan& plan, bool (*stopRequested)()) {
     lockstep::SequenceGenerator generator(SequenceSeed(plan.seed, index));
     std::vector<model::Call> sequence = generator.Next(plan.longestSequence);
     ++outcome.sequences;
-    if (std::optional<lockstep::Divergence> divergence = bench.Run(sequence)) {
-      outcome.steps = bench.StepsRun();
-      outcome.divergence = "seed " + std::to_string(plan.seed) + ", sequence " + std::to_string(index) + ": " +
-                           lockstep::DescribeDivergence(bench, sequence, *divergence);
-      return outcome;
+    for (MmCoreKind core : plan.cores) {
+      bench.SetCore(core);
+      if (std::optional<lockstep::Divergence> divergence = bench.Run(sequence)) {
+        outcome.steps = bench.StepsRun();
+        outcome.divergence = "seed " + std::to_string(plan.seed) + ", sequence " + std::to_string(index) + ": " +
+                             lockstep::DescribeDivergence(bench, sequence, *divergence);
+        return outcome;
+      }
     }
   }
   outcome.steps = bench.StepsRun();

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "SmmCore.h"
 
 namespace tessaloran::soak {
 
@@ -14,6 +17,8 @@ struct SoakPlan {
   unsigned job = 0;  // this job runs sequences job, job + jobs, ...
   unsigned jobs = 1;
   unsigned longestSequence = 48;
+  // Every sequence runs on each of these MM cores in turn.
+  std::vector<MmCoreKind> cores = {MmCoreKind::kTraditional, MmCoreKind::kStandalone};
 };
 
 struct SoakOutcome {

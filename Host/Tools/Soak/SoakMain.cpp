@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "CommandLine.h"
@@ -38,14 +39,18 @@ and fails its entry point where it is not), mostly goes on with ExitBootServices
 system's loader would, and then raises SMIs among rewrites and deletions of
 the variables, store fault plans, further ExitBootServices and boots.
 
+Each sequence runs on the traditional SMM core and then on a Standalone MM
+core, each booting its own build of the two modules (--mm both, the
+default), or on the one --mm names; every call on each counts as a step.
+
 Job J of N runs sequences J, J + N, J + 2N, ... of the seed, so a sequence is
 the same whatever the job count. Each job ends once its share of --steps has
 run (finishing the sequence it is in), or at its first divergence. The run
 prints one summary line,
   steps N sequences N jobs N seconds S steps/s R divergences none|found
 and before it, for each divergence, the seed, the sequence index, what parted
-at which call, and the shortest sequence that still diverges as a scenario for
-tessaloran-sim run.
+at which call (and on which MM core), and the shortest sequence that still
+diverges as a scenario for tessaloran-sim run.
 
 Numbers are decimal, or hex with 0x.
 
@@ -63,6 +68,7 @@ without a divergence.
 Examples:
   tessaloran-soak --steps 100000
   tessaloran-soak --steps 50000000 --jobs 12 --seed 0x5EED
+  tessaloran-soak --steps 100000 --mm standalone
   make soak SOAK_ARGS="--steps 1000000 --jobs 4")";
 
 int Soak(int argc, char** argv) {
@@ -97,14 +103,23 @@ int Soak(int argc, char** argv) {
       ->capture_default_str()
       ->type_name("N")
       ->transform(Count(1, kLongestSequence));
+  std::string mmCore = "both";
+  app.add_option("--mm", mmCore,
+                 "The MM cores each sequence runs on: traditional, standalone, or both, one after the other")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"traditional", "standalone", "both"}))
+      ->type_name("CORE");
   if (std::optional<int> done = tessaloran::command_line::ParseCommandLine(app, argc, argv, std::cout, std::cerr)) {
     return *done;
   }
 
+  std::vector<tessaloran::MmCoreKind> cores;
+  if (mmCore != "standalone") cores.push_back(tessaloran::MmCoreKind::kTraditional);
+  if (mmCore != "traditional") cores.push_back(tessaloran::MmCoreKind::kStandalone);
   std::vector<SoakPlan> plans;
   for (unsigned job = 0; job < jobs; ++job) {
     unsigned long long share = steps / jobs + (job < steps % jobs ? 1 : 0);
-    plans.push_back(SoakPlan{share, seed, job, jobs, longest});
+    plans.push_back(SoakPlan{share, seed, job, jobs, longest, cores});
   }
 
   auto start = std::chrono::steady_clock::now();

@@ -88,7 +88,17 @@ int RunCommandLine(int argc, char** argv) {
   app.fallthrough();
 
   std::string image = tessaloran::DefaultDriverImagePath().string();
-  app.add_option("--image", image, "The driver image to load")->capture_default_str()->type_name("PATH");
+  app.add_option("--image", image, "The driver image to load (the DXE_SMM_DRIVER build)")
+      ->capture_default_str()
+      ->type_name("PATH");
+  std::string mmCore = "traditional";
+  app.add_option("--mm", mmCore,
+                 "The MM core the platform boots: traditional (the SMM core, DXE_SMM_DRIVER modules) or "
+                 "standalone (a Standalone MM core, MM_STANDALONE modules); the scenario command mm changes it "
+                 "for later boots")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"traditional", "standalone"}))
+      ->type_name("CORE");
 
   RunOptions run;
   CLI::App* runCommand = app.add_subcommand("run", "Run a scenario, one command a line, from a file or standard input");
@@ -110,12 +120,16 @@ int RunCommandLine(int argc, char** argv) {
     return *done;
   }
 
+  tessaloran::MmCoreKind core =
+      mmCore == "standalone" ? tessaloran::MmCoreKind::kStandalone : tessaloran::MmCoreKind::kTraditional;
   if (*runCommand) {
     run.image = image;
+    run.mmCore = core;
     if (!store.empty()) run.store = store;
     return RunScenarioCommand(run, std::cout, std::cerr);
   }
   demo.image = image;
+  demo.mmCore = core;
   return RunDemoCommand(demo, std::cout, std::cerr);
 }
 

@@ -84,6 +84,11 @@ struct StatusLockCommand {
   bool present = false;
 };
 
+// mm traditional|standalone
+struct MmCoreCommand {
+  MmCoreKind kind = MmCoreKind::kTraditional;
+};
+
 // show record
 struct ShowRecordCommand {};
 
@@ -140,6 +145,6 @@ using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
                  CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, ForgeCommand,
-                 SmiFromCommand, RaiseCommand, OsCommand, OsSetVariableCommand, StatusLockCommand>;
+                 SmiFromCommand, RaiseCommand, OsCommand, OsSetVariableCommand, StatusLockCommand, MmCoreCommand>;
 
 }  // namespace tessaloran::sim

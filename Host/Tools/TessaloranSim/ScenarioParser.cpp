@@ -209,6 +209,14 @@ ScenarioCommand ParseStatusLock(ScenarioArguments& args) {
   throw InputError("'statuslock' expects 'on' or 'off', not '" + std::string(setting) + "'");
 }
 
+ScenarioCommand ParseMmCore(ScenarioArguments& args) {
+  std::string_view core = args.Take("'traditional' or 'standalone'");
+  args.ExpectEnd();
+  if (core == "traditional") return MmCoreCommand{MmCoreKind::kTraditional};
+  if (core == "standalone") return MmCoreCommand{MmCoreKind::kStandalone};
+  throw InputError("'mm' expects 'traditional' or 'standalone', not '" + std::string(core) + "'");
+}
+
 ScenarioCommand ParseShow(ScenarioArguments& args) {
   std::string_view what = args.Take("'record', 'state', 'traffic' or 'vars'");
   args.ExpectEnd();
@@ -329,6 +337,14 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "existing \"OrvaneSecurityStatus\" read-only outside SMM; its read of the status counts in the boot "
        "line's get=G.",
        "", &ParseStatusLock},
+      {"mm", "mm traditional|standalone",
+       "From the next boot, the platform's MM core: the traditional SMM core (the default), which loads the "
+       "DXE_SMM_DRIVER builds of the two modules, or a Standalone MM core, which loads their MM_STANDALONE "
+       "builds (TessaloranSmiServicesStandaloneMm.inf, SmiFunctionDispatcherStandaloneMm.inf) with the MM system "
+       "table alone, keeps the boot and runtime services out of their reach, and copies each communication "
+       "buffer into MMRAM before a handler sees it (so a buffer in boot-services data is served, not refused). "
+       "Stays in force across boots; --mm sets it for the start of the run.",
+       "", &ParseMmCore},
       {"show", "show record\nshow state\nshow traffic\nshow vars",
        "Print the record variable as the store holds it (whether or not the driver runs), the service state of "
        "the running driver (not-running after a boot that did not start it, or whose entry point failed), the "

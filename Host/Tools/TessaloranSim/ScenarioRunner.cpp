@@ -105,6 +105,8 @@ void ScenarioRunner::operator()(const StatusLockCommand& command) {
   platform_.SetSecurityStatusLockPresent(command.present);
 }
 
+void ScenarioRunner::operator()(const MmCoreCommand& command) { platform_.SetMmCore(command.kind); }
+
 void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(platform_.Record()) << '\n'; }
 
 // Before the first boot the line shows the driver's load-time state, as the

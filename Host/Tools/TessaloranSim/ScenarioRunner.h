@@ -49,6 +49,7 @@ class ScenarioRunner {
   void operator()(const SmiFromCommand& command);
   void operator()(const CallingCpuCommand& command);
   void operator()(const SwDispatchCommand& command);
+  void operator()(const MmCoreCommand& command);
   void operator()(const ExitBootServicesCommand& command);
   void operator()(const ShowTrafficCommand& command);
   void operator()(const ToolCommand& command);

@@ -77,6 +77,7 @@ int RunScenarioCommand(const RunOptions& options, std::ostream& out, std::ostrea
     // and its limits. A text store is loaded into memory and written back
     // from what the service holds at the end.
     SimulatedPlatform platform(options.image);
+    platform.SetMmCore(options.mmCore);
     storage::NvStoreImage* image = store ? store->Store().Image() : nullptr;
     std::vector<storage::StoredVariable> loaded;
     if (image) {
@@ -114,6 +115,7 @@ int RunDemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& 
   }
   try {
     SimulatedPlatform platform(options.image);
+    platform.SetMmCore(options.mmCore);
     LoadStore(platform.Store(), storage::TextStore::Parse(DemoStoreText(), "<demo store>").Variables());
     ScenarioRunner runner(platform, out, Echo::kOn);
     std::istringstream scenario{std::string(DemoScenarioText())};

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "SmmCore.h"
+
 namespace tessaloran::sim {
 
 // Shown in diagnostics for a scenario read from standard input.
@@ -17,11 +19,13 @@ struct RunOptions {
   std::string scenario;  // a path, or "-" for standard input
   std::optional<std::filesystem::path> store;
   std::filesystem::path image;
+  MmCoreKind mmCore = MmCoreKind::kTraditional;
 };
 
 struct DemoOptions {
   bool printScenario = false;
   std::filesystem::path image;
+  MmCoreKind mmCore = MmCoreKind::kTraditional;
 };
 
 int RunScenarioCommand(const RunOptions& options, std::ostream& out, std::ostream& err);

@@ -206,7 +206,7 @@ FindApmControlWriter (
 
   Writer      = NO_CALLING_CPU;
   WriterCount = 0;
-  for (CpuIndex = 0; CpuIndex < gSmst->NumberOfCpus; CpuIndex++) {
+  for (CpuIndex = 0; CpuIndex < gMmst->NumberOfCpus; CpuIndex++) {
     if (EFI_ERROR (mSmmCpu->ReadSaveState (mSmmCpu, sizeof (IoInfo), EFI_SMM_SAVE_STATE_REGISTER_IO, CpuIndex, &IoInfo))) {
       continue;
     }
@@ -265,7 +265,7 @@ ServeRaisedCall (
   ZeroMem (&FirstCall, sizeof (FirstCall));
   CallingCpu      = NO_CALLING_CPU;
   CallingCpuCount = 0;
-  for (CpuIndex = 0; CpuIndex < gSmst->NumberOfCpus; CpuIndex++) {
+  for (CpuIndex = 0; CpuIndex < gMmst->NumberOfCpus; CpuIndex++) {
     if (!ReadCpuCall (CpuIndex, &Call)) {
       continue;
     }

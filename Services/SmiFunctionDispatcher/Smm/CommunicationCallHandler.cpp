@@ -2,11 +2,13 @@
   The way in for UEFI callers: a GUID-keyed SMI handler that serves a call
   carried in an MM communication buffer.
 
-  Caution: the communication buffer is outside SMRAM and may be changed by
-  other CPUs or devices while the handler runs. Its size is checked first, then
-  that it lies wholly outside SMRAM; the payload is copied into SMRAM once,
-  so no word of it is read twice, and only the two words of the answer are
-  written back.
+  Caution: under the traditional SMM core the communication buffer is the
+  caller's, outside SMRAM, and may be changed by other CPUs or devices while
+  the handler runs. Its size is checked first, then that it may be used
+  (IsCommunicationBufferValid: wholly outside SMRAM there; a Standalone MM
+  core hands over its own copy in MMRAM); the payload is copied into SMRAM
+  once, so no word of it is read twice, and only the two words of the answer
+  are written back.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -20,7 +22,7 @@
 
   @param[in]      DispatchHandle  The handle of this registration.
   @param[in]      Context         Not used.
-  @param[in, out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload, outside SMRAM.
+  @param[in, out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload.
   @param[in, out] CommBufferSize  In: the payload's size. Out: the size of the
                                   answer, 0 when the buffer was refused.
 
@@ -44,11 +46,11 @@ CommunicationCallHandler (
   }
 
   //
-  // CommBufferSize lies in SMRAM (the SMM core's copy); the buffer does not.
+  // CommBufferSize lies in SMRAM (the MM core's copy).
   //
   TempCommBufferSize = *CommBufferSize;
   if ((TempCommBufferSize < sizeof (Call)) ||
-      !SmmIsBufferOutsideSmmValid ((EFI_PHYSICAL_ADDRESS)(UINTN)CommBuffer, TempCommBufferSize))
+      !IsCommunicationBufferValid ((EFI_PHYSICAL_ADDRESS)(UINTN)CommBuffer, TempCommBufferSize))
   {
     DEBUG ((DEBUG_ERROR, "%a: communication buffer of 0x%lx bytes refused: too small or not outside SMRAM\n", gEfiCallerBaseName, (UINT64)TempCommBufferSize));
     *CommBufferSize = 0;

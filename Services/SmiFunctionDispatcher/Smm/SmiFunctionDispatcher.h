@@ -15,7 +15,7 @@
 // block a C++ source would refer to mangled names and fail to link.
 //
 extern "C" {
-#include <PiSmm.h>
+#include <PiMm.h>
 #include <Protocol/SmmCpu.h>
 #include <Protocol/SmmReadyToLock.h>
 #include <Protocol/SmmSwDispatch2.h>
@@ -25,8 +25,7 @@ extern "C" {
 #include <Library/DebugLib.h>
 #include <Library/IoLib.h>
 #include <Library/PcdLib.h>
-#include <Library/SmmMemLib.h>
-#include <Library/SmmServicesTableLib.h>
+#include <Library/MmServicesTableLib.h>
 }
 
 //
@@ -221,7 +220,7 @@ SwDispatchCallHandler (
 
   @param[in]      DispatchHandle  The handle of this registration.
   @param[in]      Context         Not used.
-  @param[in, out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload, outside SMRAM.
+  @param[in, out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload.
   @param[in, out] CommBufferSize  In: the payload's size. Out: the size of the
                                   answer, 0 when the buffer was refused.
 
@@ -235,6 +234,36 @@ CommunicationCallHandler (
   IN     CONST VOID  *Context         OPTIONAL,
   IN OUT VOID        *CommBuffer      OPTIONAL,
   IN OUT UINTN       *CommBufferSize  OPTIONAL
+  );
+
+/**
+  Opens the ways in and publishes SMI_FUNCTION_DISPATCH_PROTOCOL: the
+  start-up that the entry points of both module flavours share.
+
+  @retval EFI_SUCCESS  The dispatcher is published and serves calls.
+  @retval Others       The status of the failed lookup or registration.
+**/
+EFI_STATUS
+InitializeSmiFunctionDispatcher (
+  VOID
+  );
+
+/**
+  Tells whether a communication buffer as the MM core hands it to a
+  GUID-keyed handler may be used: the check differs between the SMM core,
+  which hands over the caller's buffer, and a Standalone MM core, which hands
+  over its own copy in MMRAM.
+
+  @param[in] Buffer  The start of the buffer.
+  @param[in] Length  The buffer's size in bytes.
+
+  @retval TRUE   The buffer may be read and written.
+  @retval FALSE  It may not; the call is refused.
+**/
+BOOLEAN
+IsCommunicationBufferValid (
+  IN EFI_PHYSICAL_ADDRESS  Buffer,
+  IN UINT64                Length
   );
 
 #endif

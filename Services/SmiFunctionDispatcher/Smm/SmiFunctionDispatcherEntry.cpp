@@ -1,8 +1,10 @@
 /** @file
-  Entry point of the SMI function dispatcher: opens the ways in (software SMI
+  Start-up of the SMI function dispatcher: opens the ways in (software SMI
   dispatch or the APM root handler, and the communication buffer), asks to
-  hear when the platform locks SMM, then publishes
-  SMI_FUNCTION_DISPATCH_PROTOCOL in the SMM protocol database.
+  hear when the platform locks MM, then publishes
+  SMI_FUNCTION_DISPATCH_PROTOCOL in the MM protocol database. The entry
+  points of the two module flavours (SmiFunctionDispatcherTraditionalMm.cpp,
+  SmiFunctionDispatcherStandaloneMm.cpp) call it.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -35,10 +37,10 @@ RegisterRaisedCallHandler (
   EFI_STATUS                   Status;
   EFI_SMM_SW_REGISTER_CONTEXT  SwContext;
 
-  Status = gSmst->SmmLocateProtocol (&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)SwDispatch);
+  Status = gMmst->MmLocateProtocol (&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)SwDispatch);
   if (EFI_ERROR (Status)) {
     *SwDispatch = NULL;
-    return gSmst->SmiHandlerRegister (ApmControlRootHandler, NULL, DispatchHandle);
+    return gMmst->MmiHandlerRegister (ApmControlRootHandler, NULL, DispatchHandle);
   }
 
   SwContext.SwSmiInputValue = FixedPcdGet8 (PcdSmiFunctionSwSmiValue);
@@ -46,23 +48,18 @@ RegisterRaisedCallHandler (
 }
 
 /**
-  Entry point of the dispatcher.
+  Opens the ways in and publishes SMI_FUNCTION_DISPATCH_PROTOCOL.
 
   The interface is published last, once every way in is open and the table
-  will close at SMM ready-to-lock, so that no driver registers with a
+  will close at MM ready-to-lock, so that no driver registers with a
   dispatcher that cannot be reached. A failure leaves nothing registered.
-
-  @param[in] ImageHandle  The image handle of the dispatcher.
-  @param[in] SystemTable  The EFI system table.
 
   @retval EFI_SUCCESS  The dispatcher is published and serves calls.
   @retval Others       The status of the failed lookup or registration.
 **/
 EFI_STATUS
-EFIAPI
-SmiFunctionDispatcherEntryPoint (
-  IN EFI_HANDLE        ImageHandle,
-  IN EFI_SYSTEM_TABLE  *SystemTable
+InitializeSmiFunctionDispatcher (
+  VOID
   )
 {
   EFI_STATUS                     Status;
@@ -72,7 +69,7 @@ SmiFunctionDispatcherEntryPoint (
   EFI_HANDLE                     Handle;
   VOID                           *ReadyToLockRegistration;
 
-  Status = gSmst->SmmLocateProtocol (&gEfiSmmCpuProtocolGuid, NULL, (VOID **)&mSmmCpu);
+  Status = gMmst->MmLocateProtocol (&gEfiSmmCpuProtocolGuid, NULL, (VOID **)&mSmmCpu);
   if (EFI_ERROR (Status)) {
     return Status;
   }
@@ -82,16 +79,16 @@ SmiFunctionDispatcherEntryPoint (
     return Status;
   }
 
-  Status = gSmst->SmiHandlerRegister (CommunicationCallHandler, &gSmiFunctionCommunicationGuid, &CommunicationHandle);
+  Status = gMmst->MmiHandlerRegister (CommunicationCallHandler, &gSmiFunctionCommunicationGuid, &CommunicationHandle);
   if (!EFI_ERROR (Status)) {
-    Status = gSmst->SmmRegisterProtocolNotify (
+    Status = gMmst->MmRegisterProtocolNotify (
                       &gEfiSmmReadyToLockProtocolGuid,
                       SmiFunctionReadyToLockNotify,
                       &ReadyToLockRegistration
                       );
     if (!EFI_ERROR (Status)) {
       Handle = NULL;
-      Status = gSmst->SmmInstallProtocolInterface (
+      Status = gMmst->MmInstallProtocolInterface (
                         &Handle,
                         &gSmiFunctionDispatchProtocolGuid,
                         EFI_NATIVE_INTERFACE,
@@ -101,16 +98,16 @@ SmiFunctionDispatcherEntryPoint (
         return EFI_SUCCESS;
       }
 
-      gSmst->SmmRegisterProtocolNotify (&gEfiSmmReadyToLockProtocolGuid, NULL, &ReadyToLockRegistration);
+      gMmst->MmRegisterProtocolNotify (&gEfiSmmReadyToLockProtocolGuid, NULL, &ReadyToLockRegistration);
     }
 
-    gSmst->SmiHandlerUnRegister (CommunicationHandle);
+    gMmst->MmiHandlerUnRegister (CommunicationHandle);
   }
 
   if (SwDispatch != NULL) {
     SwDispatch->UnRegister (SwDispatch, RaisedCallHandle);
   } else {
-    gSmst->SmiHandlerUnRegister (RaisedCallHandle);
+    gMmst->MmiHandlerUnRegister (RaisedCallHandle);
   }
 
   return Status;

@@ -43,8 +43,8 @@ SwDispatchCallHandler (
   }
 
   CpuIndex = ((EFI_SMM_SW_CONTEXT *)CommBuffer)->SwSmiCpuIndex;
-  if (CpuIndex >= gSmst->NumberOfCpus) {
-    DEBUG ((DEBUG_ERROR, "%a: dispatch context names CPU %lu of %lu; not served\n", gEfiCallerBaseName, (UINT64)CpuIndex, (UINT64)gSmst->NumberOfCpus));
+  if (CpuIndex >= gMmst->NumberOfCpus) {
+    DEBUG ((DEBUG_ERROR, "%a: dispatch context names CPU %lu of %lu; not served\n", gEfiCallerBaseName, (UINT64)CpuIndex, (UINT64)gMmst->NumberOfCpus));
     return EFI_SUCCESS;
   }
 

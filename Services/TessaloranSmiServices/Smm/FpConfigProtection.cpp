@@ -75,7 +75,7 @@ ProtectFpConfigRecord (
     return EFI_NOT_FOUND;
   }
 
-  Status = gSmst->SmmLocateProtocol (&gEdkiiSmmVarCheckProtocolGuid, NULL, (VOID **)&VarCheck);
+  Status = gMmst->MmLocateProtocol (&gEdkiiSmmVarCheckProtocolGuid, NULL, (VOID **)&VarCheck);
   if (EFI_ERROR (Status)) {
     return Status;
   }

@@ -1,7 +1,8 @@
 /** @file
-  Entry point of the Tessaloran SMI services driver: finds the SMM services
-  the driver needs, loads the service state and registers the SMI functions
-  with the platform's SMI function dispatcher.
+  Start-up of the Tessaloran SMI services driver: finds the MM services the
+  driver needs, loads the service state and registers the SMI functions with
+  the platform's SMI function dispatcher. The entry points of the two module
+  flavours (SmiServicesTraditionalMm.cpp, SmiServicesStandaloneMm.cpp) call it.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -36,7 +37,8 @@ static_assert (
   );
 
 /**
-  Entry point of the driver.
+  Finds the MM services the driver needs, loads the service state and
+  registers the SMI functions with the dispatcher.
 
   Registration comes last: nothing is registered unless both protocols were
   found and the service state was loaded. Before it, a record that was loaded
@@ -44,30 +46,25 @@ static_assert (
   variable driver allows it. The services stay registered until
   the platform resets; the driver installs no unload handler.
 
-  @param[in] ImageHandle  The image handle of the driver.
-  @param[in] SystemTable  The EFI system table.
-
   @retval EFI_SUCCESS      The SMI functions are registered.
   @retval EFI_UNSUPPORTED  The security status could not be read.
   @retval Others           The status of a failed protocol lookup.
 **/
 EFI_STATUS
-EFIAPI
-SmiServicesEntryPoint (
-  IN EFI_HANDLE        ImageHandle,
-  IN EFI_SYSTEM_TABLE  *SystemTable
+InitializeSmiServices (
+  VOID
   )
 {
   EFI_STATUS                      Status;
   SMI_FUNCTION_DISPATCH_PROTOCOL  *Dispatch;
   UINTN                           Index;
 
-  Status = gSmst->SmmLocateProtocol (&gSmiFunctionDispatchProtocolGuid, NULL, (VOID **)&Dispatch);
+  Status = gMmst->MmLocateProtocol (&gSmiFunctionDispatchProtocolGuid, NULL, (VOID **)&Dispatch);
   if (EFI_ERROR (Status)) {
     return Status;
   }
 
-  Status = gSmst->SmmLocateProtocol (&gEfiSmmVariableProtocolGuid, NULL, (VOID **)&mSmmVariable);
+  Status = gMmst->MmLocateProtocol (&gEfiSmmVariableProtocolGuid, NULL, (VOID **)&mSmmVariable);
   if (EFI_ERROR (Status)) {
     return Status;
   }

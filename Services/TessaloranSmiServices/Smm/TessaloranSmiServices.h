@@ -16,7 +16,7 @@
 // C linkage for the EDK II headers (Docs/Review.md: where C++ departs).
 //
 extern "C" {
-#include <PiSmm.h>
+#include <PiMm.h>
 #include <Guid/FpConfigVariable.h>
 #include <Guid/SecurityStatusVariable.h>
 #include <Protocol/SmmVariable.h>
@@ -24,7 +24,7 @@ extern "C" {
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/FpConfigRecordLib.h>
-#include <Library/SmmServicesTableLib.h>
+#include <Library/MmServicesTableLib.h>
 }
 
 #include <TessaloranSmiFunctions.h>
@@ -186,6 +186,20 @@ EFI_STATUS
 CompareLockKeys (
   IN CONST UINT8  *KeyA,
   IN CONST UINT8  *KeyB
+  );
+
+/**
+  Finds the MM services the driver needs, loads the service state and
+  registers the SMI functions with the dispatcher: the start-up that both
+  entry points share.
+
+  @retval EFI_SUCCESS      The SMI functions are registered.
+  @retval EFI_UNSUPPORTED  The security status could not be read.
+  @retval Others           The status of a failed protocol lookup.
+**/
+EFI_STATUS
+InitializeSmiServices (
+  VOID
   );
 
 //
