@@ -44,6 +44,13 @@ extern UINT8                      mSecondaryFlag;
 extern UINT8                      mLockKey[FP_CONFIG_KEY_SIZE];
 extern EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
 
+//
+// The routines below that a service calls are EFIAPI like the services: the
+// whole path of an SMI then keeps one calling convention, and no service
+// frame has to save the ten XMM registers that the Microsoft convention
+// preserves and the System V one does not.
+//
+
 /**
   The change that one service makes to the FP configuration record.
 
@@ -55,7 +62,7 @@ extern EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
 **/
 typedef
 VOID
-(*FP_CONFIG_RECORD_CHANGE)(
+(EFIAPI *FP_CONFIG_RECORD_CHANGE)(
   IN OUT FP_CONFIG_RECORD  *Record
   );
 
@@ -91,6 +98,7 @@ LoadServiceState (
                             than FP_CONFIG_RECORD_MINIMUM_SIZE.
 **/
 EFI_STATUS
+EFIAPI
 ReadFpConfigRecord (
   OUT FP_CONFIG_RECORD  *Record,
   OUT UINT32            *Attributes,
@@ -112,6 +120,7 @@ ReadFpConfigRecord (
                             so that writing it back would delete it.
 **/
 EFI_STATUS
+EFIAPI
 UpdateFpConfigRecord (
   IN FP_CONFIG_RECORD_CHANGE  Change
   );
@@ -126,6 +135,7 @@ UpdateFpConfigRecord (
   @retval EFI_SECURITY_VIOLATION  The keys differ.
 **/
 EFI_STATUS
+EFIAPI
 CompareLockKeys (
   IN CONST UINT8  *KeyA,
   IN CONST UINT8  *KeyB
