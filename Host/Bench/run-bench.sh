@@ -66,6 +66,17 @@ into it). Dispatcher: in the SMI function dispatcher module's image, likewise.
 Total: the whole SMI, with the variable service and the rest of the simulated
 platform (SMM core, save states, APM port). Gets and sets: the SmmGetVariable
 and SmmSetVariable calls of the SMI; each row is the least that the behaviour
-needs."
+needs.
+
+Exact from run to run: Gets, Sets, Driver and Dispatcher (the same
+instructions on the same input, whatever the machine's load). Total moves by
+up to a few dozen instructions between runs: the simulator's in-memory store
+allocates, and the allocator's path depends on what ran before.
+
+Goals: the driver at most 400 instructions for its heaviest write (0x87
+release) and at most 20 for any call that changes nothing; the dispatcher at
+most 150 by registers and 250 by communication buffer; Gets and Sets as they
+are. Docs/Integration.md gives the same paths as the GCC X64 RELEASE build
+compiles them."
 "$build/bin/tessaloran-smi-cost" report --dumps "$dumps" --previous "$table" --write "$table" \
   --preamble "$preamble"

@@ -217,6 +217,8 @@ class SimulatedPlatform {
   std::vector<UINTN> RegisteredFunctions() const;
 
  private:
+  // Whether the dispatcher module's table holds a function number.
+  bool ModuleTableHolds(UINTN functionNumber) const;
   void EnterSmm();
 
   SmmCore core_;

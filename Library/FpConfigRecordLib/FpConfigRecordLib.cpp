@@ -99,6 +99,12 @@ static_assert (KeyBitOrderIsPermutation (), "mKeyBitOrder holds every bit positi
 static_assert (KeyBitOrderIsFixedPointFreeInvolution (), "mKeyBitOrder is its own inverse and moves every bit");
 
 //
+// The routines that run on every record access are EFIAPI like the library's
+// interface, so that an EFIAPI caller that does not inline them saves no XMM
+// registers around their calls.
+//
+
+//
 // The table as masked shifts. A plain bit that the table moves up by
 // Distance places is in mKeyBitUpMask[Distance], one it moves down in
 // mKeyBitDownMask[Distance]. Every byte of a word gets the same masks, and no
@@ -155,6 +161,7 @@ constexpr UINT32  mKeyBitDownMask[] = {
 **/
 STATIC
 constexpr UINT32
+EFIAPI
 PermuteKeyWord (
   IN UINT32  Word
   )
@@ -234,6 +241,7 @@ static_assert (KeyWordFormMatchesTable (), "the masked shifts permute every byte
 **/
 STATIC
 UINT32
+EFIAPI
 BytesToWord (
   IN CONST UINT8  *Bytes
   )
@@ -249,6 +257,7 @@ BytesToWord (
 **/
 STATIC
 VOID
+EFIAPI
 WordToBytes (
   IN  UINT32  Word,
   OUT UINT8   *Bytes
