@@ -63,10 +63,11 @@ bench: build
 footprint: deps
 	$(HOST)/Footprint/footprint.sh $(FOOTPRINT_ARGS)
 
-# The modules, the shell tool, the record library, the package's public
-# headers, the EDK II stand-ins and the SMM core's test modules keep the
-# EDK II layout by hand (one parameter a line, aligned declarations), which
-# clang-format cannot produce; the root .clang-format only approximates it.
+# The modules, the shell tool, the package's library instances (the record
+# library, ApmSmiSourceLib's), the package's public headers, the EDK II
+# stand-ins and the SMM core's test modules keep the EDK II layout by hand
+# (one parameter a line, aligned declarations), which clang-format cannot
+# produce; the root .clang-format only approximates it.
 FORMATTED = git ls-files '*.cpp' '*.h' | grep -v -e '^Services/' -e '^Application/' -e '^Library/' -e '^Include/' -e '^Host/Include/' -e '^Host/LibraryFrame/' -e '^Host/Tests/Platform/Modules/'
 
 format:

@@ -69,6 +69,9 @@ edk2_flags=(-g -Os -fshort-wchar -fno-builtin -fno-strict-aliasing -Wall -Werror
             "-DEFIAPI=__attribute__((ms_abi))" -maccumulate-outgoing-args -mno-red-zone -Wno-address -mcmodel=small
             -fpie -fno-asynchronous-unwind-tables -fno-omit-frame-pointer)
 cxx_flags=(-std=c++17 -fno-exceptions -fno-rtti)
+# The package DSC's [BuildOptions] for RELEASE, as platforms build it: DEBUG ()
+# compiles to nothing.
+dsc_release_flags=(-DMDEPKG_NDEBUG)
 measure_flags=(-nostdinc -fstack-usage -fcallgraph-info=su)
 
 # The compile flags a build log shows for one source: the words of its
@@ -161,7 +164,7 @@ for inf in "${infs[@]}"; do
   totals=(0 0 0 0)
   for source in "${sources[@]}"; do
     object=$objects/${source%.*}.o
-    flags=("${edk2_flags[@]}")
+    flags=("${edk2_flags[@]}" "${dsc_release_flags[@]}")
     [[ $source == *.cpp ]] && flags+=("${cxx_flags[@]}")
     if [ -n "$build_log" ]; then
       mapfile -t flags < <(log_flags "$build_log" "$module_dir" "$source")

@@ -129,15 +129,34 @@ EFI_STATUS
   IN EFI_HANDLE  DispatchHandle
   );
 
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_NOTIFY_FN)(
+  IN CONST EFI_GUID  *Protocol,
+  IN VOID            *Interface,
+  IN EFI_HANDLE      Handle
+  );
+
+typedef
+EFI_STATUS
+(EFIAPI *EFI_MM_REGISTER_PROTOCOL_NOTIFY)(
+  IN  CONST EFI_GUID     *Protocol,
+  IN  EFI_MM_NOTIFY_FN   Function,
+  OUT VOID               **Registration
+  );
+
 typedef EFI_MM_HANDLER_ENTRY_POINT   EFI_SMM_HANDLER_ENTRY_POINT2;
 typedef EFI_MM_INTERRUPT_MANAGE      EFI_SMM_INTERRUPT_MANAGE;
 typedef EFI_MM_INTERRUPT_REGISTER    EFI_SMM_INTERRUPT_REGISTER;
 typedef EFI_MM_INTERRUPT_UNREGISTER  EFI_SMM_INTERRUPT_UNREGISTER;
+typedef EFI_MM_NOTIFY_FN                 EFI_SMM_NOTIFY_FN;
+typedef EFI_MM_REGISTER_PROTOCOL_NOTIFY  EFI_SMM_REGISTER_PROTOCOL_NOTIFY;
 
 ///
 /// Typed: the CPU I/O services, the pool services,
-/// SmmInstallProtocolInterface, SmmLocateProtocol and the SMI handler
-/// services; every other service is an untyped slot.
+/// SmmInstallProtocolInterface, SmmRegisterProtocolNotify,
+/// SmmLocateProtocol and the SMI handler services; every other service is
+/// an untyped slot.
 ///
 typedef struct _EFI_SMM_SYSTEM_TABLE2 {
   EFI_TABLE_HEADER                      Hdr;
@@ -159,7 +178,7 @@ typedef struct _EFI_SMM_SYSTEM_TABLE2 {
   EFI_INSTALL_PROTOCOL_INTERFACE        SmmInstallProtocolInterface;
   EFI_UNTYPED_SERVICE                   SmmUninstallProtocolInterface;
   EFI_UNTYPED_SERVICE                   SmmHandleProtocol;
-  EFI_UNTYPED_SERVICE                   SmmRegisterProtocolNotify;
+  EFI_SMM_REGISTER_PROTOCOL_NOTIFY      SmmRegisterProtocolNotify;
   EFI_UNTYPED_SERVICE                   SmmLocateHandle;
   EFI_LOCATE_PROTOCOL                   SmmLocateProtocol;
   EFI_SMM_INTERRUPT_MANAGE              SmiManage;

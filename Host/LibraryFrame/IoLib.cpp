@@ -53,4 +53,45 @@ IoWrite8 (
   gSmst->SmmIo.Io.Write (&gSmst->SmmIo, SMM_IO_UINT8, Port, 1, &Value);
   return Value;
 }
+
+/**
+  Reads a 32-bit word from an I/O port.
+
+  @param[in] Port  The I/O port.
+
+  @return The word read; all ones when the port could not be read.
+**/
+UINT32
+EFIAPI
+IoRead32 (
+  IN      UINTN  Port
+  )
+{
+  UINT32  Value;
+
+  if (EFI_ERROR (gSmst->SmmIo.Io.Read (&gSmst->SmmIo, SMM_IO_UINT32, Port, 1, &Value))) {
+    return MAX_UINT32;
+  }
+
+  return Value;
+}
+
+/**
+  Writes a 32-bit word to an I/O port.
+
+  @param[in] Port   The I/O port.
+  @param[in] Value  The word.
+
+  @return Value.
+**/
+UINT32
+EFIAPI
+IoWrite32 (
+  IN      UINTN   Port,
+  IN      UINT32  Value
+  )
+{
+  gSmst->SmmIo.Io.Write (&gSmst->SmmIo, SMM_IO_UINT32, Port, 1, &Value);
+  return Value;
+}
 }

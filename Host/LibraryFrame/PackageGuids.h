@@ -14,6 +14,7 @@
 #include <Protocol/SmmAccess2.h>
 #include <Protocol/SmmBase2.h>
 #include <Protocol/SmmCpu.h>
+#include <Protocol/SmmReadyToLock.h>
 #include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmmVariable.h>
 #include <Protocol/SmiFunctionDispatch.h>

@@ -5,18 +5,18 @@
 namespace tessaloran {
 
 void ApmControlPort::Attach(SmmCpuService& cpus) {
-  cpus.ClaimIoPort(kControlPort, IoPort{[this] { return control_; }, [this](UINT8 value) { control_ = value; }});
+  cpus.ClaimIoPort(kControlPort, IoPort{[this] { return control_; },
+                                        [this](UINT8 value) {
+                                          control_ = value;
+                                          if (trigger_) trigger_(std::nullopt);
+                                        }});
   cpus.ClaimIoPort(kStatusPort, IoPort{[this] { return status_; }, [this](UINT8 value) { status_ = value; }});
 }
 
 void ApmControlPort::WriteControl(size_t cpu, UINT8 command) {
   control_ = command;
-  if (inSmi_) return;
   raisingCpu_ = cpu;
-  if (!trigger_) return;
-  inSmi_ = true;
-  trigger_();
-  inSmi_ = false;
+  if (trigger_) trigger_(cpu);
 }
 
 void ApmControlPort::Reset() {

@@ -1,12 +1,14 @@
-// The chipset's APM ports (ICH9, as QEMU's q35 has them): a CPU that writes
-// the control port 0xB2 raises a software SMI; the status port 0xB3 is a
-// scratch byte beside it. SMM code reads both through the SMM CPU I/O
-// services. A write from inside SMM raises nothing: the SMI is latched until
-// SMM is left, and the platform runs one SMI at a time.
+// The chipset's APM ports (ICH9, as QEMU's q35 has them): a write to the
+// control port 0xB2 raises a software SMI; the status port 0xB3 is a
+// scratch byte beside it. The control port keeps the last byte written, and
+// raises an SMI for a write from SMM code too: that SMI is latched and
+// taken once the current one has ended, as QEMU takes it after RSM. SMM
+// code reads and writes both ports through the SMM CPU I/O services.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "EdkInterfaces.h"
 
@@ -22,8 +24,11 @@ class ApmControlPort {
   // Claims both ports in the SMM CPU I/O space.
   void Attach(SmmCpuService& cpus);
 
-  // What the chipset does when the control port is written outside SMM.
-  void SetSmiTrigger(std::function<void()> trigger) { trigger_ = std::move(trigger); }
+  // What the chipset does when the control port is written: raise an SMI,
+  // naming the CPU that wrote it from outside SMM (std::nullopt: SMM code
+  // wrote it).
+  using SmiTrigger = std::function<void(std::optional<size_t> writer)>;
+  void SetSmiTrigger(SmiTrigger trigger) { trigger_ = std::move(trigger); }
 
   // A CPU outside SMM executes "out 0xB3, al" / "out 0xB2, al".
   void WriteStatus(UINT8 data) { status_ = data; }
@@ -32,19 +37,18 @@ class ApmControlPort {
   UINT8 Control() const { return control_; }
   UINT8 Status() const { return status_; }
 
-  // The CPU whose write raised the last SMI: the chipset's knowledge that a
-  // software SMI dispatcher passes on as SwSmiCpuIndex.
+  // The CPU whose write raised the last SMI from outside SMM: the chipset's
+  // knowledge that a software SMI dispatcher passes on as SwSmiCpuIndex.
   size_t RaisingCpu() const { return raisingCpu_; }
 
   // A platform reset.
   void Reset();
 
  private:
-  std::function<void()> trigger_;
+  SmiTrigger trigger_;
   UINT8 control_ = 0;
   UINT8 status_ = 0;
   size_t raisingCpu_ = 0;
-  bool inSmi_ = false;
 };
 
 }  // namespace tessaloran

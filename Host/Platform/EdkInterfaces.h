@@ -10,6 +10,7 @@ extern "C" {
 #include <Protocol/SmmAccess2.h>
 #include <Protocol/SmmBase2.h>
 #include <Protocol/SmmCpu.h>
+#include <Protocol/SmmReadyToLock.h>
 #include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmmVariable.h>
 
@@ -30,6 +31,7 @@ inline constexpr EFI_GUID kSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPAT
 inline constexpr EFI_GUID kSmiFunctionCommunicationGuid = SMI_FUNCTION_COMMUNICATION_GUID;
 inline constexpr EFI_GUID kSmmCpuProtocolGuid = EFI_SMM_CPU_PROTOCOL_GUID;
 inline constexpr EFI_GUID kSmmSwDispatch2ProtocolGuid = EFI_SMM_SW_DISPATCH2_PROTOCOL_GUID;
+inline constexpr EFI_GUID kSmmReadyToLockProtocolGuid = EFI_SMM_READY_TO_LOCK_PROTOCOL_GUID;
 inline constexpr EFI_GUID kMmCommunication2ProtocolGuid = EFI_MM_COMMUNICATION2_PROTOCOL_GUID;
 inline constexpr EFI_GUID kPiSmmCommunicationRegionTableGuid = EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID;
 inline constexpr EFI_GUID kSecurityStatusVariableGuid = SECURITY_STATUS_VARIABLE_GUID;

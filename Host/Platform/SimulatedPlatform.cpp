@@ -45,9 +45,9 @@ std::filesystem::path DefaultDispatcherImagePath() {
   return TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
 }
 
-ModuleFile DispatcherModule() {
+ModuleFile DispatcherModule(ApmSmiSource source) {
   ModuleFile module;
-  module.image = DefaultDispatcherImagePath();
+  module.image = source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath() : TESSALORAN_ICH_DISPATCHER_IMAGE;
   module.inf = TESSALORAN_DISPATCHER_INF;
   // SmmServicesTableLib's [Depex], and SmmMemLib's with the SMM
   // MemoryAllocationLib it links: the SMM access protocol.
@@ -65,9 +65,13 @@ CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 re
 }
 
 SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile& dispatcher, FirmwareVolumeOrder order)
-    : communication_(core_, memory_, apm_), swDispatch_(apm_) {
+    : communication_(core_, memory_, apm_), swDispatch_(apm_, smiStatus_) {
   apm_.Attach(cpus_);
-  apm_.SetSmiTrigger([this] { EnterSmm(); });
+  smiStatus_.Attach(cpus_);
+  apm_.SetSmiTrigger([this](std::optional<size_t> writer) {
+    smiStatus_.RecordApmWrite();
+    RaiseSmi(writer);
+  });
   core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
   if (order == FirmwareVolumeOrder::kDispatcherFirst) {
     dispatcherIndex_ = core_.AddModule(dispatcher);
@@ -97,6 +101,33 @@ void SimulatedPlatform::SetCallingCpu(size_t cpu) {
   communication_.SetCallingCpu(cpu);
 }
 
+void SimulatedPlatform::RaiseSmiFrom(SmiSource source) {
+  smiStatus_.Record(source);
+  RaiseSmi(std::nullopt);
+}
+
+void SimulatedPlatform::RaiseSmi(std::optional<size_t> ioWriter) {
+  if (inSmm_) {
+    smiLatched_ = true;
+    return;
+  }
+  // SMM code that raised an SMI in every SMI would never let the CPUs go.
+  constexpr int kMostSmisInARow = 8;
+  struct InSmm {
+    bool& flag;
+    explicit InSmm(bool& inSmm) : flag(inSmm) { flag = true; }
+    ~InSmm() { flag = false; }
+  };
+  for (int smi = 0; smi == 0 || smiLatched_; ++smi) {
+    if (smi == kMostSmisInARow) throw std::logic_error("SMM code raises an SMI in every SMI");
+    smiLatched_ = false;
+    cpus_.RecordSmiIo(smi == 0 ? ioWriter : std::nullopt, ApmControlPort::kControlPort, apm_.Control());
+    InSmm inSmm(inSmm_);
+    ++smiCount_;
+    EnterSmm();
+  }
+}
+
 // The SMM core's entry, on every SMI: the SMM entry context, the buffer a
 // communication posted, then every root handler.
 void SimulatedPlatform::EnterSmm() {
@@ -110,6 +141,7 @@ void SimulatedPlatform::Reset() {
   store_.Reset();
   core_.Reset();
   apm_.Reset();
+  smiStatus_.Reset();
   communication_.SetReadyToLock(false);
   dispatcher_.Reset();
   swDispatch_.Reset();
@@ -126,7 +158,10 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   // driver, the variable service, and on a board that has one, the software
   // SMI dispatcher.
   cpus_.Install(core_);
-  if (swDispatchPresent_) swDispatch_.Install(core_);
+  if (swDispatchPresent_) {
+    smiStatus_.SetSourcesRecorded(true);
+    swDispatch_.Install(core_);
+  }
   if (dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kHostFake) dispatcher_.Publish(core_);
   if (variableServicePresent_) core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
 
@@ -139,6 +174,7 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   // End of DXE: SMM is locked, and from here on the drivers run as SMIs do,
   // with SMM services only.
   communication_.SetReadyToLock(true);
+  if (smmReadyToLockAtBoot_) core_.SignalReadyToLock();
   core_.ArmCalloutTraps();
 
   BootReport report;
@@ -184,6 +220,21 @@ bool SimulatedPlatform::ModuleTableHolds(UINTN functionNumber) const {
     if (table.rows[index * kRowWords] == functionNumber) return true;
   }
   return false;
+}
+
+std::vector<std::string> SimulatedPlatform::DispatcherDebugLog() const {
+  std::vector<std::string> lines;
+  if (!core_.Module(dispatcherIndex_).Running()) return lines;
+  const DriverImage& image = DispatcherImage();
+  const auto* log = static_cast<const char*>(image.Symbol("gHostDebugLog"));
+  std::string text(log, image.Global<UINTN>("gHostDebugLogLength"));
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 CpuRegisters SimulatedPlatform::RaiseSoftwareSmi(size_t cpu, const CpuRegisters& registers) {

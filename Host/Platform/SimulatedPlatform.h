@@ -24,6 +24,7 @@
 #include "EdkInterfaces.h"
 #include "MmCommunication.h"
 #include "SmiDispatcher.h"
+#include "SmiStatusRegister.h"
 #include "SmmCore.h"
 #include "SmmCpuService.h"
 #include "SmmSwDispatch.h"
@@ -61,9 +62,14 @@ enum class LibraryFrame { kAsBuilt, kWithSmmMemoryAllocationLib };
 // replaces the image of the as-built frame).
 ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
 
+// The ApmSmiSourceLib instance a dispatcher image links: the package DSC's,
+// for chipsets that record no APM status, or the ICH-family one.
+enum class ApmSmiSource { kCommandByte, kIchSmiStatus };
+
 // The dispatcher module as the build produced it
-// ($TESSALORAN_DISPATCHER_IMAGE, when set, replaces its image).
-ModuleFile DispatcherModule();
+// ($TESSALORAN_DISPATCHER_IMAGE, when set, replaces the image of the
+// package DSC's instance).
+ModuleFile DispatcherModule(ApmSmiSource source = ApmSmiSource::kCommandByte);
 
 // Which SMI function dispatcher a boot offers the driver: the package's
 // module (the default), or the host's fake, for tests that need what a real
@@ -151,6 +157,19 @@ class SimulatedPlatform {
   // images on the platform (a UEFI application) raise software SMIs.
   CpuRegisters RaiseSoftwareSmi(size_t cpu, const CpuRegisters& registers);
 
+  // Software on `cpu` loads RAX..RDX and writes no port: what code without
+  // I/O privilege can do. The registers stay until an SMI answers them.
+  void LoadRegisters(size_t cpu, const CpuRegisters& registers) { cpus_.Registers(cpu) = registers; }
+
+  // An SMI from a source other than a CPU's write to the APM control port:
+  // the chipset sets the source's status bit, where it has one, and every
+  // CPU enters SMM with what its registers hold.
+  void RaiseSmiFrom(SmiSource source);
+
+  // SMIs the platform has entered since it was put together, those that SMM
+  // code raised (a write to the APM control port from SMM) included.
+  unsigned long SmiCount() const { return smiCount_; }
+
   // EFI_MM_COMMUNICATION2_PROTOCOL.Communicate, from the calling CPU.
   EFI_STATUS Communicate(void* buffer, UINTN* commSize);
 
@@ -173,10 +192,23 @@ class SimulatedPlatform {
 
   // Platform options, in force from the next boot: the dispatcher that
   // loads, whether the board has a software SMI dispatcher
-  // (EFI_SMM_SW_DISPATCH2_PROTOCOL; OVMF has none), and the number of CPUs.
+  // (EFI_SMM_SW_DISPATCH2_PROTOCOL; OVMF has none; its chipset records
+  // APM writes in SMI_STS, which that dispatcher reads), and the number of
+  // CPUs.
   void SetDispatcherKind(DispatcherKind kind) { dispatcherKind_ = kind; }
   void SetSoftwareSmiDispatchPresent(bool present) { swDispatchPresent_ = present; }
   void SetCpuCount(size_t cpuCount);
+  // What the chipset and processors record about an SMI's source, in force
+  // at once: its bit in SMI_STS (APM_STS for a write to the APM control
+  // port; QEMU's Q35 records none, the default), and the save state's I/O
+  // record of the CPU whose OUT raised it (QEMU keeps none, the default).
+  void SetSmiSourcesRecorded(bool recorded) { smiStatus_.SetSourcesRecorded(recorded); }
+  void SetIoRecordsSaved(bool saved) { cpus_.SetIoRecordsSaved(saved); }
+  // Whether a boot ends with SMM ready-to-lock, as every upstream boot does
+  // (the default). Without it, the SMM side stays open after the boot, as
+  // for a module that loaded before the lock, until SignalSmmReadyToLock().
+  void SetSmmReadyToLockAtBoot(bool signalled) { smmReadyToLockAtBoot_ = signalled; }
+  void SignalSmmReadyToLock() { core_.SignalReadyToLock(); }
   // The CPU that Smi() and Communicate() run on; throws std::out_of_range
   // for a CPU the platform does not have.
   void SetCallingCpu(size_t cpu);
@@ -209,6 +241,7 @@ class SimulatedPlatform {
   DriverImage& DispatcherImage() const;
   SmmCpuService& Cpus() { return cpus_; }
   ApmControlPort& Apm() { return apm_; }
+  SmiStatusRegister& SmiStatus() { return smiStatus_; }
   UefiMemoryMap& Memory() { return memory_; }
   MmCommunication& Communication() { return communication_; }
   SmmSwDispatch& SwDispatch() { return swDispatch_; }
@@ -216,14 +249,24 @@ class SimulatedPlatform {
   // The function numbers the dispatcher that booted holds, in order.
   std::vector<UINTN> RegisteredFunctions() const;
 
+  // What the dispatcher module reported through DebugLib since its image
+  // was laid down for the last boot, one "LEVEL: text" line each; empty
+  // when it is not running.
+  std::vector<std::string> DispatcherDebugLog() const;
+
  private:
   // Whether the dispatcher module's table holds a function number.
   bool ModuleTableHolds(UINTN functionNumber) const;
+  // The chipset raises an SMI: every CPU enters SMM now, or, while an SMI
+  // runs, once it has ended. `ioWriter` is the CPU whose OUT to the APM
+  // control port raised it.
+  void RaiseSmi(std::optional<size_t> ioWriter);
   void EnterSmm();
 
   SmmCore core_;
   SmmCpuService cpus_;
   ApmControlPort apm_;
+  SmiStatusRegister smiStatus_;
   UefiMemoryMap memory_;
   MmCommunication communication_;
   SmmSwDispatch swDispatch_;
@@ -234,8 +277,12 @@ class SimulatedPlatform {
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
   bool swDispatchPresent_ = false;
+  bool smmReadyToLockAtBoot_ = true;
   DispatcherKind dispatcherKind_ = DispatcherKind::kModule;
   size_t callingCpu_ = SmmCpuService::kBsp;
+  bool inSmm_ = false;
+  bool smiLatched_ = false;
+  unsigned long smiCount_ = 0;
 };
 
 }  // namespace tessaloran

@@ -1,5 +1,6 @@
 #include "SmmCore.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdio>
@@ -211,6 +212,7 @@ SmmCore::SmmCore() : smram_(kSmramSize) {
   smst_.SmmFreePool = &SmmFreePoolThunk;
   smst_.SmmLocateProtocol = &SmmLocateProtocolThunk;
   smst_.SmmInstallProtocolInterface = &SmmInstallProtocolInterfaceThunk;
+  smst_.SmmRegisterProtocolNotify = &SmmRegisterProtocolNotifyThunk;
   smst_.SmiHandlerRegister = &SmiHandlerRegisterThunk;
   smst_.SmiHandlerUnRegister = &SmiHandlerUnRegisterThunk;
   smst_.SmiManage = &SmiManageThunk;
@@ -238,6 +240,7 @@ SmmCore::~SmmCore() {
 void SmmCore::Reset() {
   smiHandlers_.Reset();
   smmProtocols_.Clear();
+  notifies_.clear();
   bootImageHandles_.clear();
   drivers_.Reset();
   liveBuffers_.clear();
@@ -272,8 +275,47 @@ void SmmCore::ReportCallout(std::string service) {
 
 EFI_HANDLE SmmCore::InstallSmmProtocol(const EFI_GUID& guid, void* interface) {
   EFI_HANDLE handle = nullptr;
-  smmProtocols_.Install(&handle, guid, interface);
+  if (smmProtocols_.Install(&handle, guid, interface) == EFI_SUCCESS) NotifyInstalled(guid, handle);
   return handle;
+}
+
+void SmmCore::SignalReadyToLock() { InstallSmmProtocol(kSmmReadyToLockProtocolGuid, nullptr); }
+
+// As PiSmmCore's SmmRegisterProtocolNotify: a NULL function takes the
+// registration away (EFI_NOT_FOUND when it is none); the same protocol and
+// function again hand back the registration there is. Installations made
+// before the registration are not reported.
+EFI_STATUS SmmCore::RegisterProtocolNotify(const EFI_GUID& protocol, EFI_MM_NOTIFY_FN function, VOID** registration) {
+  if (function == nullptr) {
+    auto found = std::find_if(notifies_.begin(), notifies_.end(), [&](const auto& notify) {
+      return notify.get() == *registration && notify->protocol == protocol;
+    });
+    if (found == notifies_.end()) return EFI_NOT_FOUND;
+    notifies_.erase(found);
+    return EFI_SUCCESS;
+  }
+  auto existing = std::find_if(notifies_.begin(), notifies_.end(), [&](const auto& notify) {
+    return notify->protocol == protocol && notify->function == function;
+  });
+  if (existing != notifies_.end()) {
+    *registration = existing->get();
+    return EFI_SUCCESS;
+  }
+  notifies_.push_back(std::make_unique<ProtocolNotify>(ProtocolNotify{protocol, function, runningImage_}));
+  *registration = notifies_.back().get();
+  return EFI_SUCCESS;
+}
+
+// As SmmNotifyProtocol: each function registered for the protocol, in
+// registration order, with the interface and the handle it went on.
+void SmmCore::NotifyInstalled(const EFI_GUID& protocol, EFI_HANDLE handle) {
+  void* interface = nullptr;
+  if (smmProtocols_.HandleProtocol(handle, protocol, &interface) != EFI_SUCCESS) return;
+  std::vector<EFI_MM_NOTIFY_FN> functions;
+  for (const auto& notify : notifies_) {
+    if (notify->protocol == protocol) functions.push_back(notify->function);
+  }
+  for (EFI_MM_NOTIFY_FN function : functions) function(&protocol, interface, handle);
 }
 
 void SmmCore::SetBootProtocolPresent(const EFI_GUID& guid, bool present) {
@@ -303,6 +345,9 @@ EFI_STATUS SmmCore::StartImage(SmmModule& module) {
 // Its SMM pool stays allocated (upstream frees only the pages of the image).
 void SmmCore::UnloadImage(SmmModule& module) {
   module.removedAtUnload = smmProtocols_.RemoveInstalledBy(module.image.get());
+  notifies_.erase(std::remove_if(notifies_.begin(), notifies_.end(),
+                                 [&](const auto& notify) { return notify->registrant == module.image.get(); }),
+                  notifies_.end());
   module.image->Unload();
 }
 
@@ -361,7 +406,15 @@ EFI_STATUS EFIAPI SmmCore::SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, 
   std::underlying_type_t<EFI_INTERFACE_TYPE> rawType = 0;
   std::memcpy(&rawType, &type, sizeof rawType);
   if (handle == nullptr || guid == nullptr || rawType != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
-  return gActiveCore->smmProtocols_.Install(handle, *guid, interface, gActiveCore->runningImage_);
+  EFI_STATUS status = gActiveCore->smmProtocols_.Install(handle, *guid, interface, gActiveCore->runningImage_);
+  if (status == EFI_SUCCESS) gActiveCore->NotifyInstalled(*guid, *handle);
+  return status;
+}
+
+EFI_STATUS EFIAPI SmmCore::SmmRegisterProtocolNotifyThunk(const EFI_GUID* protocol, EFI_MM_NOTIFY_FN function,
+                                                          VOID** registration) {
+  if (protocol == nullptr || registration == nullptr) return EFI_INVALID_PARAMETER;
+  return gActiveCore->RegisterProtocolNotify(*protocol, function, registration);
 }
 
 EFI_STATUS EFIAPI SmmCore::SmiHandlerRegisterThunk(EFI_SMM_HANDLER_ENTRY_POINT2 handler, const EFI_GUID* handlerType,

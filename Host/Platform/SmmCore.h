@@ -34,9 +34,12 @@
 // - SMM pool is a bump allocator over a 64 KiB arena that never reuses
 //   freed memory; a driver sees pool semantics (alignment, distinct
 //   buffers, frees checked) but not upstream's reuse pattern.
-// - SmmLocateProtocol takes no registration: there is no
-//   SmmRegisterProtocolNotify, so no registration can exist; a non-NULL one
-//   is EFI_INVALID_PARAMETER. Upstream would follow the pointer.
+// - SmmLocateProtocol takes no registration (a non-NULL one is
+//   EFI_INVALID_PARAMETER); upstream would return the next interface
+//   installed since the registration's last call. The package's modules
+//   register notifications only to hear of an installation.
+// - A notification registered by an image whose entry point fails goes with
+//   the image; upstream keeps it, pointing into freed SMRAM.
 // - The SMM services table slots other than pool, protocol install and
 //   locate and the SMI handler services are left empty; a driver calling one
 //   faults, as it would on a NULL slot. The platform's pieces fill the slots
@@ -106,8 +109,17 @@ class SmmCore : private DispatchServices {
   void SetCalloutAction(CalloutAction action) { calloutAction_ = action; }
 
   // The platform's own SMM protocols, each on a new handle; the handle is
-  // returned.
+  // returned. Notifications registered for the protocol run, as for an
+  // installation through the services table.
   EFI_HANDLE InstallSmmProtocol(const EFI_GUID& guid, void* interface);
+
+  // What PiSmmCore's handler of the DXE SMM ready-to-lock event does in
+  // SMM: installs gEfiSmmReadyToLockProtocolGuid, with no interface, on a
+  // new handle, which runs every notification registered for it.
+  void SignalReadyToLock();
+
+  // SmmRegisterProtocolNotify registrations that are in force.
+  size_t ProtocolNotifyCount() const { return notifies_.size(); }
   ProtocolDatabase& SmmProtocols() { return smmProtocols_; }
   const ProtocolDatabase& SmmProtocols() const { return smmProtocols_; }
 
@@ -140,6 +152,8 @@ class SmmCore : private DispatchServices {
   static EFI_STATUS EFIAPI SmmLocateProtocolThunk(EFI_GUID* guid, VOID* registration, VOID** interface);
   static EFI_STATUS EFIAPI SmmInstallProtocolInterfaceThunk(EFI_HANDLE* handle, EFI_GUID* guid, EFI_INTERFACE_TYPE type,
                                                             VOID* interface);
+  static EFI_STATUS EFIAPI SmmRegisterProtocolNotifyThunk(const EFI_GUID* protocol, EFI_MM_NOTIFY_FN function,
+                                                          VOID** registration);
   static EFI_STATUS EFIAPI SmiHandlerRegisterThunk(EFI_SMM_HANDLER_ENTRY_POINT2 handler, const EFI_GUID* handlerType,
                                                    EFI_HANDLE* dispatchHandle);
   static EFI_STATUS EFIAPI SmiHandlerUnRegisterThunk(EFI_HANDLE dispatchHandle);
@@ -171,7 +185,18 @@ class SmmCore : private DispatchServices {
   EFI_SMM_BASE2_PROTOCOL smmBase2_{};
   EFI_SMM_ACCESS2_PROTOCOL smmAccess2_{};
 
+  // One SmmRegisterProtocolNotify registration; the registration handed
+  // back is the address of one of these.
+  struct ProtocolNotify {
+    EFI_GUID protocol{};
+    EFI_MM_NOTIFY_FN function = nullptr;
+    const DriverImage* registrant = nullptr;
+  };
+  EFI_STATUS RegisterProtocolNotify(const EFI_GUID& protocol, EFI_MM_NOTIFY_FN function, VOID** registration);
+  void NotifyInstalled(const EFI_GUID& protocol, EFI_HANDLE handle);
+
   ProtocolDatabase smmProtocols_;
+  std::vector<std::unique_ptr<ProtocolNotify>> notifies_;  // in registration order
   SmiHandlerDatabase smiHandlers_;
   // The image handles the entry points are given: as upstream's, handles of
   // the boot-time database, which the SMM database does not know.

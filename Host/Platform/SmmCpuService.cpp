@@ -23,7 +23,21 @@ SmmCpuService::SmmCpuService(size_t cpuCount) : saveStates_(cpuCount) {
   instance_.owner = this;
 }
 
-void SmmCpuService::SetCpuCount(size_t cpuCount) { saveStates_.assign(cpuCount, CpuRegisters{}); }
+void SmmCpuService::SetCpuCount(size_t cpuCount) {
+  saveStates_.assign(cpuCount, CpuRegisters{});
+  ioWriter_.reset();
+}
+
+void SmmCpuService::RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data) {
+  ioWriter_.reset();
+  if (!ioRecordsSaved_ || !writer) return;
+  ioWriter_ = writer;
+  ioRecord_ = EFI_SMM_SAVE_STATE_IO_INFO{};
+  ioRecord_.IoData = data;
+  ioRecord_.IoPort = port;
+  ioRecord_.IoWidth = EFI_SMM_SAVE_STATE_IO_WIDTH_UINT8;
+  ioRecord_.IoType = EFI_SMM_SAVE_STATE_IO_TYPE_OUTPUT;
+}
 
 void SmmCpuService::Install(SmmCore& core) {
   gInstalledService = this;
@@ -58,8 +72,9 @@ UINT64* SmmCpuService::GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cp
 }
 
 // As the SMM CPU driver reads a save state: an index past the CPUs or no
-// buffer is refused; a width up to the register's reads its low bytes. QEMU
-// leaves the I/O record empty, so the I/O pseudo-register is not found.
+// buffer is refused; a width up to the register's reads its low bytes. The
+// I/O pseudo-register is not found on a CPU without a record (every CPU on
+// QEMU), and needs a buffer of the whole EFI_SMM_SAVE_STATE_IO_INFO.
 EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
   if (cpu >= saveStates_.size() || buffer == nullptr) {
     ++refusedCalls_;
@@ -72,6 +87,15 @@ EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER
     }
     UINT64 apicId = cpu;
     std::memcpy(buffer, &apicId, sizeof apicId);
+    return EFI_SUCCESS;
+  }
+  if (reg == EFI_SMM_SAVE_STATE_REGISTER_IO) {
+    if (ioWriter_ != cpu) return EFI_NOT_FOUND;
+    if (width < sizeof ioRecord_) {
+      ++refusedCalls_;
+      return EFI_INVALID_PARAMETER;
+    }
+    std::memcpy(buffer, &ioRecord_, sizeof ioRecord_);
     return EFI_SUCCESS;
   }
   UINT64* value = GeneralRegister(reg, cpu);
@@ -112,25 +136,49 @@ EFI_STATUS EFIAPI SmmCpuService::WriteSaveStateThunk(const EFI_SMM_CPU_PROTOCOL*
   return reinterpret_cast<const Instance*>(self)->owner->WriteSaveState(width, reg, cpu, buffer);
 }
 
-// Byte-wide port I/O is all the platform's ports take.
+// The platform's ports are byte-wide; a wider access reaches the ports
+// from `address` up, low byte first, as on the bus.
+namespace {
+size_t IoWidthBytes(EFI_SMM_IO_WIDTH width) {
+  switch (width) {
+    case SMM_IO_UINT8:
+      return 1;
+    case SMM_IO_UINT16:
+      return 2;
+    case SMM_IO_UINT32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
 EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
                                              UINTN count, VOID* buffer) {
-  if (buffer == nullptr || width != SMM_IO_UINT8 || address > 0xFFFF) return EFI_INVALID_PARAMETER;
+  size_t bytesEach = IoWidthBytes(width);
+  if (buffer == nullptr || bytesEach == 0 || address + bytesEach - 1 > 0xFFFF) return EFI_INVALID_PARAMETER;
   auto* bytes = static_cast<UINT8*>(buffer);
-  auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address));
   for (UINTN index = 0; index < count; ++index) {
-    bytes[index] = found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
+    for (size_t byte = 0; byte < bytesEach; ++byte) {
+      auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
+      bytes[index * bytesEach + byte] =
+          found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
+    }
   }
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
                                               UINTN count, VOID* buffer) {
-  if (buffer == nullptr || width != SMM_IO_UINT8 || address > 0xFFFF) return EFI_INVALID_PARAMETER;
+  size_t bytesEach = IoWidthBytes(width);
+  if (buffer == nullptr || bytesEach == 0 || address + bytesEach - 1 > 0xFFFF) return EFI_INVALID_PARAMETER;
   const auto* bytes = static_cast<const UINT8*>(buffer);
-  auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address));
-  if (found == gInstalledService->ioPorts_.end()) return EFI_SUCCESS;
-  for (UINTN index = 0; index < count; ++index) found->second.write(bytes[index]);
+  for (UINTN index = 0; index < count; ++index) {
+    for (size_t byte = 0; byte < bytesEach; ++byte) {
+      auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
+      if (found != gInstalledService->ioPorts_.end()) found->second.write(bytes[index * bytesEach + byte]);
+    }
+  }
   return EFI_SUCCESS;
 }
 

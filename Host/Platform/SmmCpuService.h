@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -67,6 +68,16 @@ class SmmCpuService {
 
   EFI_SMM_CPU_PROTOCOL* Protocol() { return &instance_.protocol; }
 
+  // Whether the processors keep the save state's I/O record, which names
+  // the I/O instruction that raised the SMI on a CPU. QEMU's do not (the
+  // default): reading it is EFI_NOT_FOUND on every CPU.
+  void SetIoRecordsSaved(bool saved) { ioRecordsSaved_ = saved; }
+
+  // The I/O records of an SMM entry: `writer` executed the one-byte OUT of
+  // `data` to `port` that raised this SMI; std::nullopt when no CPU's
+  // instruction raised it.
+  void RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data);
+
   // Save-state calls with a width or register the SMM CPU driver refuses,
   // counted so that tests can see a caller that relies on them.
   unsigned RefusedSaveStateCalls() const { return refusedCalls_; }
@@ -95,6 +106,9 @@ class SmmCpuService {
   Instance instance_{};
   std::vector<CpuRegisters> saveStates_;
   std::map<UINT16, IoPort> ioPorts_;
+  bool ioRecordsSaved_ = false;
+  std::optional<size_t> ioWriter_;
+  EFI_SMM_SAVE_STATE_IO_INFO ioRecord_{};
   unsigned refusedCalls_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ApmControlPort.h"
+#include "SmiStatusRegister.h"
 #include "SmmCore.h"
 
 namespace tessaloran {
@@ -12,7 +13,7 @@ SmmSwDispatch* gInstalledDispatch = nullptr;
 
 }  // namespace
 
-SmmSwDispatch::SmmSwDispatch(const ApmControlPort& apm) : apm_(apm) {
+SmmSwDispatch::SmmSwDispatch(const ApmControlPort& apm, SmiStatusRegister& status) : apm_(apm), status_(status) {
   instance_.protocol.Register = &RegisterThunk;
   instance_.protocol.UnRegister = &UnRegisterThunk;
   instance_.protocol.MaximumSwiValue = kMaximumSwiValue;
@@ -21,6 +22,7 @@ SmmSwDispatch::SmmSwDispatch(const ApmControlPort& apm) : apm_(apm) {
 
 void SmmSwDispatch::Install(SmmCore& core) {
   gInstalledDispatch = this;
+  core_ = &core;
   core.InstallSmmProtocol(kSmmSwDispatch2ProtocolGuid, &instance_.protocol);
   EFI_HANDLE handle = nullptr;
   core.Smst()->SmiHandlerRegister(&RootHandler, nullptr, &handle);
@@ -49,6 +51,8 @@ EFI_STATUS SmmSwDispatch::UnRegister(const void* dispatchHandle) {
 }
 
 EFI_STATUS SmmSwDispatch::DispatchChild() {
+  if ((status_.Value() & SmiStatusRegister::kApmStatus) == 0) return EFI_WARN_INTERRUPT_SOURCE_QUIESCED;
+  status_.Clear(SmiStatusRegister::kApmStatus);
   auto found = children_.find(apm_.Control());
   if (found == children_.end()) return EFI_WARN_INTERRUPT_SOURCE_QUIESCED;
   EFI_SMM_SW_CONTEXT swContext{};
@@ -56,6 +60,16 @@ EFI_STATUS SmmSwDispatch::DispatchChild() {
   swContext.CommandPort = apm_.Control();
   swContext.DataPort = apm_.Status();
   UINTN size = sizeof swContext;
+  switch (contextFault_) {
+    case ContextFault::kNone:
+      break;
+    case ContextFault::kNoContext:
+      found->second.function(&found->second, &found->second.registerContext, nullptr, &size);
+      return EFI_SUCCESS;
+    case ContextFault::kCpuIndexOutOfRange:
+      swContext.SwSmiCpuIndex = core_->Smst()->NumberOfCpus;
+      break;
+  }
   found->second.function(&found->second, &found->second.registerContext, &swContext, &size);
   return EFI_SUCCESS;
 }

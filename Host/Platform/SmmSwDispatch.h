@@ -1,8 +1,10 @@
 // The software SMI dispatcher of a board that has one, as a chipset's SMI
 // dispatch driver serves EFI_SMM_SW_DISPATCH2_PROTOCOL: one child handler
 // per software SMI value, called with the index of the CPU that raised the
-// SMI. It runs as a root SMI handler of the core that reads the APM control
-// port. OVMF has none; the simulated platform offers it as an option.
+// SMI. It runs as a root SMI handler of the core that dispatches an SMI
+// only when the chipset's APM_STS shows a write to the APM control port,
+// clears that bit, and picks the child by the port's byte. OVMF has none;
+// the simulated platform offers it as an option.
 #pragma once
 
 #include <map>
@@ -12,13 +14,14 @@
 namespace tessaloran {
 
 class ApmControlPort;
+class SmiStatusRegister;
 class SmmCore;
 
 class SmmSwDispatch {
  public:
   static constexpr UINTN kMaximumSwiValue = 0xFF;
 
-  explicit SmmSwDispatch(const ApmControlPort& apm);
+  SmmSwDispatch(const ApmControlPort& apm, SmiStatusRegister& status);
   SmmSwDispatch(const SmmSwDispatch&) = delete;
   SmmSwDispatch& operator=(const SmmSwDispatch&) = delete;
 
@@ -26,10 +29,18 @@ class SmmSwDispatch {
   // root handler, as the chipset's driver does when it loads.
   void Install(SmmCore& core);
 
-  // A platform reset: no child is registered.
-  void Reset() { children_.clear(); }
+  // A platform reset: no child is registered, and the context is sound.
+  void Reset() {
+    children_.clear();
+    contextFault_ = ContextFault::kNone;
+  }
 
   size_t ChildCount() const { return children_.size(); }
+
+  // What a faulty chipset driver hands its children: no context, or a CPU
+  // index past the CPUs there are. kNone: the context as it should be.
+  enum class ContextFault { kNone, kNoContext, kCpuIndexOutOfRange };
+  void SetContextFault(ContextFault fault) { contextFault_ = fault; }
 
  private:
   struct Instance {
@@ -54,6 +65,9 @@ class SmmSwDispatch {
   EFI_STATUS DispatchChild();
 
   const ApmControlPort& apm_;
+  SmiStatusRegister& status_;
+  ContextFault contextFault_ = ContextFault::kNone;
+  SmmCore* core_ = nullptr;
   Instance instance_{};
   // Keyed by software SMI value; a child's handle is the address of its node.
   std::map<UINTN, Child> children_;

@@ -7,7 +7,9 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libcli11-dev libgtest-d
           clang-tidy cppcheck clang-format libbenchmark-dev zip unzip
           # The NV store tests read Debian's OVMF variable stores; the QEMU
           # round trips boot them.
-          ovmf qemu-system-x86 mtools)
+          ovmf qemu-system-x86 mtools
+          # The Linux guest of the OS caller's round trip: its initramfs.
+          busybox-static cpio)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -34,7 +34,9 @@ fi
 # Sources of the repository that a build compiles, optionally narrowed to
 # the folders given.
 sources_of() {
-  sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$1" | sort -u | grep "^$repo/" | grep -v "^$repo/build" || true
+  # Assembly sources (the OS caller's one instruction sequence) are not C++.
+  sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$1" | sort -u | grep "^$repo/" | grep -v "^$repo/build" |
+    grep -v '\.S$' || true
 }
 in_selected_folders() {
   local source="$1" folder

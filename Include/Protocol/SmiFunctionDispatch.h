@@ -41,6 +41,17 @@
      registers a root SMI handler that reads the APM control port and leaves
      every other command to the platform's other handlers.
 
+     Only a write to the APM control port serves a call: registers loaded
+     without one are served by no SMI. The root handler serves the port's
+     byte only for an SMI that the platform's ApmSmiSourceLib does not show
+     to have another source, and acknowledges it: an ICH-family chipset's
+     APM_STS bit is cleared; on a chipset without one (QEMU's Q35) the byte
+     is replaced by PcdApmSmiSourceIdleCommand, so the port does not keep
+     the software SMI value after a call. Where a save state's I/O record
+     names the CPU whose OUT raised the SMI, only that CPU is looked at: it
+     is served when it holds the call, and no other CPU is answered. Callers
+     add nothing for this.
+
   2. A UEFI caller through EFI_MM_COMMUNICATION2_PROTOCOL.
 
      The communication buffer is an EFI_MM_COMMUNICATE_HEADER with HeaderGuid
@@ -163,7 +174,9 @@ EFI_STATUS
   Registers a handler for an SMI function number.
 
   A registration lasts until the platform resets. The dispatcher keeps its
-  registrations in a fixed table; the reference dispatcher holds 32.
+  registrations in a fixed table; the reference dispatcher holds 32, and
+  takes none once the platform has signalled SMM ready-to-lock: by then
+  every SMM driver has been dispatched.
 
   @param[in] This            The dispatcher interface.
   @param[in] FunctionNumber  The SMI function number the handler serves.
@@ -171,6 +184,7 @@ EFI_STATUS
 
   @retval EFI_SUCCESS            The handler is registered.
   @retval EFI_INVALID_PARAMETER  This or Handler is NULL.
+  @retval EFI_ACCESS_DENIED      SMM is locked; the table takes no new handler.
   @retval EFI_ALREADY_STARTED    A handler is already registered for
                                  FunctionNumber; it stays registered.
   @retval EFI_OUT_OF_RESOURCES   The table is full.

@@ -11,7 +11,8 @@
 
 #include <Base.h>
 
-#define FixedPcdGet8(TokenName)  _PCD_VALUE_##TokenName
+#define FixedPcdGet8(TokenName)   _PCD_VALUE_##TokenName
+#define FixedPcdGet16(TokenName)  _PCD_VALUE_##TokenName
 #define PcdGet8(TokenName)       _PCD_GET_MODE_8_##TokenName
 
 #endif

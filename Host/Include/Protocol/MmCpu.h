@@ -27,6 +27,31 @@ typedef enum {
   EFI_MM_SAVE_STATE_REGISTER_PROCESSOR_ID = 514
 } EFI_MM_SAVE_STATE_REGISTER;
 
+typedef enum {
+  EFI_MM_SAVE_STATE_IO_WIDTH_UINT8  = 0,
+  EFI_MM_SAVE_STATE_IO_WIDTH_UINT16 = 1,
+  EFI_MM_SAVE_STATE_IO_WIDTH_UINT32 = 2,
+  EFI_MM_SAVE_STATE_IO_WIDTH_UINT64 = 3
+} EFI_MM_SAVE_STATE_IO_WIDTH;
+
+typedef enum {
+  EFI_MM_SAVE_STATE_IO_TYPE_INPUT      = 1,
+  EFI_MM_SAVE_STATE_IO_TYPE_OUTPUT     = 2,
+  EFI_MM_SAVE_STATE_IO_TYPE_STRING     = 4,
+  EFI_MM_SAVE_STATE_IO_TYPE_REP_PREFIX = 8
+} EFI_MM_SAVE_STATE_IO_TYPE;
+
+///
+/// What ReadSaveState() gives for EFI_MM_SAVE_STATE_REGISTER_IO: the I/O
+/// instruction that raised the MMI on this CPU. EFI_NOT_FOUND when none did.
+///
+typedef struct _EFI_MM_SAVE_STATE_IO_INFO {
+  UINT64                        IoData;
+  UINT16                        IoPort;
+  EFI_MM_SAVE_STATE_IO_WIDTH    IoWidth;
+  EFI_MM_SAVE_STATE_IO_TYPE     IoType;
+} EFI_MM_SAVE_STATE_IO_INFO;
+
 typedef struct _EFI_MM_CPU_PROTOCOL EFI_MM_CPU_PROTOCOL;
 
 typedef

@@ -19,10 +19,13 @@ EFI_GUID  gSmiFunctionCommunicationGuid    = SMI_FUNCTION_COMMUNICATION_GUID;
 EFI_GUID  gSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPATCH_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmCpuProtocolGuid           = EFI_SMM_CPU_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmSwDispatch2ProtocolGuid   = EFI_SMM_SW_DISPATCH2_PROTOCOL_GUID;
+EFI_GUID  gEfiSmmReadyToLockProtocolGuid   = EFI_SMM_READY_TO_LOCK_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmBase2ProtocolGuid         = EFI_SMM_BASE2_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmAccess2ProtocolGuid       = EFI_SMM_ACCESS2_PROTOCOL_GUID;
 
-const UINT8  _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue = _PCD_VALUE_PcdSmiFunctionSwSmiValue;
+const UINT8  _gPcd_FixedAtBuild_PcdSmiFunctionSwSmiValue   = _PCD_VALUE_PcdSmiFunctionSwSmiValue;
+const UINT8  _gPcd_FixedAtBuild_PcdApmSmiSourceIdleCommand = _PCD_VALUE_PcdApmSmiSourceIdleCommand;
+const UINT16 _gPcd_FixedAtBuild_PcdApmSmiSourceAcpiPmBase  = _PCD_VALUE_PcdApmSmiSourceAcpiPmBase;
 
 //
 // In the order the build lists them for this module: the services tables,

@@ -79,6 +79,32 @@ TEST(CommunicationBuffer, TheHandlersResultAndErrorComeBackAndArgumentIsNeverWri
   EXPECT_TRUE(block < start || block >= start + buffer.size);
 }
 
+// The caller's buffer is outside SMRAM and may change while the handler
+// runs (another CPU, a device): the answer writes ReturnStatus and Result
+// only, so FunctionNumber and Argument hold what was last put there, not
+// the dispatcher's copy.
+TEST(CommunicationBuffer, TheAnswerWritesBackOnlyReturnStatusAndResult) {
+  DispatcherBench bench;
+  bench.Boot();
+  ASSERT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kTestFunction))}, Status{EFI_SUCCESS});
+  CommunicationBuffer buffer = bench.Buffer(nullptr, kTestFunction, 0x77, 0x11);
+  SMI_FUNCTION_COMMUNICATE* outside = buffer.payload;
+  TestHandlers::SetBody(kTestFunction, [outside](SMI_FUNCTION_PARAMETERS& block) {
+    outside->FunctionNumber = 0xF00D;
+    outside->Parameters.Argument = 0xBEEF;
+    block.Result = 0x600D;
+    return EFI_SUCCESS;
+  });
+  UINTN size = buffer.size;
+
+  EXPECT_EQ(Status{bench.platform.Communicate(buffer.header, &size)}, Status{EFI_SUCCESS});
+
+  EXPECT_EQ(Status{buffer.payload->ReturnStatus}, Status{EFI_SUCCESS});
+  EXPECT_EQ(buffer.payload->Parameters.Result, 0x600Du);
+  EXPECT_EQ(buffer.payload->FunctionNumber, 0xF00Du);
+  EXPECT_EQ(buffer.payload->Parameters.Argument, 0xBEEFu);
+}
+
 TEST(CommunicationBuffer, BootServicesDataIsRefusedByTheCoreAndTheBufferUntouched) {
   DispatcherBench bench;
   bench.Boot();
@@ -134,6 +160,7 @@ TEST(CommunicationBuffer, APayloadShorterThanTheCallIsNotReadAndReturnsNoData) {
     EXPECT_EQ(std::memcmp(buffer.header, before.data(), before.size()), 0);
   }
   EXPECT_TRUE(TestHandlers::Calls().empty());
+  EXPECT_EQ(bench.Reported("communication buffer").size(), 3u);
   // Less than a header is the communication protocol's to refuse.
   UINTN tooShort = MmCommunication::kHeaderSize - 1;
   EXPECT_EQ(Status{bench.platform.Communicate(bench.platform.Memory().CommunicationRegion(), &tooShort)},

@@ -1,5 +1,7 @@
 #include "DispatcherBench.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -52,8 +54,11 @@ void TestHandlers::Reset() {
   RecordedCalls().clear();
 }
 
-DispatcherBench::DispatcherBench() {
+DispatcherBench::DispatcherBench(ApmSmiSource source) : platform(DriverModule(), DispatcherModule(source)) {
   TestHandlers::Reset();
+  // The tests register handlers of their own after the boot, as a module
+  // that loaded before the lock would; those that need the lock signal it.
+  platform.SetSmmReadyToLockAtBoot(false);
   gSmst = platform.Core().Smst();
 }
 
@@ -71,6 +76,14 @@ void DispatcherBench::Boot(size_t cpus) {
   BootReport report = platform.Boot();
   ASSERT_EQ(Status{report.dispatcherStatus}, Status{EFI_SUCCESS});
   ASSERT_EQ(Status{report.status}, Status{EFI_SUCCESS});
+}
+
+std::vector<std::string> DispatcherBench::Reported(const std::string& text) const {
+  std::vector<std::string> log = platform.DispatcherDebugLog();
+  std::vector<std::string> found;
+  std::copy_if(log.begin(), log.end(), std::back_inserter(found),
+               [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  return found;
 }
 
 SMI_FUNCTION_DISPATCH_PROTOCOL* DispatcherBench::Dispatch() {

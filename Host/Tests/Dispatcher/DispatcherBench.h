@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "EfiStatusText.h"
@@ -67,7 +68,7 @@ struct CommunicationBuffer {
 
 class DispatcherBench {
  public:
-  DispatcherBench();
+  explicit DispatcherBench(ApmSmiSource source = ApmSmiSource::kCommandByte);
   ~DispatcherBench();
 
   // Boots with the services enabled and the lock set (0x88 answers
@@ -87,6 +88,9 @@ class DispatcherBench {
   void* Pool(EFI_MEMORY_TYPE type, size_t size = 64) { return platform.Memory().AllocatePool(type, size); }
 
   SimulatedPlatform platform;
+
+  // What the dispatcher reported through DebugLib that contains `text`.
+  std::vector<std::string> Reported(const std::string& text) const;
 };
 
 }  // namespace tessaloran::dispatcher_tests

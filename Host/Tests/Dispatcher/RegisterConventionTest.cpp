@@ -125,6 +125,39 @@ TEST(RegisterConvention, AnSmiNoCpuClaimsIsLeftAlone) {
   }
 }
 
+// AL tells a call from registers a CPU keeps for another command: a CPU
+// that holds the signature beside another software SMI value is no caller,
+// and the one real caller is served.
+TEST(RegisterConvention, ASignatureBesideAnotherCommandInAlIsNoCall) {
+  DispatcherBench bench;
+  bench.Boot(2);
+  CpuRegisters otherCommand = SmiFunctionCallRegisters(kQueryLock, 0, 0x0404);
+  otherCommand.rax = 0x04;
+  bench.platform.LoadRegisters(1, otherCommand);
+
+  CpuRegisters answer = bench.Call(0, kQueryLock, 0, 0);
+
+  EXPECT_EQ(Status{answer.rbx}, Status{EFI_SUCCESS});
+  EXPECT_EQ(answer.rax, kResultLocked);
+  EXPECT_EQ(bench.platform.Cpus().Registers(1), otherCommand);
+}
+
+// Another command written to the port is left to its owner, whatever the
+// CPUs hold: a call loaded and not raised yet is not served by it.
+TEST(RegisterConvention, AnotherCommandOnThePortServesNoCallTheCpusHold) {
+  DispatcherBench bench;
+  bench.Boot(2);
+  CpuRegisters pending = SmiFunctionCallRegisters(kQueryLock, 0, 0x5555);
+  bench.platform.LoadRegisters(1, pending);
+  CpuRegisters hotplug;
+  hotplug.rax = 0x04;  // OVMF's CPU hotplug command
+
+  bench.platform.RaiseSoftwareSmi(0, hotplug);
+
+  EXPECT_EQ(bench.platform.Cpus().Registers(1), pending);
+  EXPECT_EQ(bench.platform.Apm().Control(), 0x04) << "another handler's byte is not taken";
+}
+
 TEST(RegisterConvention, BitsAboveAlAreIgnored) {
   DispatcherBench bench;
   bench.Boot();
@@ -158,6 +191,32 @@ TEST(RegisterConvention, WithSoftwareSmiDispatchTheContextNamesTheCpu) {
   CpuRegisters noSignature = before;
   noSignature.rbx = 0;
   EXPECT_EQ(bench.platform.RaiseSoftwareSmi(1, noSignature), noSignature);
+}
+
+// A chipset driver that hands its child no context, or a CPU index past the
+// CPUs there are: the call is not served, no save state
+// is read with the bad index, and the dispatcher says so.
+TEST(RegisterConvention, ASoftwareDispatchContextThatCannotBeTrustedServesNobody) {
+  struct Case {
+    const char* name;
+    SmmSwDispatch::ContextFault fault;
+  };
+  const Case cases[] = {{"no context", SmmSwDispatch::ContextFault::kNoContext},
+                        {"CPU index past the CPUs", SmmSwDispatch::ContextFault::kCpuIndexOutOfRange}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    DispatcherBench bench;
+    bench.platform.SetSoftwareSmiDispatchPresent(true);
+    bench.Boot(2);
+    bench.platform.SwDispatch().SetContextFault(row.fault);
+    CpuRegisters before = SmiFunctionCallRegisters(kQueryLock, 0, 0x77);
+
+    CpuRegisters after = bench.platform.RaiseSoftwareSmi(1, before);
+
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(bench.platform.Cpus().RefusedSaveStateCalls(), 0u);
+    EXPECT_EQ(bench.Reported("not served").size(), 1u);
+  }
 }
 
 TEST(RegisterConvention, OnOvmfTheDispatcherIsOneRootHandlerAndAGuidHandler) {

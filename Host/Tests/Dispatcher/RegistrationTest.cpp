@@ -56,6 +56,54 @@ TEST(Registration, RefusesWithOutOfResourcesOnceTheTableIsFull) {
   EXPECT_EQ(bench.Call(0, kQueryLock, 0, 0).rax, kResultLocked);
 }
 
+// SMM ready-to-lock closes the table, as SmmLockBox closes its save
+// service: what registered before keeps serving, nothing registers after.
+TEST(Registration, ClosesAtSmmReadyToLock) {
+  DispatcherBench bench;
+  bench.Boot();
+  ASSERT_EQ(Status{bench.Register(kTestFunction, TestHandlers::For(kTestFunction))}, Status{EFI_SUCCESS});
+
+  bench.platform.SignalSmmReadyToLock();
+
+  EXPECT_EQ(Status{bench.Register(kOtherTestFunction, TestHandlers::For(kOtherTestFunction))},
+            Status{EFI_ACCESS_DENIED});
+  EXPECT_EQ(bench.Reported("SMM is locked").size(), 1u);
+  EXPECT_EQ(Status{bench.Call(0, kTestFunction, 0, 0).rbx}, Status{EFI_SUCCESS});
+  EXPECT_EQ(Status{bench.Call(0, kOtherTestFunction, 0, 0).rbx}, Status{EFI_NOT_FOUND});
+  EXPECT_EQ(bench.platform.RegisteredFunctions().size(), kDriverFunctions + 1);
+}
+
+// The platform signals it at the end of every boot, as upstream's SMM core
+// does when DXE locks SMM; the driver registered before.
+TEST(Registration, EveryBootOfThePlatformEndsClosed) {
+  SimulatedPlatform platform;
+  platform.SetSecurityStatus(std::vector<uint8_t>{1});
+  platform.SetRecord(std::vector<uint8_t>{0, 0, 0, 0, 0, 1});
+  ASSERT_EQ(Status{platform.Boot().status}, Status{EFI_SUCCESS});
+  EFI_GUID guid = kSmiFunctionDispatchProtocolGuid;
+  void* interface = nullptr;
+  ASSERT_EQ(Status{platform.Core().Smst()->SmmLocateProtocol(&guid, nullptr, &interface)}, Status{EFI_SUCCESS});
+  auto* dispatch = static_cast<SMI_FUNCTION_DISPATCH_PROTOCOL*>(interface);
+
+  EXPECT_EQ(Status{dispatch->Register(dispatch, kTestFunction, TestHandlers::For(kTestFunction))},
+            Status{EFI_ACCESS_DENIED});
+  EXPECT_EQ(platform.RegisteredFunctions(), (std::vector<UINTN>{0x85, 0x87, 0x88, 0x8D, 0x8E}));
+}
+
+TEST(Registration, RefusalsAreReported) {
+  DispatcherBench bench;
+  bench.Boot();
+  SMI_FUNCTION_DISPATCH_PROTOCOL* dispatch = bench.Dispatch();
+
+  dispatch->Register(dispatch, kTestFunction, nullptr);
+  dispatch->Register(dispatch, kQueryLock, TestHandlers::For(kTestFunction));
+
+  EXPECT_EQ(bench.platform.DispatcherDebugLog(),
+            (std::vector<std::string>{
+                "ERROR: SmiFunctionDispatcher: registration of function 0x42 refused: no handler",
+                "ERROR: SmiFunctionDispatcher: registration of function 0x88 refused: already registered"}));
+}
+
 TEST(Registration, EveryBootStartsWithAnEmptyTable) {
   DispatcherBench bench;
   bench.Boot();

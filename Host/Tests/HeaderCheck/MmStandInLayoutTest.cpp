@@ -22,6 +22,7 @@ extern "C" {
 #include <Protocol/MmCommunication2.h>
 #include <Protocol/MmCpu.h>
 #include <Protocol/SmmCpu.h>
+#include <Protocol/SmmReadyToLock.h>
 #include <Protocol/SmmSwDispatch2.h>
 #include <Guid/PiSmmCommunicationRegionTable.h>
 }
@@ -35,12 +36,12 @@ using tessaloran::layout::ExpectFigures;
 using tessaloran::layout::FormatGuid;
 
 TEST(MmStandInLayout, StructuresHaveThePiSizesAndAlignments) {
-  ExpectFigures("sizeof",
-                {SIZE_OF(EFI_MEMORY_DESCRIPTOR, 40), SIZE_OF(EFI_MM_CPU_PROTOCOL, 16),
-                 SIZE_OF(EFI_SMM_SW_REGISTER_CONTEXT, 8), SIZE_OF(EFI_SMM_SW_CONTEXT, 16),
-                 SIZE_OF(EFI_SMM_SW_DISPATCH2_PROTOCOL, 24), SIZE_OF(EFI_MM_COMMUNICATE_HEADER, 25),
-                 SIZE_OF(EFI_MM_COMMUNICATION2_PROTOCOL, 8), SIZE_OF(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE, 16),
-                 SIZE_OF(EFI_MM_IO_WIDTH, 4), SIZE_OF(EFI_MM_SAVE_STATE_REGISTER, 4)});
+  ExpectFigures("sizeof", {SIZE_OF(EFI_MEMORY_DESCRIPTOR, 40), SIZE_OF(EFI_MM_CPU_PROTOCOL, 16),
+                           SIZE_OF(EFI_SMM_SW_REGISTER_CONTEXT, 8), SIZE_OF(EFI_SMM_SW_CONTEXT, 16),
+                           SIZE_OF(EFI_SMM_SW_DISPATCH2_PROTOCOL, 24), SIZE_OF(EFI_MM_COMMUNICATE_HEADER, 25),
+                           SIZE_OF(EFI_MM_COMMUNICATION2_PROTOCOL, 8),
+                           SIZE_OF(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE, 16), SIZE_OF(EFI_MM_IO_WIDTH, 4),
+                           SIZE_OF(EFI_MM_SAVE_STATE_REGISTER, 4), SIZE_OF(EFI_MM_SAVE_STATE_IO_INFO, 24)});
   // The communication header is packed: its payload starts right after
   // MessageLength, and the header itself may sit at any address.
   ExpectFigures("alignof",
@@ -56,6 +57,10 @@ TEST(MmStandInLayout, StructuresPlaceTheirMembersAsPi) {
                              MEMBER_AT(EFI_MEMORY_DESCRIPTOR, Attribute, 32),
                              MEMBER_AT(EFI_MM_CPU_PROTOCOL, ReadSaveState, 0),
                              MEMBER_AT(EFI_MM_CPU_PROTOCOL, WriteSaveState, 8),
+                             MEMBER_AT(EFI_MM_SAVE_STATE_IO_INFO, IoData, 0),
+                             MEMBER_AT(EFI_MM_SAVE_STATE_IO_INFO, IoPort, 8),
+                             MEMBER_AT(EFI_MM_SAVE_STATE_IO_INFO, IoWidth, 12),
+                             MEMBER_AT(EFI_MM_SAVE_STATE_IO_INFO, IoType, 16),
                              MEMBER_AT(EFI_SMM_SW_REGISTER_CONTEXT, SwSmiInputValue, 0),
                              MEMBER_AT(EFI_SMM_SW_CONTEXT, SwSmiCpuIndex, 0),
                              MEMBER_AT(EFI_SMM_SW_CONTEXT, CommandPort, 8),
@@ -83,6 +88,12 @@ TEST(MmStandInLayout, ValuesAreThePiValues) {
        VALUE_OF(EFI_SMM_SAVE_STATE_REGISTER_RBX, 39), VALUE_OF(EFI_SMM_SAVE_STATE_REGISTER_RCX, 40),
        VALUE_OF(EFI_SMM_SAVE_STATE_REGISTER_RDX, 41), VALUE_OF(EFI_SMM_SAVE_STATE_REGISTER_IO, 512),
        VALUE_OF(EFI_SMM_SAVE_STATE_REGISTER_LMA, 513), VALUE_OF(EFI_SMM_SAVE_STATE_REGISTER_PROCESSOR_ID, 514)});
+  ExpectFigures("save-state I/O record",
+                {VALUE_OF(EFI_MM_SAVE_STATE_IO_WIDTH_UINT8, 0), VALUE_OF(EFI_MM_SAVE_STATE_IO_WIDTH_UINT16, 1),
+                 VALUE_OF(EFI_MM_SAVE_STATE_IO_WIDTH_UINT32, 2), VALUE_OF(EFI_MM_SAVE_STATE_IO_WIDTH_UINT64, 3),
+                 VALUE_OF(EFI_MM_SAVE_STATE_IO_TYPE_INPUT, 1), VALUE_OF(EFI_MM_SAVE_STATE_IO_TYPE_OUTPUT, 2),
+                 VALUE_OF(EFI_MM_SAVE_STATE_IO_TYPE_STRING, 4), VALUE_OF(EFI_MM_SAVE_STATE_IO_TYPE_REP_PREFIX, 8),
+                 VALUE_OF(EFI_SMM_SAVE_STATE_IO_TYPE_OUTPUT, 2), VALUE_OF(EFI_SMM_SAVE_STATE_IO_WIDTH_UINT8, 0)});
   ExpectFigures("I/O width", {VALUE_OF(MM_IO_UINT8, 0), VALUE_OF(MM_IO_UINT16, 1), VALUE_OF(MM_IO_UINT32, 2),
                               VALUE_OF(MM_IO_UINT64, 3), VALUE_OF(SMM_IO_UINT8, 0), VALUE_OF(SMM_IO_UINT16, 1),
                               VALUE_OF(SMM_IO_UINT32, 2), VALUE_OF(SMM_IO_UINT64, 3)});
@@ -116,6 +127,10 @@ TEST(MmStandInLayout, GuidsAreTheRegisteredValues) {
        "378DAEDC-F06B-4446-8314-40AB933C87A3"},
       {"EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID", EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID,
        "4E28CA50-D582-44AC-A11F-E3D56526DB34"},
+      {"EFI_MM_READY_TO_LOCK_PROTOCOL_GUID", EFI_MM_READY_TO_LOCK_PROTOCOL_GUID,
+       "47B7FA8C-F4BD-4AF6-8200-333086F0D2C8"},
+      {"EFI_SMM_READY_TO_LOCK_PROTOCOL_GUID", EFI_SMM_READY_TO_LOCK_PROTOCOL_GUID,
+       "47B7FA8C-F4BD-4AF6-8200-333086F0D2C8"},
   };
   for (const auto& row : guids) {
     SCOPED_TRACE(row.name);
@@ -134,6 +149,9 @@ TEST(MmStandInLayout, SmmNamesAreTheMmTypesAsUpstream) {
   EXPECT_TRUE((std::is_same_v<EFI_SMM_INTERRUPT_MANAGE, EFI_MM_INTERRUPT_MANAGE>));
   EXPECT_TRUE((std::is_same_v<EFI_SMM_INTERRUPT_REGISTER, EFI_MM_INTERRUPT_REGISTER>));
   EXPECT_TRUE((std::is_same_v<EFI_SMM_INTERRUPT_UNREGISTER, EFI_MM_INTERRUPT_UNREGISTER>));
+  EXPECT_TRUE((std::is_same_v<EFI_SMM_NOTIFY_FN, EFI_MM_NOTIFY_FN>));
+  EXPECT_TRUE((std::is_same_v<EFI_SMM_REGISTER_PROTOCOL_NOTIFY, EFI_MM_REGISTER_PROTOCOL_NOTIFY>));
+  EXPECT_TRUE((std::is_same_v<EFI_SMM_SAVE_STATE_IO_INFO, EFI_MM_SAVE_STATE_IO_INFO>));
   EXPECT_TRUE((std::is_same_v<EFI_SMM_SW_DISPATCH2_PROTOCOL, struct _EFI_SMM_SW_DISPATCH2_PROTOCOL>));
   EXPECT_TRUE((std::is_same_v<EFI_MM_COMMUNICATION2_PROTOCOL, struct _EFI_MM_COMMUNICATION2_PROTOCOL>));
 }
@@ -168,9 +186,15 @@ TEST(MmStandInLayout, ServicesHaveThePiSignatures) {
   EXPECT_TRUE((std::is_same_v<decltype(EFI_SMM_SYSTEM_TABLE2::SmiHandlerRegister), EFI_MM_INTERRUPT_REGISTER>));
   EXPECT_TRUE((std::is_same_v<decltype(EFI_SMM_SYSTEM_TABLE2::SmiHandlerUnRegister), EFI_MM_INTERRUPT_UNREGISTER>));
   EXPECT_TRUE((std::is_same_v<decltype(EFI_MM_IO_ACCESS::Read), EFI_MM_CPU_IO>));
+  using NotifyFn = EFI_STATUS(EFIAPI*)(const EFI_GUID*, VOID*, EFI_HANDLE);
+  using RegisterProtocolNotify = EFI_STATUS(EFIAPI*)(const EFI_GUID*, NotifyFn, VOID**);
+  EXPECT_TRUE((std::is_same_v<EFI_MM_NOTIFY_FN, NotifyFn>));
+  EXPECT_TRUE((std::is_same_v<decltype(EFI_SMM_SYSTEM_TABLE2::SmmRegisterProtocolNotify), RegisterProtocolNotify>));
 
   EXPECT_TRUE((std::is_same_v<decltype(&IoRead8), UINT8(EFIAPI*)(UINTN)>));
   EXPECT_TRUE((std::is_same_v<decltype(&IoWrite8), UINT8(EFIAPI*)(UINTN, UINT8)>));
+  EXPECT_TRUE((std::is_same_v<decltype(&IoRead32), UINT32(EFIAPI*)(UINTN)>));
+  EXPECT_TRUE((std::is_same_v<decltype(&IoWrite32), UINT32(EFIAPI*)(UINTN, UINT32)>));
   EXPECT_TRUE((std::is_same_v<decltype(&SmmIsBufferOutsideSmmValid), BOOLEAN(EFIAPI*)(EFI_PHYSICAL_ADDRESS, UINT64)>));
 }
 

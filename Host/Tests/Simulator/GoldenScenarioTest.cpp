@@ -44,5 +44,17 @@ TEST(GoldenScenario, DispatcherScenarioPrintsExactlyTheExpectedLines) {
   EXPECT_EQ(Lines(run.out), Lines(expected));
 }
 
+// Registers forged without port access are served by no SMI of another
+// source, and on the register route deny a real call only.
+TEST(GoldenScenario, ForgedCallScenarioPrintsExactlyTheExpectedLines) {
+  std::string expected = ReadFile(kGoldenDirectory / "forged-call.expected");
+
+  SimulatorRun run = RunSimulator({"run", (kGoldenDirectory / "forged-call.scenario").string()});
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), Lines(expected));
+}
+
 }  // namespace
 }  // namespace tessaloran::sim_tests

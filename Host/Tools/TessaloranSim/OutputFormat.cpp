@@ -110,6 +110,19 @@ std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, Commun
   return line.Traffic(report.traffic).Text();
 }
 
+std::string SmiFromLine(SmiSource source, const std::vector<SmiFromAnswer>& answered, const VariableTraffic& traffic) {
+  const char* name = source == SmiSource::kTcoTimeout         ? "tco"
+                     : source == SmiSource::kPeriodicTimer    ? "periodic"
+                     : source == SmiSource::kSoftwareSmiTimer ? "swsmi-timer"
+                                                              : "ipi";
+  std::string list;
+  for (const SmiFromAnswer& answer : answered) {
+    list += (list.empty() ? "" : ",") + std::to_string(answer.cpu) + ":" + EfiStatusName(answer.status);
+  }
+  return std::string("smi-from ") + name + " -> answered=" + (list.empty() ? std::string("none") : list) + " " +
+         Traffic(traffic);
+}
+
 std::string ToolLine(const std::vector<std::string>& arguments, EFI_STATUS status) {
   std::string line = "tool";
   for (const std::string& argument : arguments) line += " " + argument;

@@ -26,6 +26,17 @@ std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const S
 std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
                      const CommunicationReport& report);
 
+// A CPU whose registers an SMI of another source answered, and the status
+// it got in RBX.
+struct SmiFromAnswer {
+  size_t cpu = 0;
+  EFI_STATUS status = EFI_SUCCESS;
+};
+
+// smi-from SOURCE -> answered=none get=G set=S
+// smi-from SOURCE -> answered=CPU:STATUS,... get=G set=S
+std::string SmiFromLine(SmiSource source, const std::vector<SmiFromAnswer>& answered, const VariableTraffic& traffic);
+
 // record HEX attrs=0xAAAAAAAA | record missing
 std::string RecordLine(const std::optional<Variable>& record);
 

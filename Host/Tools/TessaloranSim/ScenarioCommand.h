@@ -96,9 +96,38 @@ struct ToolCommand {
 // show vars
 struct ShowVarsCommand {};
 
-using ScenarioCommand =
-    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
-                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
-                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand>;
+// forge CPU FN [ARG] [RESULT]: the registers of a call, loaded without a
+// write to the APM control port
+struct ForgeCommand {
+  size_t cpu = 0;
+  UINTN function = 0;
+  UINT32 argument = 0;
+  UINT32 result = 0;
+};
+
+// smi-from tco|periodic|swsmi-timer|ipi
+struct SmiFromCommand {
+  SmiSource source = SmiSource::kTcoTimeout;
+};
+
+// raise FN [ARG] [RESULT] [on CPU[,CPU...]]
+struct RaiseCommand {
+  UINTN function = 0;
+  UINT32 argument = 0;
+  UINT32 result = 0;
+  std::vector<size_t> cpus;  // empty: the calling CPU
+};
+
+// os ARGUMENTS... [<<< INPUT]: tessaloran-smi's command line after its name
+struct OsCommand {
+  std::vector<std::string> arguments;
+  std::string input;  // its standard input
+};
+
+using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
+                                     SmiCommand, ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand,
+                                     ShowTrafficCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand,
+                                     ToolCommand, ShowVarsCommand, ForgeCommand, SmiFromCommand, RaiseCommand,
+                                     OsCommand>;
 
 }  // namespace tessaloran::sim

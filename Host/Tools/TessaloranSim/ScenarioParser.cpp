@@ -7,6 +7,7 @@
 #include "HexText.h"
 #include "InputError.h"
 #include "LineText.h"
+#include "OsCommands.h"
 
 namespace tessaloran::sim {
 namespace {
@@ -131,6 +132,26 @@ ScenarioCommand ParseComm(ScenarioArguments& args) {
 // At most as many CPUs as the SMM CPU driver's tables of a large board hold.
 constexpr uint64_t kMaximumCpus = 64;
 
+ScenarioCommand ParseForge(ScenarioArguments& args) {
+  ForgeCommand command;
+  command.cpu = static_cast<size_t>(ParseNumber(args.Take("a CPU"), kMaximumCpus - 1));
+  command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
+  if (!args.Empty()) command.argument = ParseNumber32(args.Take("an argument"));
+  if (!args.Empty()) command.result = ParseNumber32(args.Take("a result word"));
+  args.ExpectEnd();
+  return command;
+}
+
+ScenarioCommand ParseSmiFrom(ScenarioArguments& args) {
+  std::string_view source = args.Take("'tco', 'periodic', 'swsmi-timer' or 'ipi'");
+  args.ExpectEnd();
+  if (source == "tco") return SmiFromCommand{SmiSource::kTcoTimeout};
+  if (source == "periodic") return SmiFromCommand{SmiSource::kPeriodicTimer};
+  if (source == "swsmi-timer") return SmiFromCommand{SmiSource::kSoftwareSmiTimer};
+  if (source == "ipi") return SmiFromCommand{SmiSource::kSmiIpi};
+  throw InputError("'smi-from' expects 'tco', 'periodic', 'swsmi-timer' or 'ipi', not '" + std::string(source) + "'");
+}
+
 ScenarioCommand ParseCpus(ScenarioArguments& args) {
   CpusCommand command;
   command.count = static_cast<size_t>(ParseNumber(args.Take("a number of CPUs"), kMaximumCpus));
@@ -229,6 +250,19 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS call=STATUS result=0xRRRRRRRR get=G set=S\n"
        "comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer",
        &ParseComm},
+      {"forge", "forge CPU FN [ARG] [RESULT]",
+       "CPU N loads the registers of a call for FN (the signature, the software SMI value in AL, ARG and "
+       "RESULT in RDX) and writes no port, as code without I/O privilege can. The registers stay until an SMI "
+       "answers them; the dispatcher serves them for no SMI that was not raised by a write to the APM control "
+       "port.",
+       "", &ParseForge},
+      {"smi-from", "smi-from tco|periodic|swsmi-timer|ipi",
+       "An SMI from a source other than the APM control port: the TCO watchdog, the periodic or the software "
+       "SMI timer (each sets its bit in SMI_STS), or an SMI IPI (sets none). Every CPU enters SMM with what "
+       "its registers hold. Then the CPUs whose registers the SMI answered.",
+       "smi-from SOURCE -> answered=none get=G set=S\n"
+       "smi-from SOURCE -> answered=CPU:STATUS,... get=G set=S",
+       &ParseSmiFrom},
       {"cpus", "cpus N",
        "The platform has N CPUs (1 to 64, default 1), CPU 0 the BSP, every register zero; the calling CPU goes "
        "back to 0 when it is no longer there. Stays in force across boots.",
@@ -261,6 +295,8 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "                             without bit 63: 0xE for EFI_NOT_FOUND)\n"
        "LINE...                     (what the application printed, unchanged)",
        &ParseTool},
+      {"raise", kRaiseUsage, kRaiseSummary, kRaisePrints, &ParseRaise},
+      {"os", kOsUsage, kOsSummary, kOsPrints, &ParseOs},
   };
   return table;
 }

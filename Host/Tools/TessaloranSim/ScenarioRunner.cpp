@@ -60,6 +60,27 @@ void ScenarioRunner::operator()(const CommCommand& command) {
 
 void ScenarioRunner::operator()(const CpusCommand& command) { platform_.SetCpuCount(command.count); }
 
+void ScenarioRunner::operator()(const ForgeCommand& command) {
+  if (command.cpu >= platform_.Cpus().CpuCount()) {
+    throw InputError("CPU " + std::to_string(command.cpu) + " is not there: the platform has " +
+                     std::to_string(platform_.Cpus().CpuCount()) + " (see 'cpus')");
+  }
+  platform_.LoadRegisters(command.cpu, SmiFunctionCallRegisters(command.function, command.argument, command.result));
+}
+
+void ScenarioRunner::operator()(const SmiFromCommand& command) {
+  std::vector<CpuRegisters> before;
+  for (size_t cpu = 0; cpu < platform_.Cpus().CpuCount(); ++cpu) before.push_back(platform_.Cpus().Registers(cpu));
+  VariableTraffic traffic = platform_.Store().Traffic();
+  platform_.RaiseSmiFrom(command.source);
+  std::vector<SmiFromAnswer> answered;
+  for (size_t cpu = 0; cpu < before.size(); ++cpu) {
+    const CpuRegisters& after = platform_.Cpus().Registers(cpu);
+    if (!(after == before[cpu])) answered.push_back(SmiFromAnswer{cpu, static_cast<EFI_STATUS>(after.rbx)});
+  }
+  out_ << SmiFromLine(command.source, answered, platform_.Store().Traffic() - traffic) << '\n';
+}
+
 void ScenarioRunner::operator()(const CallingCpuCommand& command) {
   if (command.cpu >= platform_.Cpus().CpuCount()) {
     throw InputError("CPU " + std::to_string(command.cpu) + " is not there: the platform has " +

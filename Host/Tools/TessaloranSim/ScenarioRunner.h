@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ScenarioCommand.h"
+#include "SimulatedLinux.h"
 #include "SimulatedPlatform.h"
 #include "UefiShell.h"
 
@@ -44,17 +45,22 @@ class ScenarioRunner {
   void operator()(const ShowStateCommand& command);
   void operator()(const CommCommand& command);
   void operator()(const CpusCommand& command);
+  void operator()(const ForgeCommand& command);
+  void operator()(const SmiFromCommand& command);
   void operator()(const CallingCpuCommand& command);
   void operator()(const SwDispatchCommand& command);
   void operator()(const ExitBootServicesCommand& command);
   void operator()(const ShowTrafficCommand& command);
   void operator()(const ToolCommand& command);
   void operator()(const ShowVarsCommand& command);
+  void operator()(const RaiseCommand& command);  // OsCommands.cpp
+  void operator()(const OsCommand& command);     // OsCommands.cpp
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
   Echo echo_;
-  std::unique_ptr<UefiShell> shell_;  // started by the first tool command
+  std::unique_ptr<UefiShell> shell_;            // started by the first tool command
+  std::unique_ptr<os_sim::SimulatedLinux> os_;  // started by the first os command
 };
 
 }  // namespace tessaloran::sim

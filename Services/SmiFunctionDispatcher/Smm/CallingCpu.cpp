@@ -1,11 +1,14 @@
 /** @file
-  The register convention of SMI function calls: recognising the CPU that
-  raised a call from the save states, reading its words and answering it.
+  The register convention of SMI function calls: finding the CPU that raised
+  a call, reading its words and answering it.
 
-  Caution: the save state holds what the calling CPU put in its registers
-  before the SMI, outside SMM's control. Each register is read once into a
-  local; the function number only selects a handler, and the two words travel
-  in a block on the SMRAM stack.
+  Caution: the save states hold what software outside SMM put in the
+  registers before the SMI, and any CPU may hold the call signature without
+  having written the APM control port. Each register of a CPU is read at
+  most once an SMI, into a local; the function number only selects a
+  handler, and the two words travel in a block on the SMRAM stack. The save
+  state's I/O record is written by the processor itself and is the one
+  register no software can forge.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -14,6 +17,16 @@
 #include "SmiFunctionDispatcher.h"
 
 EFI_SMM_CPU_PROTOCOL  *mSmmCpu;
+
+//
+// No CPU: what FindApmControlWriter() returns when no save state names one.
+//
+constexpr UINTN  NO_CALLING_CPU = MAX_UINTN;
+
+//
+// RDX carries the Argument in its low half and the incoming Result above.
+//
+constexpr UINTN  RDX_RESULT_SHIFT = 32;
 
 /**
   Reads one 64-bit register from a CPU's save state.
@@ -79,91 +92,149 @@ AnswerCpu (
 }
 
 /**
-  Tells whether a CPU raised an SMI function call: it holds the call
-  signature in RBX and the software SMI value in AL.
+  Reads the call a CPU holds, each register once: the call signature in RBX
+  and the software SMI value in AL claim a call; RCX is then the function
+  number, RDX the Argument (bits 31:0) and the incoming Result (bits 63:32).
 
-  @param[in] CpuIndex  The CPU's index in the save state.
+  @param[in]  CpuIndex  The CPU's index in the save state.
+  @param[out] Call      The call's words; WordsRead is FALSE when RCX or RDX
+                        could not be read.
 
-  @retval TRUE   The CPU raised a call.
-  @retval FALSE  It did not, or its save state could not be read.
+  @retval TRUE   The CPU claims a call.
+  @retval FALSE  It does not, or its RBX or RAX could not be read.
 **/
 BOOLEAN
-IsCallingCpu (
-  IN UINTN  CpuIndex
+ReadCpuCall (
+  IN  UINTN                  CpuIndex,
+  OUT SMI_FUNCTION_CPU_CALL  *Call
   )
 {
   UINT64  Rax;
   UINT64  Rbx;
+  UINT64  Rcx;
+  UINT64  Rdx;
 
   if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, &Rbx)) ||
-      EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, &Rax)))
+      (Rbx != SMI_FUNCTION_CALL_SIGNATURE))
   {
     return FALSE;
   }
 
-  return (BOOLEAN)((Rbx == SMI_FUNCTION_CALL_SIGNATURE) && ((UINT8)Rax == FixedPcdGet8 (PcdSmiFunctionSwSmiValue)));
-}
-
-/**
-  Reads the parameter block a CPU passed in RDX: Argument in bits 31:0, the
-  incoming Result in bits 63:32.
-
-  @param[in]  CpuIndex    The calling CPU's index in the save state.
-  @param[out] Parameters  The block.
-
-  @retval EFI_SUCCESS  The block was read.
-  @retval Others       The save state could not be read.
-**/
-STATIC
-EFI_STATUS
-ReadCallParameters (
-  IN  UINTN                    CpuIndex,
-  OUT SMI_FUNCTION_PARAMETERS  *Parameters
-  )
-{
-  EFI_STATUS  Status;
-  UINT64      Rdx;
-
-  Status = ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx);
-  if (!EFI_ERROR (Status)) {
-    Parameters->Argument = (UINT32)Rdx;
-    Parameters->Result   = (UINT32)(Rdx >> 32);
+  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, &Rax)) ||
+      ((UINT8)Rax != FixedPcdGet8 (PcdSmiFunctionSwSmiValue)))
+  {
+    return FALSE;
   }
 
-  return Status;
+  ZeroMem (Call, sizeof (*Call));
+  if (!EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Rcx)) &&
+      !EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx)))
+  {
+    Call->FunctionNumber      = Rcx;
+    Call->Parameters.Argument = (UINT32)Rdx;
+    Call->Parameters.Result   = (UINT32)(Rdx >> RDX_RESULT_SHIFT);
+    Call->WordsRead           = TRUE;
+  }
+
+  return TRUE;
 }
 
 /**
-  Serves the call a CPU raised, from its save state: the function number from
-  RCX, the block from RDX; the answer goes to RAX (Result) and RBX (status).
+  Serves a call read from a CPU's save state and answers the CPU: RAX takes
+  the Result word, RBX the status.
 
   @param[in] CpuIndex  The calling CPU's index in the save state.
+  @param[in] Call      The call, as ReadCpuCall() read it.
 **/
 VOID
 ServeCpuCall (
-  IN UINTN  CpuIndex
+  IN UINTN                        CpuIndex,
+  IN CONST SMI_FUNCTION_CPU_CALL  *Call
   )
 {
   EFI_STATUS               Status;
-  UINT64                   FunctionNumber;
   SMI_FUNCTION_PARAMETERS  Parameters;
 
-  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &FunctionNumber)) ||
-      EFI_ERROR (ReadCallParameters (CpuIndex, &Parameters)))
-  {
+  if (!Call->WordsRead) {
     return;
   }
 
-  Status = DispatchSmiFunction ((UINTN)FunctionNumber, &Parameters);
+  Parameters = Call->Parameters;
+  Status     = DispatchSmiFunction ((UINTN)Call->FunctionNumber, &Parameters);
   AnswerCpu (CpuIndex, Parameters.Result, Status);
 }
 
 /**
-  Finds the CPU that raised an SMI function call and serves it; when more than
-  one CPU claims the call, answers each with EFI_ACCESS_DENIED and runs no
-  handler.
+  Refuses a call with EFI_ACCESS_DENIED, handing the CPU its own Result word
+  back unchanged.
 
-  @retval TRUE   At least one CPU raised a call, and each was answered.
+  @param[in] CpuIndex  The CPU's index in the save state.
+  @param[in] Call      The call, as ReadCpuCall() read it.
+**/
+STATIC
+VOID
+RefuseCpuCall (
+  IN UINTN                        CpuIndex,
+  IN CONST SMI_FUNCTION_CPU_CALL  *Call
+  )
+{
+  if (Call->WordsRead) {
+    AnswerCpu (CpuIndex, Call->Parameters.Result, EFI_ACCESS_DENIED);
+  }
+}
+
+/**
+  Finds the CPU whose save state records that its SMI was raised by its own
+  write of the software SMI value to the APM control port.
+
+  Processors that keep an I/O record fill it for an SMI that an IN or OUT
+  instruction raised; others, and QEMU, report none (EFI_NOT_FOUND).
+
+  @return The one CPU named, or NO_CALLING_CPU when no CPU, or more than one,
+          is named.
+**/
+STATIC
+UINTN
+FindApmControlWriter (
+  VOID
+  )
+{
+  UINTN                       CpuIndex;
+  UINTN                       Writer;
+  UINTN                       WriterCount;
+  EFI_SMM_SAVE_STATE_IO_INFO  IoInfo;
+
+  Writer      = NO_CALLING_CPU;
+  WriterCount = 0;
+  for (CpuIndex = 0; CpuIndex < gSmst->NumberOfCpus; CpuIndex++) {
+    if (EFI_ERROR (mSmmCpu->ReadSaveState (mSmmCpu, sizeof (IoInfo), EFI_SMM_SAVE_STATE_REGISTER_IO, CpuIndex, &IoInfo))) {
+      continue;
+    }
+
+    if ((IoInfo.IoType == EFI_SMM_SAVE_STATE_IO_TYPE_OUTPUT) &&
+        (IoInfo.IoPort == SMI_FUNCTION_APM_CONTROL_PORT) &&
+        ((UINT8)IoInfo.IoData == FixedPcdGet8 (PcdSmiFunctionSwSmiValue)))
+    {
+      Writer = CpuIndex;
+      WriterCount++;
+    }
+  }
+
+  return (WriterCount == 1) ? Writer : NO_CALLING_CPU;
+}
+
+/**
+  Finds the CPU that raised an SMI function call and serves it.
+
+  Where a save state's I/O record names the CPU that wrote the APM control
+  port, only that CPU is looked at: what other CPUs hold in their registers
+  is not a call. Where none is named, every CPU is looked at, and a call is
+  served only when exactly one CPU claims it; when more than one does, each
+  is answered with EFI_ACCESS_DENIED and no handler runs, since serving one
+  of them would be a guess.
+
+  @retval TRUE   A CPU raised a call, and each CPU that claimed one was
+                 answered.
   @retval FALSE  No CPU raised a call.
 **/
 BOOLEAN
@@ -171,18 +242,47 @@ ServeRaisedCall (
   VOID
   )
 {
-  UINTN                    CpuIndex;
-  UINTN                    CallingCpu;
-  UINTN                    CallingCpuCount;
-  SMI_FUNCTION_PARAMETERS  Parameters;
+  UINTN                  CpuIndex;
+  UINTN                  CallingCpu;
+  UINTN                  CallingCpuCount;
+  SMI_FUNCTION_CPU_CALL  Call;
+  SMI_FUNCTION_CPU_CALL  FirstCall;
 
-  CallingCpu      = 0;
+  CallingCpu = FindApmControlWriter ();
+  if (CallingCpu != NO_CALLING_CPU) {
+    if (!ReadCpuCall (CallingCpu, &Call)) {
+      return FALSE;
+    }
+
+    ServeCpuCall (CallingCpu, &Call);
+    return TRUE;
+  }
+
+  //
+  // One pass, each CPU's registers read once: the first claim is kept until
+  // a second shows that the call must be refused.
+  //
+  ZeroMem (&FirstCall, sizeof (FirstCall));
+  CallingCpu      = NO_CALLING_CPU;
   CallingCpuCount = 0;
   for (CpuIndex = 0; CpuIndex < gSmst->NumberOfCpus; CpuIndex++) {
-    if (IsCallingCpu (CpuIndex)) {
-      CallingCpu = CpuIndex;
-      CallingCpuCount++;
+    if (!ReadCpuCall (CpuIndex, &Call)) {
+      continue;
     }
+
+    CallingCpuCount++;
+    if (CallingCpuCount == 1) {
+      CallingCpu = CpuIndex;
+      FirstCall  = Call;
+      continue;
+    }
+
+    if (CallingCpuCount == 2) {
+      DEBUG ((DEBUG_WARN, "%a: more than one CPU claims the call; all are refused\n", gEfiCallerBaseName));
+      RefuseCpuCall (CallingCpu, &FirstCall);
+    }
+
+    RefuseCpuCall (CpuIndex, &Call);
   }
 
   if (CallingCpuCount == 0) {
@@ -190,18 +290,7 @@ ServeRaisedCall (
   }
 
   if (CallingCpuCount == 1) {
-    ServeCpuCall (CallingCpu);
-    return TRUE;
-  }
-
-  //
-  // Serving one of them would be a guess: refuse them all, each with its own
-  // Result word handed back unchanged.
-  //
-  for (CpuIndex = 0; CpuIndex < gSmst->NumberOfCpus; CpuIndex++) {
-    if (IsCallingCpu (CpuIndex) && !EFI_ERROR (ReadCallParameters (CpuIndex, &Parameters))) {
-      AnswerCpu (CpuIndex, Parameters.Result, EFI_ACCESS_DENIED);
-    }
+    ServeCpuCall (CallingCpu, &FirstCall);
   }
 
   return TRUE;

@@ -37,7 +37,7 @@ FindSmiFunctionHandler (
     }
   }
 
-  return nullptr;
+  return NULL;
 }
 
 /**
@@ -70,7 +70,7 @@ DispatchSmiFunction (
   }
 
   Handler = FindSmiFunctionHandler (FunctionNumber);
-  if (Handler == nullptr) {
+  if (Handler == NULL) {
     return EFI_NOT_FOUND;
   }
 

@@ -1,6 +1,6 @@
 /** @file
-  The SMI function table of the dispatcher and the Register service that
-  fills it.
+  The SMI function table of the dispatcher, the Register service that fills
+  it, and its closing when the platform locks SMM.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -19,6 +19,13 @@ SMI_FUNCTION_DISPATCH_PROTOCOL  mSmiFunctionDispatch = {
 SMI_FUNCTION_REGISTRATION  mSmiFunctionTable[SMI_FUNCTION_TABLE_SIZE];
 UINTN                      mSmiFunctionCount;
 
+//
+// TRUE once the platform has signalled SMM ready-to-lock: from then on
+// only code that was loaded before the lock runs in SMM, and the table
+// takes no new handler.
+//
+BOOLEAN  mSmiFunctionTableClosed;
+
 static_assert (SMI_FUNCTION_TABLE_SIZE >= 5, "the table holds at least the services of one driver");
 
 /**
@@ -30,6 +37,7 @@ static_assert (SMI_FUNCTION_TABLE_SIZE >= 5, "the table holds at least the servi
 
   @retval EFI_SUCCESS            The handler is registered.
   @retval EFI_INVALID_PARAMETER  This or Handler is NULL.
+  @retval EFI_ACCESS_DENIED      SMM is locked; the table takes no new handler.
   @retval EFI_ALREADY_STARTED    A handler is already registered for
                                  FunctionNumber; it stays registered.
   @retval EFI_OUT_OF_RESOURCES   The table is full.
@@ -44,22 +52,52 @@ SmiFunctionRegister (
 {
   UINTN  Index;
 
-  if ((This == NULL) || (Handler == nullptr)) {
+  if ((This == NULL) || (Handler == NULL)) {
+    DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: no handler\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
     return EFI_INVALID_PARAMETER;
+  }
+
+  if (mSmiFunctionTableClosed) {
+    DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: SMM is locked\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
+    return EFI_ACCESS_DENIED;
   }
 
   for (Index = 0; Index < mSmiFunctionCount; Index++) {
     if (mSmiFunctionTable[Index].FunctionNumber == FunctionNumber) {
+      DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: already registered\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
       return EFI_ALREADY_STARTED;
     }
   }
 
-  if (mSmiFunctionCount == SMI_FUNCTION_TABLE_SIZE) {
+  if (mSmiFunctionCount == ARRAY_SIZE (mSmiFunctionTable)) {
+    DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: the table is full\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
     return EFI_OUT_OF_RESOURCES;
   }
 
   mSmiFunctionTable[mSmiFunctionCount].FunctionNumber = FunctionNumber;
   mSmiFunctionTable[mSmiFunctionCount].Handler        = Handler;
   mSmiFunctionCount++;
+  return EFI_SUCCESS;
+}
+
+/**
+  Notification of gEfiSmmReadyToLockProtocolGuid: closes the table, as
+  SmmLockBox closes its save service.
+
+  @param[in] Protocol   The protocol's GUID.
+  @param[in] Interface  NULL.
+  @param[in] Handle     The handle the protocol was installed on.
+
+  @retval EFI_SUCCESS  Always.
+**/
+EFI_STATUS
+EFIAPI
+SmiFunctionReadyToLockNotify (
+  IN CONST EFI_GUID  *Protocol,
+  IN VOID            *Interface,
+  IN EFI_HANDLE      Handle
+  )
+{
+  mSmiFunctionTableClosed = TRUE;
   return EFI_SUCCESS;
 }

@@ -17,9 +17,12 @@
 extern "C" {
 #include <PiSmm.h>
 #include <Protocol/SmmCpu.h>
+#include <Protocol/SmmReadyToLock.h>
 #include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmiFunctionDispatch.h>
+#include <Library/ApmSmiSourceLib.h>
 #include <Library/BaseMemoryLib.h>
+#include <Library/DebugLib.h>
 #include <Library/IoLib.h>
 #include <Library/PcdLib.h>
 #include <Library/SmmMemLib.h>
@@ -32,6 +35,8 @@ extern "C" {
 //
 constexpr UINTN  SMI_FUNCTION_TABLE_SIZE = 32;
 
+static_assert (SMI_FUNCTION_APM_CONTROL_PORT == APM_SMI_SOURCE_CONTROL_PORT, "ApmSmiSourceLib speaks of the dispatcher's port");
+
 ///
 /// One registration: a function number and its handler.
 ///
@@ -40,9 +45,23 @@ typedef struct {
   SMI_FUNCTION_HANDLER    Handler;
 } SMI_FUNCTION_REGISTRATION;
 
+///
+/// A call as a CPU's save state holds it, read once.
+///
+typedef struct {
+  ///
+  /// FALSE when RCX or RDX could not be read: the CPU claims a call that
+  /// cannot be served or answered.
+  ///
+  BOOLEAN                    WordsRead;
+  UINT64                     FunctionNumber;
+  SMI_FUNCTION_PARAMETERS    Parameters;
+} SMI_FUNCTION_CPU_CALL;
+
 extern SMI_FUNCTION_DISPATCH_PROTOCOL  mSmiFunctionDispatch;
 extern SMI_FUNCTION_REGISTRATION       mSmiFunctionTable[SMI_FUNCTION_TABLE_SIZE];
 extern UINTN                           mSmiFunctionCount;
+extern BOOLEAN                         mSmiFunctionTableClosed;
 extern EFI_SMM_CPU_PROTOCOL            *mSmmCpu;
 
 /**
@@ -54,6 +73,7 @@ extern EFI_SMM_CPU_PROTOCOL            *mSmmCpu;
 
   @retval EFI_SUCCESS            The handler is registered.
   @retval EFI_INVALID_PARAMETER  This or Handler is NULL.
+  @retval EFI_ACCESS_DENIED      SMM is locked; the table takes no new handler.
   @retval EFI_ALREADY_STARTED    A handler is already registered for
                                  FunctionNumber; it stays registered.
   @retval EFI_OUT_OF_RESOURCES   The table is full.
@@ -64,6 +84,24 @@ SmiFunctionRegister (
   IN SMI_FUNCTION_DISPATCH_PROTOCOL  *This,
   IN UINTN                           FunctionNumber,
   IN SMI_FUNCTION_HANDLER            Handler
+  );
+
+/**
+  Notification of gEfiSmmReadyToLockProtocolGuid: closes the table, as
+  SmmLockBox closes its save service.
+
+  @param[in] Protocol   The protocol's GUID.
+  @param[in] Interface  NULL.
+  @param[in] Handle     The handle the protocol was installed on.
+
+  @retval EFI_SUCCESS  Always.
+**/
+EFI_STATUS
+EFIAPI
+SmiFunctionReadyToLockNotify (
+  IN CONST EFI_GUID  *Protocol,
+  IN VOID            *Interface,
+  IN EFI_HANDLE      Handle
   );
 
 /**
@@ -88,36 +126,46 @@ DispatchSmiFunction (
   );
 
 /**
-  Tells whether a CPU raised an SMI function call: it holds the call
-  signature in RBX and the software SMI value in AL.
+  Reads the call a CPU holds, each register once: the call signature in RBX
+  and the software SMI value in AL claim a call; RCX is then the function
+  number, RDX the Argument (bits 31:0) and the incoming Result (bits 63:32).
 
-  @param[in] CpuIndex  The CPU's index in the save state.
+  @param[in]  CpuIndex  The CPU's index in the save state.
+  @param[out] Call      The call's words; WordsRead is FALSE when RCX or RDX
+                        could not be read.
 
-  @retval TRUE   The CPU raised a call.
-  @retval FALSE  It did not, or its save state could not be read.
+  @retval TRUE   The CPU claims a call.
+  @retval FALSE  It does not, or its RBX or RAX could not be read.
 **/
 BOOLEAN
-IsCallingCpu (
-  IN UINTN  CpuIndex
+ReadCpuCall (
+  IN  UINTN                  CpuIndex,
+  OUT SMI_FUNCTION_CPU_CALL  *Call
   );
 
 /**
-  Serves the call a CPU raised, from its save state: the function number from
-  RCX, the block from RDX; the answer goes to RAX (Result) and RBX (status).
+  Serves a call read from a CPU's save state and answers the CPU: RAX takes
+  the Result word, RBX the status.
 
   @param[in] CpuIndex  The calling CPU's index in the save state.
+  @param[in] Call      The call, as ReadCpuCall() read it.
 **/
 VOID
 ServeCpuCall (
-  IN UINTN  CpuIndex
+  IN UINTN                        CpuIndex,
+  IN CONST SMI_FUNCTION_CPU_CALL  *Call
   );
 
 /**
-  Finds the CPU that raised an SMI function call and serves it; when more than
-  one CPU claims the call, answers each with EFI_ACCESS_DENIED and runs no
-  handler.
+  Finds the CPU that raised an SMI function call and serves it.
 
-  @retval TRUE   At least one CPU raised a call, and each was answered.
+  Where a save state's I/O record names the CPU that wrote the APM control
+  port, only that CPU is looked at. Where none is named, a call is served
+  only when exactly one CPU claims it; when more than one does, each is
+  answered with EFI_ACCESS_DENIED and no handler runs.
+
+  @retval TRUE   A CPU raised a call, and each CPU that claimed one was
+                 answered.
   @retval FALSE  No CPU raised a call.
 **/
 BOOLEAN
@@ -129,10 +177,10 @@ ServeRaisedCall (
   Root SMI handler: serves calls raised on the APM control port when the
   platform has no software SMI dispatcher.
 
-  @param[in]     DispatchHandle  The handle of this registration.
-  @param[in]     Context         NULL for a root handler.
-  @param[in,out] CommBuffer      NULL for a root handler.
-  @param[in,out] CommBufferSize  NULL for a root handler.
+  @param[in]      DispatchHandle  The handle of this registration.
+  @param[in]      Context         NULL for a root handler.
+  @param[in, out] CommBuffer      NULL for a root handler.
+  @param[in, out] CommBufferSize  NULL for a root handler.
 
   @retval EFI_SUCCESS                         The SMI was a call and was answered.
   @retval EFI_WARN_INTERRUPT_SOURCE_QUIESCED  The SMI is not a call; another
@@ -151,10 +199,10 @@ ApmControlRootHandler (
   Software SMI dispatch child: serves calls raised with the dispatcher's
   software SMI value, from the CPU the dispatch context names.
 
-  @param[in]     DispatchHandle  The handle of this registration.
-  @param[in]     Context         The EFI_SMM_SW_REGISTER_CONTEXT of the registration.
-  @param[in,out] CommBuffer      The EFI_SMM_SW_CONTEXT of this SMI.
-  @param[in,out] CommBufferSize  The size of CommBuffer.
+  @param[in]      DispatchHandle  The handle of this registration.
+  @param[in]      Context         The EFI_SMM_SW_REGISTER_CONTEXT of the registration.
+  @param[in, out] CommBuffer      The EFI_SMM_SW_CONTEXT of this SMI.
+  @param[in, out] CommBufferSize  The size of CommBuffer.
 
   @retval EFI_SUCCESS  Always; a CPU without the call signature is not answered.
 **/
@@ -171,11 +219,11 @@ SwDispatchCallHandler (
   GUID-keyed SMI handler for gSmiFunctionCommunicationGuid: serves a call
   carried in an MM communication buffer.
 
-  @param[in]     DispatchHandle  The handle of this registration.
-  @param[in]     Context         Not used.
-  @param[in,out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload, outside SMRAM.
-  @param[in,out] CommBufferSize  In: the payload's size. Out: the size of the
-                                 answer, 0 when the buffer was refused.
+  @param[in]      DispatchHandle  The handle of this registration.
+  @param[in]      Context         Not used.
+  @param[in, out] CommBuffer      The SMI_FUNCTION_COMMUNICATE payload, outside SMRAM.
+  @param[in, out] CommBufferSize  In: the payload's size. Out: the size of the
+                                  answer, 0 when the buffer was refused.
 
   @retval EFI_SUCCESS  Always, as the SMM core expects of a GUID-keyed handler;
                        the call's own status travels in ReturnStatus.

@@ -1,7 +1,8 @@
 /** @file
   Entry point of the SMI function dispatcher: opens the ways in (software SMI
-  dispatch or the APM root handler, and the communication buffer), then
-  publishes SMI_FUNCTION_DISPATCH_PROTOCOL in the SMM protocol database.
+  dispatch or the APM root handler, and the communication buffer), asks to
+  hear when the platform locks SMM, then publishes
+  SMI_FUNCTION_DISPATCH_PROTOCOL in the SMM protocol database.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -36,8 +37,8 @@ RegisterRaisedCallHandler (
 
   Status = gSmst->SmmLocateProtocol (&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)SwDispatch);
   if (EFI_ERROR (Status)) {
-    *SwDispatch = nullptr;
-    return gSmst->SmiHandlerRegister (ApmControlRootHandler, nullptr, DispatchHandle);
+    *SwDispatch = NULL;
+    return gSmst->SmiHandlerRegister (ApmControlRootHandler, NULL, DispatchHandle);
   }
 
   SwContext.SwSmiInputValue = FixedPcdGet8 (PcdSmiFunctionSwSmiValue);
@@ -47,9 +48,9 @@ RegisterRaisedCallHandler (
 /**
   Entry point of the dispatcher.
 
-  The interface is published last, once every way in is open, so that no
-  driver registers with a dispatcher that cannot be reached. A failure
-  leaves nothing registered.
+  The interface is published last, once every way in is open and the table
+  will close at SMM ready-to-lock, so that no driver registers with a
+  dispatcher that cannot be reached. A failure leaves nothing registered.
 
   @param[in] ImageHandle  The image handle of the dispatcher.
   @param[in] SystemTable  The EFI system table.
@@ -69,6 +70,7 @@ SmiFunctionDispatcherEntryPoint (
   EFI_HANDLE                     RaisedCallHandle;
   EFI_HANDLE                     CommunicationHandle;
   EFI_HANDLE                     Handle;
+  VOID                           *ReadyToLockRegistration;
 
   Status = gSmst->SmmLocateProtocol (&gEfiSmmCpuProtocolGuid, NULL, (VOID **)&mSmmCpu);
   if (EFI_ERROR (Status)) {
@@ -82,21 +84,30 @@ SmiFunctionDispatcherEntryPoint (
 
   Status = gSmst->SmiHandlerRegister (CommunicationCallHandler, &gSmiFunctionCommunicationGuid, &CommunicationHandle);
   if (!EFI_ERROR (Status)) {
-    Handle = NULL;
-    Status = gSmst->SmmInstallProtocolInterface (
-                      &Handle,
-                      &gSmiFunctionDispatchProtocolGuid,
-                      EFI_NATIVE_INTERFACE,
-                      &mSmiFunctionDispatch
+    Status = gSmst->SmmRegisterProtocolNotify (
+                      &gEfiSmmReadyToLockProtocolGuid,
+                      SmiFunctionReadyToLockNotify,
+                      &ReadyToLockRegistration
                       );
     if (!EFI_ERROR (Status)) {
-      return EFI_SUCCESS;
+      Handle = NULL;
+      Status = gSmst->SmmInstallProtocolInterface (
+                        &Handle,
+                        &gSmiFunctionDispatchProtocolGuid,
+                        EFI_NATIVE_INTERFACE,
+                        &mSmiFunctionDispatch
+                        );
+      if (!EFI_ERROR (Status)) {
+        return EFI_SUCCESS;
+      }
+
+      gSmst->SmmRegisterProtocolNotify (&gEfiSmmReadyToLockProtocolGuid, NULL, &ReadyToLockRegistration);
     }
 
     gSmst->SmiHandlerUnRegister (CommunicationHandle);
   }
 
-  if (SwDispatch != nullptr) {
+  if (SwDispatch != NULL) {
     SwDispatch->UnRegister (SwDispatch, RaisedCallHandle);
   } else {
     gSmst->SmiHandlerUnRegister (RaisedCallHandle);

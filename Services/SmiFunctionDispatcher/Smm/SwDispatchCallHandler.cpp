@@ -3,7 +3,10 @@
   the dispatcher's software SMI value, whose context names the calling CPU.
 
   Caution: the calling CPU's save state is written by software outside SMM.
-  The CPU must hold the call signature before its registers are read.
+  The context comes from the software SMI dispatcher, in SMRAM, but its CPU
+  index is checked against the CPUs there are before it is used, and the
+  CPU must hold the call signature before its registers are read. What
+  other CPUs hold is never looked at.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -15,10 +18,10 @@
   Software SMI dispatch child: serves calls raised with the dispatcher's
   software SMI value, from the CPU the dispatch context names.
 
-  @param[in]     DispatchHandle  The handle of this registration.
-  @param[in]     Context         The EFI_SMM_SW_REGISTER_CONTEXT of the registration.
-  @param[in,out] CommBuffer      The EFI_SMM_SW_CONTEXT of this SMI.
-  @param[in,out] CommBufferSize  The size of CommBuffer.
+  @param[in]      DispatchHandle  The handle of this registration.
+  @param[in]      Context         The EFI_SMM_SW_REGISTER_CONTEXT of the registration.
+  @param[in, out] CommBuffer      The EFI_SMM_SW_CONTEXT of this SMI.
+  @param[in, out] CommBufferSize  The size of CommBuffer.
 
   @retval EFI_SUCCESS  Always; a CPU without the call signature is not answered.
 **/
@@ -31,18 +34,22 @@ SwDispatchCallHandler (
   IN OUT UINTN       *CommBufferSize  OPTIONAL
   )
 {
-  UINTN  CpuIndex;
+  UINTN                  CpuIndex;
+  SMI_FUNCTION_CPU_CALL  Call;
 
-  //
-  // The context comes from the software SMI dispatcher, in SMRAM.
-  //
   if (CommBuffer == NULL) {
+    DEBUG ((DEBUG_ERROR, "%a: software SMI without its dispatch context; not served\n", gEfiCallerBaseName));
     return EFI_SUCCESS;
   }
 
   CpuIndex = ((EFI_SMM_SW_CONTEXT *)CommBuffer)->SwSmiCpuIndex;
-  if ((CpuIndex < gSmst->NumberOfCpus) && IsCallingCpu (CpuIndex)) {
-    ServeCpuCall (CpuIndex);
+  if (CpuIndex >= gSmst->NumberOfCpus) {
+    DEBUG ((DEBUG_ERROR, "%a: dispatch context names CPU %lu of %lu; not served\n", gEfiCallerBaseName, (UINT64)CpuIndex, (UINT64)gSmst->NumberOfCpus));
+    return EFI_SUCCESS;
+  }
+
+  if (ReadCpuCall (CpuIndex, &Call)) {
+    ServeCpuCall (CpuIndex, &Call);
   }
 
   return EFI_SUCCESS;
