@@ -201,13 +201,39 @@ PermuteKeyByteByTable (
 }
 
 /**
+  Tells whether the word form permutes one byte value as the table does in
+  each of the four bytes of a word, leaving the other bytes zero.
+
+  @param[in] Value  A byte value, 0 to 0xFF.
+
+  @retval TRUE   The word form agrees with the table in every byte.
+  @retval FALSE  Otherwise.
+**/
+STATIC
+constexpr BOOLEAN
+KeyWordFormMatchesTableForByte (
+  IN UINT32  Value
+  )
+{
+  UINT32  Shift = 0;
+
+  for ( ; Shift < 32; Shift += 8) {
+    if (PermuteKeyWord (Value << Shift) != ((UINT32)PermuteKeyByteByTable ((UINT8)Value) << Shift)) {
+      return FALSE;
+    }
+  }
+
+  return TRUE;
+}
+
+/**
   Proves the word form equal to the table for every value of every byte of a
   word. Each term of the word form moves bits independently of the others, so
   the result for a whole word is the OR of the results for its bytes alone,
   and these 1024 cases cover every word.
 
   @retval TRUE   The word form permutes every byte value in every byte as the
-                 table does, and leaves the other bytes zero.
+                 table does.
   @retval FALSE  Otherwise.
 **/
 STATIC
@@ -217,13 +243,10 @@ KeyWordFormMatchesTable (
   )
 {
   UINT32  Value = 0;
-  UINT32  Shift = 0;
 
   for ( ; Value < 0x100; Value++) {
-    for (Shift = 0; Shift < 32; Shift += 8) {
-      if (PermuteKeyWord (Value << Shift) != ((UINT32)PermuteKeyByteByTable ((UINT8)Value) << Shift)) {
-        return FALSE;
-      }
+    if (!KeyWordFormMatchesTableForByte (Value)) {
+      return FALSE;
     }
   }
 
