@@ -124,10 +124,10 @@ struct OsCommand {
   std::string input;  // its standard input
 };
 
-using ScenarioCommand = std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand,
-                                     SmiCommand, ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand,
-                                     ShowTrafficCommand, CommCommand, CpusCommand, CallingCpuCommand, SwDispatchCommand,
-                                     ToolCommand, ShowVarsCommand, ForgeCommand, SmiFromCommand, RaiseCommand,
-                                     OsCommand>;
+using ScenarioCommand =
+    std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
+                 ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
+                 CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, ForgeCommand,
+                 SmiFromCommand, RaiseCommand, OsCommand>;
 
 }  // namespace tessaloran::sim
