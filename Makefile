@@ -8,14 +8,16 @@
 #   make footprint  code, data and stack of each firmware module as EDK II compiles it
 #                   (FOOTPRINT_ARGS="--flags-from LOG": each source's flags from a real build's log)
 #   make format clang-format over the host code (format-check: report only)
+#   make install   the tools and the images they load into PREFIX (default /usr/local)
 
 HOST := Host
 SIM  := build/bin/tessaloran-sim
 FUZZ_SECONDS ?= 60
 SOAK_ARGS ?=
 FOOTPRINT_ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps build build-asan demo test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
+.PHONY: all deps build build-asan demo install test test-plain test-sanitized test-valgrind soak fuzz lint format format-check clean \
         bench footprint test-fuzzing-service
 
 all: build
@@ -29,8 +31,15 @@ build: deps
 build-asan: deps
 	cd $(HOST) && cmake --preset asan >/dev/null && cmake --build --preset asan
 
-demo: build
+# Only the simulator and the images it loads, with only their packages: no
+# valgrind, QEMU or test libraries.
+demo:
+	@$(HOST)/Scripts/ensure-packages.sh demo
+	cd $(HOST) && cmake --preset demo >/dev/null && cmake --build --preset demo
 	$(SIM) demo
+
+install: build
+	cmake --install build --prefix $(PREFIX)
 
 test: test-plain test-sanitized test-valgrind test-fuzzing-service
 

@@ -188,13 +188,63 @@ RunSmiFunction (
 }
 
 /**
+  Reads a KEY or ARG argument: a 32-bit word, in hexadecimal after 0x, or a
+  single decimal digit.
+
+  A key is never shown back (record hides it), so a number that reads
+  differently in decimal and in hexadecimal is refused rather than guessed:
+  "lock 12345678" would otherwise set the key 0x00BC614E without a word.
+
+  @param[in]  What  The argument's name, for the error line.
+  @param[in]  Text  The argument.
+  @param[out] Word  The word.
+
+  @retval EFI_SUCCESS            Word is set.
+  @retval EFI_INVALID_PARAMETER  Text is no 32-bit number, or has no radix; an
+                                 error line was printed.
+**/
+STATIC
+EFI_STATUS
+ParseWord (
+  IN  CONST CHAR16  *What,
+  IN  CONST CHAR16  *Text,
+  OUT UINT32        *Word
+  )
+{
+  EFI_STATUS  Status;
+  UINT64      Value;
+  BOOLEAN     Hex;
+
+  Value  = 0;
+  Status = ParseNumber (What, Text, MAX_UINT32, &Value);
+  Hex    = (BOOLEAN)((Text[0] == L'0') && ((Text[1] == L'x') || (Text[1] == L'X')));
+  if (!EFI_ERROR (Status) && !Hex && (StrLen (Text) > 1)) {
+    ErrorPrint (
+      TEXT16 (
+        L"TessaloranSmiTool: %s '%s' has no radix: write it in hexadecimal after 0x"
+        L" (0x%s; the decimal %s is 0x%08x)\n"
+        ),
+      What,
+      Text,
+      Text,
+      Text,
+      (UINT32)Value
+      );
+    Status = EFI_INVALID_PARAMETER;
+  }
+
+  *Word = (UINT32)Value;
+  return Status;
+}
+
+/**
   Reads a KEY argument.
 
   @param[in]  Text  The argument.
   @param[out] Key   The key.
 
   @retval EFI_SUCCESS            Key is set.
-  @retval EFI_INVALID_PARAMETER  Text is no 32-bit number.
+  @retval EFI_INVALID_PARAMETER  Text is no 32-bit number, or has no radix.
 **/
 STATIC
 EFI_STATUS
@@ -203,12 +253,7 @@ ParseKey (
   OUT UINT32        *Key
   )
 {
-  EFI_STATUS  Status;
-  UINT64      Value;
-
-  Status = ParseNumber (TEXT16 (L"KEY"), Text, MAX_UINT32, &Value);
-  *Key   = (UINT32)Value;
-  return Status;
+  return ParseWord (TEXT16 (L"KEY"), Text, Key);
 }
 
 /**
@@ -326,14 +371,14 @@ RunRaw (
 {
   EFI_STATUS  Status;
   UINT64      FunctionNumber;
-  UINT64      Argument;
+  UINT32      Argument;
   UINT64      Result;
 
   Argument = 0;
   Result   = 0;
   Status   = ParseNumber (TEXT16 (L"FN"), Options->Positionals[1], MAX_UINT64, &FunctionNumber);
   if (!EFI_ERROR (Status) && (Options->PositionalCount > 2)) {
-    Status = ParseNumber (TEXT16 (L"ARG"), Options->Positionals[2], MAX_UINT32, &Argument);
+    Status = ParseWord (TEXT16 (L"ARG"), Options->Positionals[2], &Argument);
   }
 
   if (!EFI_ERROR (Status) && (Options->PositionalCount > 3)) {
@@ -344,7 +389,7 @@ RunRaw (
     return Status;
   }
 
-  return RunSmiFunction (Options, FunctionNumber, (UINT32)Argument, (UINT32)Result);
+  return RunSmiFunction (Options, FunctionNumber, Argument, (UINT32)Result);
 }
 
 /**

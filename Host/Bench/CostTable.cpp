@@ -23,8 +23,13 @@ Owner OwnerBySource(const FunctionCost& function) {
   return Owner::kOther;
 }
 
-const char* kHeader = "| Function | State | Gets | Sets | Driver | Dispatcher | Total |";
-const char* kRule = "|---|---|---:|---:|---:|---:|---:|";
+// The kept table has only the counts that a run reproduces exactly; the
+// total also counts the simulator's own code (its standard library, its
+// allocator), which moves from run to run, so it is printed, never kept.
+const char* kHeader = "| Function | State | Gets | Sets | Driver | Dispatcher |";
+const char* kRule = "|---|---|---:|---:|---:|---:|";
+const char* kHeaderWithTotal = "| Function | State | Gets | Sets | Driver | Dispatcher | Total (varies) |";
+const char* kRuleWithTotal = "|---|---|---:|---:|---:|---:|---:|";
 
 std::vector<std::string> Cells(const std::string& line) {
   std::vector<std::string> cells;
@@ -107,7 +112,7 @@ std::string CostTableMarkdown(const std::vector<CostRow>& rows, const std::strin
   std::string text = (preamble.empty() ? "" : preamble + "\n\n") + kHeader + "\n" + kRule + "\n";
   for (const CostRow& row : rows) {
     text += Row({row.function, row.state, std::to_string(row.gets), std::to_string(row.sets),
-                 std::to_string(row.cost.driver), std::to_string(row.cost.dispatcher), std::to_string(row.cost.total)});
+                 std::to_string(row.cost.driver), std::to_string(row.cost.dispatcher)});
   }
   return text;
 }
@@ -126,14 +131,14 @@ std::vector<CostRow> ReadCostTable(std::istream& in) {
       continue;
     }
     std::vector<std::string> cells = Cells(line);
-    if (cells.size() != 7) continue;
+    if (cells.size() != 6) continue;
     try {
       CostRow row;
       row.function = cells[0];
       row.state = cells[1];
       row.gets = static_cast<unsigned>(std::stoul(cells[2]));
       row.sets = static_cast<unsigned>(std::stoul(cells[3]));
-      row.cost = {std::stoull(cells[4]), std::stoull(cells[5]), std::stoull(cells[6])};
+      row.cost = {std::stoull(cells[4]), std::stoull(cells[5]), 0};
       rows.push_back(row);
     } catch (const std::exception&) {
       // A row that is not ours, such as a note in table form.
@@ -145,13 +150,16 @@ std::vector<CostRow> ReadCostTable(std::istream& in) {
 bool SameCounts(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous) {
   auto same = [](const CostRow& a, const CostRow& b) {
     return a.function == b.function && a.state == b.state && a.gets == b.gets && a.sets == b.sets &&
-           a.cost.driver == b.cost.driver && a.cost.dispatcher == b.cost.dispatcher && a.cost.total == b.cost.total;
+           a.cost.driver == b.cost.driver && a.cost.dispatcher == b.cost.dispatcher;
   };
   return std::equal(rows.begin(), rows.end(), previous.begin(), previous.end(), same);
 }
 
-std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous) {
-  std::string text = std::string(kHeader) + "\n" + kRule + "\n";
+std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous,
+                               TotalColumn total) {
+  bool withTotal = total == TotalColumn::kShown;
+  std::string text =
+      std::string(withTotal ? kHeaderWithTotal : kHeader) + "\n" + (withTotal ? kRuleWithTotal : kRule) + "\n";
   for (const CostRow& row : rows) {
     auto sameRow = [&row](const CostRow& candidate) {
       return candidate.function == row.function && candidate.state == row.state;
@@ -166,10 +174,14 @@ std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vect
       if (before == nullptr) return std::nullopt;
       return before->cost.*member;
     };
-    text += Row({row.function, row.state, WithDelta(row.gets, was(&CostRow::gets)),
-                 WithDelta(row.sets, was(&CostRow::sets)), WithDelta(row.cost.driver, costWas(&CostSplit::driver)),
-                 WithDelta(row.cost.dispatcher, costWas(&CostSplit::dispatcher)),
-                 WithDelta(row.cost.total, costWas(&CostSplit::total))});
+    std::vector<std::string> cells{row.function,
+                                   row.state,
+                                   WithDelta(row.gets, was(&CostRow::gets)),
+                                   WithDelta(row.sets, was(&CostRow::sets)),
+                                   WithDelta(row.cost.driver, costWas(&CostSplit::driver)),
+                                   WithDelta(row.cost.dispatcher, costWas(&CostSplit::dispatcher))};
+    if (withTotal) cells.push_back(std::to_string(row.cost.total));
+    text += Row(cells);
   }
   return text;
 }
@@ -177,7 +189,7 @@ std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vect
 std::string CostDocument(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous,
                          const std::string& preamble) {
   return CostTableMarkdown(rows, preamble) + "\n## Change from the previous table\n\n" +
-         CostTableWithDelta(rows, previous);
+         CostTableWithDelta(rows, previous, TotalColumn::kLeftOut);
 }
 
 }  // namespace tessaloran::bench

@@ -14,6 +14,9 @@
 
 namespace tessaloran::bench {
 
+// The driver's and the dispatcher's counts are the same on every run of the
+// same build; the total, which includes the simulator's own code, moves a
+// little from run to run, and is printed but never kept or compared.
 struct CostSplit {
   uint64_t driver = 0;
   uint64_t dispatcher = 0;
@@ -44,21 +47,25 @@ struct CostRow {
   CostSplit cost;
 };
 
-// The table as a Markdown document, `preamble` (paragraphs of Markdown)
-// above it.
+// The table of kept counts as a Markdown document, `preamble` (paragraphs
+// of Markdown) above it.
 std::string CostTableMarkdown(const std::vector<CostRow>& rows, const std::string& preamble);
 
 // The rows of the first table that CostTableMarkdown wrote; other lines,
 // and any later table, are skipped.
 std::vector<CostRow> ReadCostTable(std::istream& in);
 
-// Whether two tables hold the same rows with the same counts, in order.
+// Whether two tables hold the same rows with the same kept counts (all but
+// the total), in order.
 bool SameCounts(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous);
 
-// The table with each count followed by its change from the row of
+// The table with each kept count followed by its change from the row of
 // `previous` with the same function and state: "412 (-8)", "412 (=)", or
-// "412 (new)" when there is no such row.
-std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous);
+// "412 (new)" when there is no such row; with kShown, the total after them,
+// as measured.
+enum class TotalColumn { kLeftOut, kShown };
+std::string CostTableWithDelta(const std::vector<CostRow>& rows, const std::vector<CostRow>& previous,
+                               TotalColumn total);
 
 // The file kept under version control: the table below `preamble`, then the
 // same table with its change from `previous`, so that the file itself shows

@@ -83,12 +83,17 @@ int ReportCostTable(const ReportOptions& options, std::ostream& out, std::ostrea
   std::vector<CostRow> previous;
   if (std::ifstream in(options.previous); in) previous = ReadCostTable(in);
   out << "Instructions per SMI (callgrind), change from " << options.previous.string() << ":\n\n"
-      << CostTableWithDelta(rows, previous);
+      << CostTableWithDelta(rows, previous, TotalColumn::kShown);
   if (!above.str().empty()) errors << "variable traffic above the least the behaviour needs:\n" << above.str();
 
   // A run that moved no count leaves the file alone, so that it keeps
   // showing the change of the run that last moved one.
-  if (!options.write.empty() && !SameCounts(rows, previous)) {
+  bool moved = !SameCounts(rows, previous);
+  if (options.write.empty() && moved) {
+    out << "\nThe counts moved from " << options.previous.string()
+        << "; 'make bench BENCH_UPDATE=1' writes them there, to commit with the change that moved them.\n";
+  }
+  if (!options.write.empty() && moved) {
     std::ofstream file(options.write);
     file << CostDocument(rows, previous, options.preamble);
     if (!file) {

@@ -81,8 +81,9 @@ int SmiCost(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tessaloran::command_line::ReserveStandardStreams();
   try {
-    return SmiCost(argc, argv);
+    return tessaloran::command_line::FinishOutput("tessaloran-smi-cost", SmiCost(argc, argv));
   } catch (const std::exception& error) {
     std::cerr << "tessaloran-smi-cost: " << error.what() << '\n';
     return 1;

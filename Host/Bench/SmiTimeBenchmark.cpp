@@ -94,10 +94,12 @@ std::string UsageError(const std::string& argument) {
 
 int main(int argc, char** argv) {
   using namespace tessaloran::bench;
+  using tessaloran::command_line::FinishOutput;
 
+  tessaloran::command_line::ReserveStandardStreams();
   if (HasArgument(argc, argv, {"--version"})) {
     std::cout << tessaloran::command_line::VersionText("tessaloran-bench") << '\n';
-    return 0;
+    return FinishOutput("tessaloran-bench", 0);
   }
   // Google Benchmark prints its flags and exits on --help.
   if (HasArgument(argc, argv, {"--help", "-h"})) std::cout << kBenchHelp << std::flush;
@@ -109,5 +111,5 @@ int main(int argc, char** argv) {
   tessaloran::bench::RegisterCases();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return FinishOutput("tessaloran-bench", 0);
 }

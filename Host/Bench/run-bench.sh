@@ -6,14 +6,17 @@
 #   2. Instructions per SMI under callgrind, which do not: the driver's own,
 #      the dispatcher's, and the total with the variable service and the
 #      rest of the simulator. The table is printed with its change from
-#      Host/Bench/smi-cost.md, the previous run's. When a count moved, it is
-#      written there, followed by that change, so that the file under version
-#      control shows what the change that moved it did; a run that moved
-#      nothing leaves the file alone.
+#      Host/Bench/smi-cost.md. The file keeps the counts a run reproduces
+#      exactly (the driver's and the dispatcher's, the variable traffic), not
+#      the total, which moves a little from run to run. With BENCH_UPDATE=1 a
+#      run whose counts moved writes them there, followed by that change, to
+#      commit with the change that moved them; otherwise the work tree is
+#      left as it was.
 # Fails when a case's variable traffic is above the least its behaviour needs.
 #
 #   Host/Bench/run-bench.sh [build-dir]      (default: build)
 #   BENCH_ARGS="--benchmark_min_time=0.1"   passed to tessaloran-bench
+#   BENCH_UPDATE=1                          write moved counts into the table
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -47,9 +50,13 @@ compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 preamble="# Instructions per SMI
 
-Written by \`make bench\` (Host/Bench/run-bench.sh); each run prints its change
-from this file, and a run that moves a count replaces it, with that change in
-the second table, so commit it with the change that moved it. Counted by
+Written by \`make bench BENCH_UPDATE=1\` (Host/Bench/run-bench.sh); each
+\`make bench\` prints its change from this file, and with BENCH_UPDATE=1 a run
+that moves a count replaces it, with that change in the second table, so
+commit it with the change that moved it. Only counts that every run of the
+same build reproduces are kept: the total of each SMI, which also counts the
+simulated platform's own code and moves a little from run to run, is printed
+by \`make bench\` but not kept here. Counted by
 $(valgrind --version) (\`--tool=callgrind --collect-atstart=no\`, collection
 toggled around one SMI of each case after one unmeasured round), on the
 $build_type host build by $("$compiler" --version | head -n 1).
@@ -63,20 +70,15 @@ a board without a software SMI dispatcher (OVMF).
 
 Driver: instructions in the driver image (the module and the libraries linked
 into it). Dispatcher: in the SMI function dispatcher module's image, likewise.
-Total: the whole SMI, with the variable service and the rest of the simulated
-platform (SMM core, save states, APM port). Gets and sets: the SmmGetVariable
+Gets and sets: the SmmGetVariable
 and SmmSetVariable calls of the SMI; each row is the least that the behaviour
 needs.
-
-Exact from run to run: Gets, Sets, Driver and Dispatcher (the same
-instructions on the same input, whatever the machine's load). Total moves by
-up to a few dozen instructions between runs: the simulator's in-memory store
-allocates, and the allocator's path depends on what ran before.
 
 Goals: the driver at most 400 instructions for its heaviest write (0x87
 release) and at most 20 for any call that changes nothing; the dispatcher at
 most 150 by registers and 250 by communication buffer; Gets and Sets as they
-are. Docs/Integration.md gives the same paths as the GCC X64 RELEASE build
-compiles them."
-"$build/bin/tessaloran-smi-cost" report --dumps "$dumps" --previous "$table" --write "$table" \
-  --preamble "$preamble"
+are. Docs/Integration.md gives the driver's paths as the GCC X64 RELEASE
+build compiles them."
+write=()
+[[ ${BENCH_UPDATE:-0} == 1 ]] && write=(--write "$table")
+"$build/bin/tessaloran-smi-cost" report --dumps "$dumps" --previous "$table" "${write[@]}" --preamble "$preamble"

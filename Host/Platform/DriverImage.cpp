@@ -25,6 +25,8 @@
 #define RUNNING_ON_VALGRIND 0
 #endif
 
+#include "InstalledFiles.h"
+
 namespace tessaloran {
 namespace {
 
@@ -117,10 +119,19 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
   return layout;
 }
 
+// The reason is named: a missing file, a directory, a file the user may not
+// read.
 std::vector<uint8_t> ReadImageFile(const std::filesystem::path& file) {
+  auto refuse = [&](int error) {
+    return std::runtime_error("cannot read driver image " + file.string() + ": " + std::strerror(error));
+  };
+  std::error_code ignored;
+  if (std::filesystem::is_directory(file, ignored)) throw refuse(EISDIR);
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read driver image " + file.string());
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) throw refuse(errno != 0 ? errno : ENOENT);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw refuse(EIO);
+  return bytes;
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
@@ -192,7 +203,7 @@ bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
 
 std::filesystem::path DefaultDriverImagePath() {
   if (const char* path = std::getenv("TESSALORAN_IMAGE"); path != nullptr && *path != 0) return path;
-  return TESSALORAN_DEFAULT_IMAGE;
+  return InstalledImage(TESSALORAN_DEFAULT_IMAGE);
 }
 
 DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFile) {

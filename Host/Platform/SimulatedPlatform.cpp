@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "InstalledFiles.h"
+
 namespace tessaloran {
 namespace {
 
@@ -27,14 +29,14 @@ ModuleFunctionTable ReadModuleFunctionTable(const DriverImage& image) {
 
 ModuleFile DriverModule(LibraryFrame frame) {
   ModuleFile module;
-  module.inf = TESSALORAN_DRIVER_INF;
+  module.inf = InstalledModuleInf(TESSALORAN_DRIVER_INF);
   // SmmServicesTableLib's [Depex]; UefiBootServicesTableLib has none, the
   // SMM MemoryAllocationLib needs the SMM access protocol.
   module.libraryDepex = {"gEfiSmmBase2ProtocolGuid"};
   if (frame == LibraryFrame::kAsBuilt) {
     module.image = DefaultDriverImagePath();
   } else {
-    module.image = TESSALORAN_MEMORY_ALLOCATION_IMAGE;
+    module.image = InstalledImage(TESSALORAN_MEMORY_ALLOCATION_IMAGE);
     module.libraryDepex.emplace_back("gEfiSmmAccess2ProtocolGuid");
   }
   return module;
@@ -42,13 +44,14 @@ ModuleFile DriverModule(LibraryFrame frame) {
 
 std::filesystem::path DefaultDispatcherImagePath() {
   if (const char* path = std::getenv("TESSALORAN_DISPATCHER_IMAGE"); path != nullptr && *path != 0) return path;
-  return TESSALORAN_DEFAULT_DISPATCHER_IMAGE;
+  return InstalledImage(TESSALORAN_DEFAULT_DISPATCHER_IMAGE);
 }
 
 ModuleFile DispatcherModule(ApmSmiSource source) {
   ModuleFile module;
-  module.image = source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath() : TESSALORAN_ICH_DISPATCHER_IMAGE;
-  module.inf = TESSALORAN_DISPATCHER_INF;
+  module.image = source == ApmSmiSource::kCommandByte ? DefaultDispatcherImagePath()
+                                                      : InstalledImage(TESSALORAN_ICH_DISPATCHER_IMAGE);
+  module.inf = InstalledModuleInf(TESSALORAN_DISPATCHER_INF);
   // SmmServicesTableLib's [Depex], and SmmMemLib's with the SMM
   // MemoryAllocationLib it links: the SMM access protocol.
   module.libraryDepex = {"gEfiSmmBase2ProtocolGuid", "gEfiSmmAccess2ProtocolGuid"};

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "InstalledFiles.h"
 #include "SimulatedPlatform.h"
 
 namespace tessaloran {
@@ -36,7 +37,7 @@ std::string Narrow(const std::u16string& text) {
 
 std::filesystem::path DefaultToolImagePath() {
   if (const char* path = std::getenv("TESSALORAN_TOOL_IMAGE"); path != nullptr && *path != 0) return path;
-  return TESSALORAN_DEFAULT_TOOL_IMAGE;
+  return InstalledImage(TESSALORAN_DEFAULT_TOOL_IMAGE);
 }
 
 UefiShell::UefiShell(SimulatedPlatform& platform)

@@ -48,6 +48,16 @@ uint32_t ParseNumber32(std::string_view token) {
   return static_cast<uint32_t>(ParseNumber(token, std::numeric_limits<uint32_t>::max()));
 }
 
+uint32_t ParseKeyWord(std::string_view token) {
+  uint32_t value = ParseNumber32(token);
+  bool hex = token.size() > 1 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
+  if (!hex && token.size() > 1) {
+    throw InputError(Quoted(token) + " has no radix: write it in hex after 0x (0x" + std::string(token) +
+                     "; the decimal " + std::string(token) + " is " + HexWord32(value) + ")");
+  }
+  return value;
+}
+
 std::vector<uint8_t> ParseByteString(std::string_view token) {
   if (!std::all_of(token.begin(), token.end(), [](char c) { return HexDigitValue(c).has_value(); })) {
     throw InputError("bad hex byte string " + Quoted(token));

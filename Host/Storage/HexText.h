@@ -17,6 +17,11 @@ inline constexpr size_t kMaxByteStringLength = 4096;
 // InputError for anything else.
 uint64_t ParseNumber(std::string_view token, uint64_t maximum);
 uint32_t ParseNumber32(std::string_view token);
+// A lock key, or an SMI Argument that may be one: hex after 0x, or a single
+// decimal digit. A key is not shown back where it is set, so a number that
+// reads differently in decimal and in hex is refused rather than read in
+// decimal; the message gives both readings.
+uint32_t ParseKeyWord(std::string_view token);
 
 // Contiguous hex digits, two per byte, at most kMaxByteStringLength bytes.
 // Throws InputError for anything else.

@@ -9,19 +9,23 @@
 #include <string>
 #include <utility>
 
+#include "DisplayText.h"
+
 namespace tessaloran {
 
+// The message is kept as DisplayText shows it: input quoted in it cannot
+// forge a line, cut the message at a NUL or reach the terminal raw.
 class InputError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit InputError(const std::string& message) : std::runtime_error(DisplayText(message)) {}
 };
 
 // An input error with its place: `line` is missing for errors about the file
 // as a whole (it cannot be read).
 class LocatedInputError : public std::runtime_error {
  public:
-  LocatedInputError(std::string source, std::optional<size_t> line, const std::string& message)
-      : std::runtime_error(message), source_(std::move(source)), line_(line) {}
+  LocatedInputError(const std::string& source, std::optional<size_t> line, const std::string& message)
+      : std::runtime_error(DisplayText(message)), source_(DisplayText(source)), line_(line) {}
 
   const std::string& Source() const { return source_; }
   std::optional<size_t> Line() const { return line_; }
@@ -32,8 +36,8 @@ class LocatedInputError : public std::runtime_error {
 };
 
 // A source that cannot be read at all, with the system's reason.
-inline LocatedInputError UnreadableSource(std::string source, const std::string& reason) {
-  return LocatedInputError(std::move(source), std::nullopt, "cannot read: " + reason);
+inline LocatedInputError UnreadableSource(const std::string& source, const std::string& reason) {
+  return LocatedInputError(source, std::nullopt, "cannot read: " + reason);
 }
 
 }  // namespace tessaloran

@@ -1,5 +1,6 @@
 #include "VariableListing.h"
 
+#include "DisplayText.h"
 #include "GuidText.h"
 #include "HexText.h"
 #include "Utf16Text.h"
@@ -7,7 +8,7 @@
 namespace tessaloran::storage {
 
 std::string VariableLine(const StoredVariable& variable) {
-  return "var " + GuidText(variable.guid) + ":" + Utf8FromUtf16(variable.name) +
+  return "var " + GuidText(variable.guid) + ":" + DisplayField(Utf8FromUtf16(variable.name)) +
          " attrs=" + HexWord32(variable.attributes) + " size=" + std::to_string(variable.data.size());
 }
 

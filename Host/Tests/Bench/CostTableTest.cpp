@@ -68,17 +68,17 @@ TEST(CostTable, ReadsBackTheRowsItWroteBelowAnyPreamble) {
   EXPECT_EQ(rows[0].sets, 1u);
   EXPECT_EQ(rows[0].cost.driver, 1072u);
   EXPECT_EQ(rows[0].cost.dispatcher, 30u);
-  EXPECT_EQ(rows[0].cost.total, 7193u);
+  EXPECT_EQ(rows[0].cost.total, 0u) << "the total, which moves from run to run, is not kept";
   EXPECT_EQ(rows[1].state, "lock set");
 }
 
 TEST(CostTable, ShowsEachCountsChangeFromTheRowOfTheSameFunctionAndState) {
   std::vector<CostRow> previous = {{"0x85", "clear lock", 1, 2, {1080, 30, 7000}}};
-  std::string text = CostTableWithDelta(SampleRows(), previous);
-  EXPECT_NE(text.find("| 0x85 | clear lock | 1 (=) | 1 (-1) | 1072 (-8) | 30 (=) | 7193 (+193) |"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("| 0x88 | lock set | 0 (new) | 0 (new) | 10 (new) | 40 (new) | 97 (new) |"), std::string::npos)
-      << text;
+  std::string text = CostTableWithDelta(SampleRows(), previous, TotalColumn::kShown);
+  EXPECT_NE(text.find("| 0x85 | clear lock | 1 (=) | 1 (-1) | 1072 (-8) | 30 (=) | 7193 |"), std::string::npos) << text;
+  EXPECT_NE(text.find("| 0x88 | lock set | 0 (new) | 0 (new) | 10 (new) | 40 (new) | 97 |"), std::string::npos) << text;
+  std::string kept = CostTableWithDelta(SampleRows(), previous, TotalColumn::kLeftOut);
+  EXPECT_NE(kept.find("| 0x85 | clear lock | 1 (=) | 1 (-1) | 1072 (-8) | 30 (=) |\n"), std::string::npos) << kept;
 }
 
 TEST(CostDocument, ReadsBackAsTheNewRowsAndShowsTheirChangeBelowThem) {
@@ -96,8 +96,11 @@ TEST(CostDocument, SameCountsAsksForEveryCountAndTheSameRows) {
   std::vector<CostRow> rows = SampleRows();
   EXPECT_TRUE(SameCounts(rows, SampleRows()));
   std::vector<CostRow> moved = SampleRows();
-  moved[1].cost.total += 1;
+  moved[1].cost.driver += 1;
   EXPECT_FALSE(SameCounts(rows, moved));
+  std::vector<CostRow> totalMoved = SampleRows();
+  totalMoved[1].cost.total += 1;
+  EXPECT_TRUE(SameCounts(rows, totalMoved)) << "a total that moves from run to run is no change";
   std::vector<CostRow> fewer = {SampleRows()[0]};
   EXPECT_FALSE(SameCounts(rows, fewer));
   std::vector<CostRow> renamed = SampleRows();

@@ -110,6 +110,25 @@ TEST_P(EveryToolCommandLine, VersionIsOneLineWithThePackageVersion) {
   EXPECT_EQ(run.err, "");
 }
 
+// Output that did not reach its reader fails the run: a full disk, or a
+// standard output the caller closed. The status is 1, or for
+// tessaloran-smi, whose 1 is a call's error status, its own 14.
+TEST_P(EveryToolCommandLine, OutputThatCannotBeWrittenFailsTheRun) {
+  const Tool& tool = GetParam();
+  std::vector<std::vector<std::string>> commands{{"--version"}};
+  if (tool.name == "tessaloran-sim") commands.push_back({"demo"});
+  if (tool.name == "tessaloran-soak") commands.push_back({"--steps", "200"});
+  if (tool.name == "fpconfig") commands.push_back({"table"});
+  for (const std::vector<std::string>& command : commands) {
+    for (const char* output : {"/dev/full", kClosedOutput}) {
+      SCOPED_TRACE(CommandText(tool, command) + " > " + output);
+      ToolRun run = RunProgramWithOutput(tool.path, output, command);
+      EXPECT_EQ(run.exitStatus, tool.name == "tessaloran-smi" ? 14 : 1);
+      EXPECT_EQ(run.err.rfind(tool.name + ": cannot write the output", 0), 0u) << run.err;
+    }
+  }
+}
+
 TEST_P(EveryToolCommandLine, UnknownOptionOfEachCommandIsOneUsageLine) {
   const Tool& tool = GetParam();
   for (const std::vector<std::string>& path : CommandPaths(tool)) {

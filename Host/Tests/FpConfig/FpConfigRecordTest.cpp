@@ -30,7 +30,7 @@ Output Encode(const RecordOptions& options) {
 Output Decode(const std::string& hex) {
   std::ostringstream out;
   std::ostringstream err;
-  int status = DecodeCommand(hex, out, err);
+  int status = DecodeCommand(DecodeOptions(hex), out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -42,7 +42,7 @@ TEST(FpConfigEncode, PrintsTheStoredBytes) {
   const Case cases[] = {
       {{"0x12345678", true, false, "0", "permuted"}, "87E2A4C00101\n"},
       {{"0x12345678", true, false, "0", "plain"}, "785634120100\n"},
-      {{"305419896", false, true, "0xF0", "plain"}, "78563412F200\n"},
+      {{"0x12345678", false, true, "0xF0", "plain"}, "78563412F200\n"},
       {{"0x12345678", true, true, "0", "7"}, "785634120307\n"},
       {{"0", false, false, "0", "1"}, "000000000001\n"},
       {{"0xFFFFFFFF", true, false, "0x01", "permuted"}, "FFFFFFFF0101\n"},
@@ -154,6 +154,10 @@ TEST(FpConfigRecord, BadInputIsOneLineAndExitTwo) {
       {{"0x100000000", false, false, "0", "plain"},
        "fpconfig: --key: number '0x100000000' out of range (at most 0xFFFFFFFF)\n"},
       {{"12ab", false, false, "0", "plain"}, "fpconfig: --key: bad number '12ab'\n"},
+      // A key without 0x that reads differently in decimal is not guessed at.
+      {{"12345678", false, false, "0", "plain"},
+       "fpconfig: --key: '12345678' has no radix: write it in hex after 0x (0x12345678; the decimal 12345678 is "
+       "0x00BC614E)\n"},
       {{"-1", false, false, "0", "plain"}, "fpconfig: --key: bad number '-1'\n"},
       {{"1", false, false, "0x100", "plain"}, "fpconfig: --flags: number '0x100' out of range (at most 0xFF)\n"},
       {{"1", false, false, "0", "rot13"},
@@ -170,7 +174,7 @@ TEST(FpConfigRecord, BadInputIsOneLineAndExitTwo) {
   }
   Output bad = Decode("87E2A4C0010");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "fpconfig: HEX: odd number of hex digits in byte string '87E2A4C0010'\n");
+  EXPECT_EQ(bad.err, "fpconfig: HEX: hex data, line 1: '87E2A4C0010' is not hex bytes (two digits a byte)\n");
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // a command that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
 #include "FpConfigCommands.h"
+#include "GuidText.h"
 #include "NvStoreImage.h"
 #include "TempDirectory.h"
 
@@ -60,7 +62,7 @@ TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
   ASSERT_EQ(provision.status, 0) << provision.err;
   EXPECT_EQ(provision.out, kStatusLine + kRecordLine);
 
-  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, kStatusLine + kRecordLine);
+  EXPECT_EQ(Invoke(VarsCommand, VarsOptions(vars.string())).out, kStatusLine + kRecordLine);
   Output record = Invoke(GetCommand, Variable(vars, "OrvaneTessaloranFpConfig", kRecordGuid));
   EXPECT_EQ(record.out, kRecordLine + "data 87E2A4C00101\n");
   EXPECT_EQ(Invoke(GetCommand, Variable(vars, "OrvaneSecurityStatus", kStatusGuid)).out, kStatusLine + "data 01\n");
@@ -70,19 +72,22 @@ TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
   storage::NvStoreImage image(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   EXPECT_EQ(image.Variables().size(), 2u);
 
-  // The same provisioning again writes nothing.
-  ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
+  // The same provisioning again, forced over the existing variables,
+  // writes nothing.
+  ProvisionOptions again = Provision(vars, "0x12345678");
+  again.force = true;
+  ASSERT_EQ(Invoke(ProvisionCommand, again).status, 0);
   EXPECT_EQ(ReadBytes(vars), bytes);
 }
 
 TEST(FpConfigProvision, KeepsTheOtherVariablesOfAStore) {
   TempDirectory directory;
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.ms.fd");
-  std::string before = Invoke(VarsCommand, vars.string()).out;
+  std::string before = Invoke(VarsCommand, VarsOptions(vars.string())).out;
 
   ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
 
-  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, before + kStatusLine + kRecordLine);
+  EXPECT_EQ(Invoke(VarsCommand, VarsOptions(vars.string())).out, before + kStatusLine + kRecordLine);
 }
 
 TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
@@ -98,7 +103,7 @@ TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
             "# tessaloran-sim variable store: NAME GUID ATTRS HEX\n"
             "OrvaneSecurityStatus " +
                 kStatusGuid + " 0x00000007 01\nOrvaneTessaloranFpConfig " + kRecordGuid + " 0x00000007 000000000001\n");
-  EXPECT_EQ(Invoke(VarsCommand, store.string()).out, kStatusLine + kRecordLine);
+  EXPECT_EQ(Invoke(VarsCommand, VarsOptions(store.string())).out, kStatusLine + kRecordLine);
 }
 
 TEST(FpConfigVariables, SetGetAndDeleteOnAnImage) {
@@ -126,7 +131,7 @@ TEST(FpConfigVariables, SetGetAndDeleteOnAnImage) {
                                                   "e",
                                                   guid));
   ASSERT_EQ(removed.status, 0) << removed.err;
-  EXPECT_EQ(Invoke(VarsCommand, vars.string()).out, "");
+  EXPECT_EQ(Invoke(VarsCommand, VarsOptions(vars.string())).out, "");
 }
 
 // Every failing command leaves the store byte for byte as it was.
@@ -159,14 +164,12 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
            "update\n"},
       {"attributes", [&] { return Invoke(SetCommand, badAttributes); },
        "fpconfig: --attrs: 0x00000027 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
-       "only, BS always\n"},
+       "only, NV and BS always\n"},
       {"runtime without boot services", [&] { return Invoke(SetCommand, runtimeOnly); },
        "fpconfig: --attrs: 0x00000005 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
-       "only, BS always\n"},
+       "only, NV and BS always\n"},
       {"status", [&] { return Invoke(ProvisionCommand, badStatus); },
        "fpconfig: --status: number '256' out of range (at most 0xFF)\n"},
-      {"missing variable", [&] { return Invoke(DeleteCommand, Variable(vars, "Nothing", kRecordGuid)); },
-       "fpconfig: " + vars.string() + ": no variable " + kRecordGuid + ":Nothing\n"},
       {"bad GUID", [&] { return Invoke(SetCommand, Variable(vars, "A", "89EFE6DE-9CF2-4B7F-8F0B", "01")); },
        "fpconfig: GUID: bad GUID '89EFE6DE-9CF2-4B7F-8F0B'\n"},
       {"no data", [&] { return Invoke(SetCommand, Variable(vars, "A", kRecordGuid, "")); },
@@ -175,7 +178,7 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
        "fpconfig: NAME: name is not UTF-8\n"},
       {"too large",
        [&] { return Invoke(SetCommand, Variable(vars, "A", kRecordGuid, std::string(size_t{0x8400} * 2, '0'))); },
-       "fpconfig: HEX: byte string of 33792 bytes is over 4096\n"},
+       "fpconfig: variable 'A' is too large for this store: 33856 bytes with its header and name, at most 33792\n"},
       {"name a text store cannot hold", [&] { return Invoke(SetCommand, Variable(text, "Boot 1", kRecordGuid, "01")); },
        "fpconfig: variable name cannot be kept in a text store (printable ASCII only, no '#')\n"},
   };
@@ -190,6 +193,13 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
     EXPECT_EQ(ReadBytes(vars), imageBefore);
     EXPECT_EQ(ReadBytes(text), textBefore);
   }
+  // A variable that is not there has a status of its own.
+  for (auto command : {DeleteCommand, GetCommand}) {
+    Output missing = Invoke(command, Variable(vars, "Nothing", kRecordGuid));
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, "fpconfig: " + vars.string() + ": no variable " + kRecordGuid + ":Nothing\n");
+  }
+  EXPECT_EQ(ReadBytes(vars), imageBefore);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.Path()), {}), 2) << "a temporary was left";
 }
 
@@ -211,6 +221,132 @@ TEST(FpConfigVariables, AFullImageRefusesTheVariableAndStaysAsItWas) {
   EXPECT_EQ(ReadBytes(vars), before);
 }
 
+// Attributes as the firmware's SetVariable treats them: a volatile variable
+// cannot be kept in a store on disk, an existing variable keeps its
+// attributes, a change of them is refused, and provisioning replaces
+// nothing it was not told to.
+TEST(FpConfigVariables, AttributesAndExistingVariablesAreKeptAsTheFirmwareKeepsThem) {
+  TempDirectory directory;
+  std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+  VariableOptions bootOnly = Variable(vars, "BootOnly", kRecordGuid, "01");
+  bootOnly.attributes = "0x3";
+  ASSERT_EQ(Invoke(SetCommand, bootOnly).status, 0);
+  std::string before = ReadBytes(vars);
+  const std::string bootOnlyName = kRecordGuid + ":BootOnly";
+
+  struct Case {
+    const char* what;
+    std::function<Output()> run;
+    std::string message;
+  };
+  VariableOptions volatileVariable = Variable(vars, "Volatile", kRecordGuid, "01");
+  volatileVariable.attributes = "0x6";
+  VariableOptions changed = Variable(vars, "BootOnly", kRecordGuid, "02");
+  changed.attributes = "0x7";
+  ProvisionOptions volatileProvision = Provision(vars, "1");
+  volatileProvision.attributes = "0x2";
+  const Case refusals[] = {
+      {"volatile set", [&] { return Invoke(SetCommand, volatileVariable); },
+       "fpconfig: --attrs: 0x00000006 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
+       "only, NV and BS always\n"},
+      {"volatile provision", [&] { return Invoke(ProvisionCommand, volatileProvision); },
+       "fpconfig: --attrs: 0x00000002 not accepted: variables are written with NV (0x1), BS (0x2) and RT (0x4) "
+       "only, NV and BS always\n"},
+      {"attributes changed", [&] { return Invoke(SetCommand, changed); },
+       "fpconfig: " + bootOnlyName +
+           " exists with attrs 0x00000003, not 0x00000007: the firmware refuses a change of attributes; delete the "
+           "variable first\n"},
+  };
+  for (const Case& c : refusals) {
+    SCOPED_TRACE(c.what);
+    Output output = c.run();
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, c.message);
+    EXPECT_EQ(ReadBytes(vars), before);
+  }
+
+  // Without --attrs the variable keeps its own.
+  Output kept = Invoke(SetCommand, Variable(vars, "BootOnly", kRecordGuid, "02"));
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, "var " + bootOnlyName + " attrs=0x00000003 size=1\n");
+
+  ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x1")).status, 0);
+  std::string provisioned = ReadBytes(vars);
+  Output again = Invoke(ProvisionCommand, Provision(vars, "0x2"));
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.err, "fpconfig: " + vars.string() + ": " + kStatusGuid +
+                           ":OrvaneSecurityStatus exists already; --force replaces it\n");
+  EXPECT_EQ(ReadBytes(vars), provisioned);
+  ProvisionOptions forced = Provision(vars, "0x2");
+  forced.force = true;
+  EXPECT_EQ(Invoke(ProvisionCommand, forced).status, 0);
+  EXPECT_EQ(Invoke(GetCommand, Variable(vars, "OrvaneTessaloranFpConfig", kRecordGuid)).out,
+            kRecordLine + "data 400000000101\n");
+}
+
+// One byte flipped in the first variable header of a provisioned store:
+// the listing names the damage and fails, and no command writes the store.
+TEST(FpConfigVariables, ADamagedVariableAreaIsReportedAndNeverWritten) {
+  TempDirectory directory;
+  std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+  ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
+  std::string bytes = ReadBytes(vars);
+  bytes[0x65] = static_cast<char>(bytes[0x65] ^ 0x01);
+  WriteBytes(vars, bytes);
+  const std::string damage =
+      "fpconfig: " + vars.string() + ": damaged variable area: no valid variable header at offset 0x64, and ";
+
+  Output listing = Invoke(VarsCommand, VarsOptions(vars.string()));
+  EXPECT_EQ(listing.status, 2);
+  EXPECT_EQ(listing.out, "");
+  EXPECT_EQ(listing.err.rfind(damage, 0), 0u) << listing.err;
+  EXPECT_NE(listing.err.find("0 live variables readable before it\n"), std::string::npos) << listing.err;
+
+  ProvisionOptions forced = Provision(vars, "0x12345678");
+  forced.force = true;
+  const std::function<Output()> writers[] = {
+      [&] { return Invoke(ProvisionCommand, forced); },
+      [&] { return Invoke(SetCommand, Variable(vars, "A", kRecordGuid, "01")); },
+      [&] { return Invoke(DeleteCommand, Variable(vars, "OrvaneSecurityStatus", kStatusGuid)); },
+  };
+  for (const auto& writer : writers) {
+    Output output = writer();
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err.rfind(damage, 0), 0u) << output.err;
+    EXPECT_NE(output.err.find("; a damaged store is not written back"), std::string::npos) << output.err;
+    EXPECT_EQ(std::count(output.err.begin(), output.err.end(), '\n'), 1);
+    EXPECT_EQ(ReadBytes(vars), bytes);
+  }
+}
+
+// Names read from an image are shown escaped: a newline cannot forge a
+// second listing line, a space cannot forge a field, an escape sequence
+// does not reach the terminal.
+TEST(FpConfigVariables, NamesFromAnImageCannotForgeOutput) {
+  TempDirectory directory;
+  std::vector<uint8_t> blank = storage::NvStoreImage::BlankImage(storage::NvImageGeometry::Ovmf4M());
+  storage::NvStoreImage image(blank);
+  EFI_GUID guid = ParseGuid(kRecordGuid);
+  ASSERT_EQ(
+      image.Write({u"A\nvar " + std::u16string(kRecordGuid.begin(), kRecordGuid.end()) + u":Forged", guid, 7, {1}},
+                  storage::SpacePolicy::kFailWhenFull),
+      EFI_SUCCESS);
+  ASSERT_EQ(image.Write({u"\x1B[2JB attrs=0x00000007", guid, 7, {1}}, storage::SpacePolicy::kFailWhenFull),
+            EFI_SUCCESS);
+  std::filesystem::path vars = directory / "vars.fd";
+  WriteBytes(vars, std::string(image.Bytes().begin(), image.Bytes().end()));
+
+  Output listing = Invoke(VarsCommand, VarsOptions(vars.string()));
+
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_EQ(listing.out, "var " + kRecordGuid + ":A\\x0Avar\\x20" + kRecordGuid + ":Forged attrs=0x00000007 size=1\n" +
+                             "var " + kRecordGuid + ":\\x1B[2JB\\x20attrs=0x00000007 attrs=0x00000007 size=1\n");
+  Output missing = Invoke(GetCommand, Variable(vars, "\x1B[2J", kRecordGuid));
+  EXPECT_EQ(missing.err, "fpconfig: " + vars.string() + ": no variable " + kRecordGuid + ":\\x1B[2J\n");
+}
+
 TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
   TempDirectory directory;
   std::filesystem::path binary = directory / "binary";
@@ -220,7 +356,7 @@ TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
   bytes[0x32] ^= 0x01;
   WriteBytes(damaged, bytes);
 
-  Output unknown = Invoke(VarsCommand, binary.string());
+  Output unknown = Invoke(VarsCommand, VarsOptions(binary.string()));
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err, "fpconfig: " + binary.string() +
                              ": unknown store format: not a text store (byte 0x00 at offset 0) and not an NV "
@@ -233,7 +369,7 @@ TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
             0u)
       << bad.err;
   EXPECT_EQ(ReadBytes(damaged), bytes);
-  Output missing = Invoke(VarsCommand, (directory / "none").string());
+  Output missing = Invoke(VarsCommand, VarsOptions((directory / "none").string()));
   EXPECT_EQ(missing.err, "fpconfig: " + (directory / "none").string() + ": cannot read: No such file or directory\n");
 }
 

@@ -1,10 +1,15 @@
 # Boots Debian's OVMF under QEMU with a variable store and a startup.nsh, and
 # reads what the UEFI Shell printed. Sourced by the round-trip tests.
 #
+#   ovmf_code_for VARS              the OVMF code image whose flash layout
+#                                   VARS fits (OVMF_CODE when set), or a
+#                                   message and status 1 when none does
 #   ovmf_boot VARS OUTDIR LINE...   boots with VARS as the writable variable
 #                                   flash; the shell runs the LINEs, then
 #                                   "reset -s" ends QEMU. OUTDIR/serial.log
 #                                   is the serial output without ANSI escapes.
+#                                   SIGINT, SIGTERM or SIGHUP during the boot
+#                                   stops QEMU before the caller exits.
 #   dmpstore_hex LOG NAME GUID      the data bytes of a dmpstore listing of
 #                                   NAME, as contiguous upper-case hex
 #   dmpstore_header LOG NAME GUID   its header line
@@ -12,6 +17,7 @@
 # Software emulation (TCG), no network; each boot is bounded by
 # OVMF_BOOT_SECONDS (default 120).
 
+OVMF_CODE_GIVEN="${OVMF_CODE:-}"
 OVMF_CODE="${OVMF_CODE:-/usr/share/OVMF/OVMF_CODE_4M.fd}"
 OVMF_BOOT_SECONDS="${OVMF_BOOT_SECONDS:-120}"
 
@@ -26,6 +32,46 @@ ovmf_require() {
   fi
 }
 
+# OVMF's flash is the code image followed by the variable store, 2 MiB or
+# 4 MiB in all; a store booted with the code of the other layout is not
+# found where the firmware looks, and its writes go nowhere.
+ovmf_code_for() {
+  local vars="$1" size code code_size
+  size=$(stat -L -c %s "$vars")
+  code=$OVMF_CODE_GIVEN
+  if [ -z "$code" ]; then
+    case $size in
+      131072) code=/usr/share/OVMF/OVMF_CODE.fd ;;
+      540672) code=/usr/share/OVMF/OVMF_CODE_4M.fd ;;
+      *)
+        echo "$vars: $size bytes is neither of OVMF's variable stores (131072 bytes, as OVMF_VARS.fd, with" \
+          "OVMF_CODE.fd; 540672 bytes, as OVMF_VARS_4M.fd, with OVMF_CODE_4M.fd); set OVMF_CODE to its code image" >&2
+        return 1
+        ;;
+    esac
+  fi
+  code_size=$(stat -L -c %s "$code") || return 1
+  case $((code_size + size)) in
+    2097152 | 4194304) echo "$code" ;;
+    *)
+      echo "$vars ($size bytes) does not fit the flash layout of $code ($code_size bytes): together they are" \
+        "$((code_size + size)) bytes, not 2 MiB or 4 MiB" >&2
+      return 1
+      ;;
+  esac
+}
+
+# Stops the QEMU of a boot that is interrupted, so that it writes nothing
+# into the store after its caller is gone.
+ovmf_stop_qemu() {
+  local status=$1
+  trap '' INT TERM HUP
+  kill -TERM "$OVMF_QEMU_PID" 2>/dev/null || true
+  wait "$OVMF_QEMU_PID" 2>/dev/null || true
+  echo "ovmf_boot: interrupted; QEMU stopped" >&2
+  exit "$status"
+}
+
 strip_ansi() { sed -e 's/\x1b\[[^A-Za-z]*[A-Za-z]//g' -e 's/\r//g' "$@"; }
 
 ovmf_boot() {
@@ -38,14 +84,22 @@ ovmf_boot() {
   mcopy -i "$out/fat.img" "$out/startup.nsh" ::/startup.nsh
   mkfifo "$out/serial.in"
 
+  local code
+  code=$(ovmf_code_for "$vars") || return 1
   local started=$SECONDS
   timeout --kill-after=5 "$OVMF_BOOT_SECONDS" qemu-system-x86_64 \
     -machine q35 -accel tcg -m 256 -display none -monitor none -nic none -serial stdio \
-    -drive if=pflash,format=raw,unit=0,readonly=on,file="$OVMF_CODE" \
+    -drive if=pflash,format=raw,unit=0,readonly=on,file="$code" \
     -drive if=pflash,format=raw,unit=1,file="$vars" \
     -drive file="$out/fat.img",format=raw,if=virtio \
     <"$out/serial.in" >"$out/serial.raw" 2>"$out/qemu.err" &
   local qemu=$! input
+  # timeout runs QEMU in a process group of its own, where a Ctrl-C at the
+  # terminal does not reach it: the signal is passed on here.
+  OVMF_QEMU_PID=$qemu
+  trap 'ovmf_stop_qemu 130' INT
+  trap 'ovmf_stop_qemu 143' TERM
+  trap 'ovmf_stop_qemu 129' HUP
   exec {input}>"$out/serial.in"
 
   # The shell counts down five seconds before it runs startup.nsh; a key on
@@ -62,6 +116,7 @@ ovmf_boot() {
 
   local status=0
   wait "$qemu" || status=$?
+  trap - INT TERM HUP
   exec {input}>&-
   strip_ansi "$out/serial.raw" >"$out/serial.log"
   echo "ovmf_boot: QEMU ran $((SECONDS - started)) s, exit status $status" >&2

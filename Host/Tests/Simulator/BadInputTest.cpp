@@ -53,6 +53,13 @@ std::vector<BadScenario> BadScenarios() {
       {"show with extra argument", "show state now\n", 1, "unexpected argument 'now'", {}},
       {"smi without function", "show state\nsmi\n", 2, "function number", {kStateLine}},
       {"smi with four arguments", "smi 0x85 1 2 3\n", 1, "unexpected argument '3'", {}},
+      // The Argument of 0x85 and 0x87 is a key: one that reads differently
+      // in decimal and in hex is not guessed at.
+      {"smi argument without a radix",
+       "smi 0x85 12345678\n",
+       1,
+       "'12345678' has no radix: write it in hex after 0x (0x12345678; the decimal 12345678 is 0x00BC614E)",
+       {}},
       {"status without bytes", "status\n", 1, "missing", {}},
       {"status with two byte strings", "status 01 02\n", 1, "unexpected argument '02'", {}},
       {"record missing with attributes", "record missing attrs=7\n", 1, "unexpected argument 'attrs=7'", {}},
@@ -147,6 +154,16 @@ TEST(BadScenario, StandardInputIsNamedInTheDiagnostic) {
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.err, "tessaloran-sim: <stdin>:3: unexpected argument '3' to 'smi'\n");
   EXPECT_EQ(Lines(run.out), std::vector<std::string>{kStateLine});
+}
+
+// What a scenario line holds is shown escaped in the diagnostic: a NUL does
+// not cut the message short, an escape sequence does not reach the
+// terminal.
+TEST(BadScenario, TheLineIsShownEscapedAndWhole) {
+  SimulatorRun run = RunSimulator({"run", "-"}, std::string("frob\0bar\x1B[2J tail\n", 18));
+
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err, "tessaloran-sim: <stdin>:1: unknown command 'frob\\x00bar\\x1B[2J'\n");
 }
 
 TEST(BadScenario, UnreadableScenarioFileIsNamedWithTheReason) {

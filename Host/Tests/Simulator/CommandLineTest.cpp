@@ -109,5 +109,20 @@ TEST(CommandLine, DriverImageThatCannotBeLoadedExitsOneAndKeepsTheStore) {
   EXPECT_EQ(ReadFile(store), storeText);
 }
 
+TEST(CommandLine, DriverImageThatCannotBeReadNamesTheReason) {
+  ScratchDirectory directory;
+  std::filesystem::path missing = directory.Path() / "missing.so";
+  struct Case {
+    std::filesystem::path image;
+    std::string reason;
+  };
+  for (const Case& c : {Case{missing, "No such file or directory"}, Case{directory.Path(), "Is a directory"}}) {
+    SCOPED_TRACE(c.reason);
+    SimulatorRun run = RunSimulator({"demo", "--image", c.image.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "tessaloran-sim: cannot read driver image " + c.image.string() + ": " + c.reason + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace tessaloran::sim_tests

@@ -1,7 +1,9 @@
 // The simulator on an NV variable-store image: a copy of Debian's
 // OVMF_VARS_4M.fd as --store, told from a text store by its content, and
 // `show vars`, whose lines are those of fpconfig vars.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
@@ -141,6 +143,48 @@ TEST(ImageStore, DamagedImageIsRefusedBeforeTheRunAndKept) {
                          ": bad NV variable-store image: variable store at offset 0x48 is not formatted and healthy "
                          "(format 0x5A, state 0x00; expected 0x5A, 0xFE)\n");
   EXPECT_EQ(ReadFile(store), bytes);
+}
+
+// One byte flipped in the first variable header of a provisioned store: a
+// boot would rebuild the store from the variables before the damage, none,
+// and erase the record; the run is refused and the file is left as it was.
+TEST(ImageStore, DamagedVariableAreaIsRefusedBeforeTheRunAndKept) {
+  ScratchDirectory directory;
+  std::filesystem::path store = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+  ASSERT_EQ(RunSimulator({"run", "--store", store.string(), "-"}, "status 01\nrecord 000000000001\n").exitStatus, 0);
+  std::string bytes = ReadFile(store);
+  bytes[0x65] = static_cast<char>(bytes[0x65] ^ 0x01);
+  store = directory.Write("OVMF_VARS_4M.fd", bytes);
+
+  SimulatorRun run = RunSimulator({"run", "--store", store.string(), "-"}, "boot\n");
+
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("tessaloran-sim: " + store.string() +
+                              ": damaged variable area: no valid variable header at offset 0x64, and ",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_EQ(ReadFile(store), bytes);
+}
+
+// A run that changes no variable leaves the file alone: same inode, same
+// modification time.
+TEST(ImageStore, RunThatChangesNothingDoesNotRewriteTheFile) {
+  ScratchDirectory directory;
+  std::filesystem::path store = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
+  ASSERT_EQ(RunSimulator({"run", "--store", store.string(), "-"}, "status 01\nrecord 000000000001\n").exitStatus, 0);
+  timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, store.c_str(), past, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(store.c_str(), &before), 0);
+
+  ASSERT_EQ(RunSimulator({"run", "--store", store.string(), "-"}, "show vars\nshow record\n").exitStatus, 0);
+
+  struct stat after {};
+  ASSERT_EQ(stat(store.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1000000000);
 }
 
 TEST(ShowVars, ListsTheStoreWithTheListingLine) {

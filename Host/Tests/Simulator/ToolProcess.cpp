@@ -27,6 +27,7 @@ class SpawnFileActions {
   void Open(int fd, const std::string& path, int flags) {
     posix_spawn_file_actions_addopen(&actions_, fd, path.c_str(), flags, 0600);
   }
+  void Close(int fd) { posix_spawn_file_actions_addclose(&actions_, fd); }
   const posix_spawn_file_actions_t* Get() const { return &actions_; }
 
  private:
@@ -48,7 +49,11 @@ ToolRun RunProgramWithOutput(const std::string& program, const std::string& outp
 
   SpawnFileActions actions;
   actions.Open(0, inPath, O_RDONLY);
-  actions.Open(1, outPath, O_WRONLY | O_CREAT | O_TRUNC);
+  if (outputPath == kClosedOutput) {
+    actions.Close(1);
+  } else {
+    actions.Open(1, outPath, O_WRONLY | O_CREAT | O_TRUNC);
+  }
   actions.Open(2, errPath, O_WRONLY | O_CREAT | O_TRUNC);
 
   std::vector<std::string> words{program};

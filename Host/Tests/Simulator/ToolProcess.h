@@ -15,11 +15,13 @@ struct ToolRun {
 
 // `arguments` follow the program name; `input` is the process's standard
 // input.
+inline constexpr const char* kClosedOutput = "<closed>";
+
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& input = "");
 
-// The same with standard output sent to `outputPath` (such as /dev/full);
-// `out` of the result is then empty.
+// The same with standard output sent to `outputPath` (such as /dev/full),
+// or closed for kClosedOutput; `out` of the result is then empty.
 ToolRun RunProgramWithOutput(const std::string& program, const std::string& outputPath,
                              const std::vector<std::string>& arguments, const std::string& input = "");
 

@@ -49,8 +49,6 @@ const Call kCalls[] = {
      EFI_SUCCESS, kLockedRecord},
     {"LockUnlocked", kEnabled, kUnlockedRecord, "lock 0x12345678",
      "Function 0x85 Result 0x00000000 NONE Status Success", EFI_SUCCESS, kLockedRecord},
-    {"LockInDecimal", kEnabled, kUnlockedRecord, "lock 305419896",
-     "Function 0x85 Result 0x00000000 NONE Status Success", EFI_SUCCESS, kLockedRecord},
     {"LockLocked", kEnabled, kLockedRecord, "lock 0x11111111", "Function 0x85 Result 0x40000000 LOCKED Status Success",
      EFI_SUCCESS, kLockedRecord},
     {"UnlockWithTheKey", kEnabled, kLockedRecord, "unlock 0x12345678",

@@ -118,6 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "TessaloranSmiTool: KEY '0x' is not a number from 0 to 0xFFFFFFFF"},
         RefusedLine{"DecimalOver32Bits", "lock 4294967296",
                     "TessaloranSmiTool: KEY '4294967296' is not a number from 0 to 0xFFFFFFFF"},
+        // A key or Argument that reads differently in decimal and in hex is
+        // not guessed at: the key is never shown back.
+        RefusedLine{"KeyWithoutRadix", "lock 12345678",
+                    "TessaloranSmiTool: KEY '12345678' has no radix: write it in hexadecimal after 0x (0x12345678; the "
+                    "decimal 12345678 is 0x00BC614E)"},
+        RefusedLine{"ProvisionKeyWithoutRadix", "provision 1 10",
+                    "TessaloranSmiTool: KEY '10' has no radix: write it in hexadecimal after 0x (0x10; the decimal 10 "
+                    "is 0x0000000A)"},
+        RefusedLine{"ArgumentWithoutRadix", "raw 0x85 305419896",
+                    "TessaloranSmiTool: ARG '305419896' has no radix: write it in hexadecimal after 0x (0x305419896; "
+                    "the decimal 305419896 is 0x12345678)"},
         RefusedLine{"FunctionOver64Bits", "raw 0x10000000000000000",
                     "TessaloranSmiTool: FN '0x10000000000000000' is not a number from 0 to 0xFFFFFFFFFFFFFFFF"},
         RefusedLine{"ResultOver32Bits", "raw 0x88 0 0x100000000",

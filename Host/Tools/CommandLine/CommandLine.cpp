@@ -1,9 +1,18 @@
 #include "CommandLine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "DisplayText.h"
 
 namespace tessaloran::command_line {
 namespace {
@@ -136,10 +145,36 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
     out << VersionText(app) << '\n';
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << app.get_name() << ": " << UsageErrorMessage(app, error) << '\n';
+    err << app.get_name() << ": " << DisplayText(UsageErrorMessage(app, error)) << '\n';
     return kExitUsage;
   }
   return std::nullopt;
+}
+
+void ReserveStandardStreams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    int fd = open("/dev/null", stream == 0 ? O_WRONLY : O_RDONLY);
+    if (fd >= 0 && fd != stream) {
+      dup2(fd, stream);
+      close(fd);
+    }
+  }
+}
+
+int FinishOutput(const std::string& tool, int status) {
+  errno = 0;
+  std::cout.flush();
+  bool failed = !std::cout;
+  int error = errno;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed || status != 0) return status;
+  std::cerr << tool << ": cannot write the output" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+            << '\n';
+  return 1;
 }
 
 }  // namespace tessaloran::command_line

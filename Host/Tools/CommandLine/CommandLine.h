@@ -32,6 +32,17 @@ std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error)
 // read a leading 0 as octal.
 CLI::Validator Count(uint64_t minimum, uint64_t maximum);
 
+// Keeps standard input, output and error open for the whole run: one that
+// the caller closed (">&-") is given /dev/null the wrong way round, so that
+// using it fails. Otherwise the next file the tool opens would take its
+// number, and output meant for the terminal would go into a store file.
+void ReserveStandardStreams();
+
+// The exit status once the tool is done: `status`, or 1 when it would be 0
+// but standard output could not be written (a full disk, a closed stream),
+// after the line "TOOL: cannot write the output: REASON" on standard error.
+int FinishOutput(const std::string& tool, int status);
+
 // Parses the command line. Returns nullopt to go on, or the status to exit
 // with: 0 after --help or --version (printed on `out`), kExitUsage after a
 // usage error (its line printed on `err`).

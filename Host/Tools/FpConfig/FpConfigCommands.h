@@ -7,6 +7,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessaloran::fpconfig {
 
@@ -16,6 +18,8 @@ inline constexpr int kExitWriteFailure = 1;
 // Bad input: an argument, an option, a store's content or format, a change
 // the store cannot take.
 inline constexpr int kExitInputError = 2;
+// get or delete of a variable the store does not hold.
+inline constexpr int kExitNoSuchVariable = 3;
 
 // How the record's fields are given: --key with the flag options, as
 // `encode` and `provision` take them.
@@ -32,25 +36,58 @@ struct ProvisionOptions {
   std::string status;
   std::optional<std::string> record;  // raw record bytes, instead of the fields
   std::optional<RecordOptions> fields;
-  std::string attributes = "0x7";
+  // Absent: new variables get kDefaultAttributes (NV, BS, RT), existing ones
+  // keep theirs.
+  std::optional<std::string> attributes;
+  // Replace variables the store holds already.
+  bool force = false;
 };
 
 struct VariableOptions {
   std::string store;
   std::string name;
+  // Empty for the package's two variables, which fpconfig knows by name.
   std::string guid;
-  std::string data;  // set only
-  std::string attributes = "0x7";
+  std::string data;                             // set only: hex, in any form HexData.h reads
+  std::optional<std::vector<uint8_t>> rawData;  // set only: the bytes themselves, instead of data
+  std::optional<std::string> attributes;        // set only; as for provision
+  bool json = false;                            // get only
+};
+
+struct DecodeOptions {
+  DecodeOptions() = default;
+  explicit DecodeOptions(std::string recordHex) : hex(std::move(recordHex)) {}
+
+  std::string hex;    // the record's bytes, or
+  std::string store;  // the store whose record is decoded
+  bool json = false;
+};
+
+struct VarsOptions {
+  VarsOptions() = default;
+  explicit VarsOptions(std::string path) : store(std::move(path)) {}
+
+  std::string store;
+  bool json = false;
+};
+
+// Changes to the record of a store, as the driver's services make them.
+struct RecordUpdateOptions {
+  std::string store;
+  std::optional<std::string> lockKey;  // set the lock with this key
+  bool unlock = false;                 // clear the lock (the key is kept)
+  std::optional<bool> secondary;       // set or clear the secondary flag
 };
 
 int EncodeCommand(const RecordOptions& options, std::ostream& out, std::ostream& err);
-int DecodeCommand(const std::string& hex, std::ostream& out, std::ostream& err);
+int DecodeCommand(const DecodeOptions& options, std::ostream& out, std::ostream& err);
 int TableCommand(std::ostream& out, std::ostream& err);
 int ProvisionCommand(const ProvisionOptions& options, std::ostream& out, std::ostream& err);
-int VarsCommand(const std::string& path, std::ostream& out, std::ostream& err);
+int VarsCommand(const VarsOptions& options, std::ostream& out, std::ostream& err);
 int GetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
 int SetCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
 int DeleteCommand(const VariableOptions& options, std::ostream& out, std::ostream& err);
+int UpdateRecordCommand(const RecordUpdateOptions& options, std::ostream& out, std::ostream& err);
 
 // "fpconfig: MESSAGE", the one line every error prints.
 std::string ErrorLine(const std::string& message);

@@ -1,14 +1,20 @@
 #include "ForkedJobs.h"
 
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include "StopSignals.h"
 
 namespace tessaloran::soak {
 namespace {
@@ -38,19 +44,22 @@ class Pipe {
   int ends_[2] = {-1, -1};
 };
 
-// Outcome on the wire: "steps sequences\n" then the divergence text, if any.
+// Outcome on the wire: "steps sequences stopped\n" then the divergence
+// text, if any.
 std::string Encode(const SoakOutcome& outcome) {
-  return std::to_string(outcome.steps) + " " + std::to_string(outcome.sequences) + "\n" +
-         outcome.divergence.value_or("");
+  return std::to_string(outcome.steps) + " " + std::to_string(outcome.sequences) + " " + (outcome.stopped ? "1" : "0") +
+         "\n" + outcome.divergence.value_or("");
 }
 
 SoakOutcome Decode(const std::string& wire, unsigned job) {
   SoakOutcome outcome;
   std::istringstream in(wire);
-  if (!(in >> outcome.steps >> outcome.sequences)) {
+  int stopped = 0;
+  if (!(in >> outcome.steps >> outcome.sequences >> stopped)) {
     outcome.divergence = "soak job " + std::to_string(job) + " ended without an answer (crashed?)";
     return outcome;
   }
+  outcome.stopped = stopped != 0;
   in.get();
   std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!rest.empty()) outcome.divergence = rest;
@@ -66,11 +75,29 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-std::string ReadAll(int fd) {
+// Passes a stop the parent caught on to every child, once.
+void ForwardStop(const std::vector<pid_t>& children, bool& forwarded) {
+  if (forwarded || StopSignal() == 0) return;
+  for (pid_t child : children) kill(child, SIGTERM);
+  forwarded = true;
+}
+
+// Reads to the end, passing a stop on as soon as one is caught: the wait
+// for data wakes at least every kStopPollMs to look.
+constexpr int kStopPollMs = 100;
+
+std::string ReadAll(int fd, const std::vector<pid_t>& children, bool& forwarded) {
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-  return text;
+  for (;;) {
+    ForwardStop(children, forwarded);
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, kStopPollMs) <= 0) continue;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<size_t>(got));
+  }
 }
 
 }  // namespace
@@ -80,23 +107,28 @@ std::vector<SoakOutcome> RunInChildren(const std::vector<SoakPlan>& plans) {
   std::vector<std::unique_ptr<Pipe>> pipes;
   // A child must not flush what the parent buffered.
   if (std::fflush(nullptr) != 0) throw std::runtime_error("cannot flush output before starting soak jobs");
+  pid_t parent = getpid();
   for (const SoakPlan& plan : plans) {
     pipes.push_back(std::make_unique<Pipe>());
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("cannot start a soak job");
     if (child == 0) {
+      // Ends with the parent, however the parent ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
       pipes.back()->CloseRead();
-      WriteAll(pipes.back()->Write(), Encode(RunSoakJob(plan)));
+      WriteAll(pipes.back()->Write(), Encode(RunSoakJob(plan, StopRequested)));
       _exit(0);
     }
     pipes.back()->CloseWrite();
     children.push_back(child);
   }
   std::vector<SoakOutcome> outcomes;
+  bool forwarded = false;
   for (size_t job = 0; job < children.size(); ++job) {
-    std::string wire = ReadAll(pipes[job]->Read());
+    std::string wire = ReadAll(pipes[job]->Read(), children, forwarded);
     int status = 0;
-    waitpid(children[job], &status, 0);
+    while (waitpid(children[job], &status, 0) < 0 && errno == EINTR) ForwardStop(children, forwarded);
     outcomes.push_back(Decode(wire, static_cast<unsigned>(job)));
   }
   return outcomes;

@@ -11,6 +11,11 @@ namespace tessaloran::soak {
 
 // Runs plans[i] in child i and collects the outcomes in order. A child that
 // dies without answering comes back as a divergence naming its job.
+//
+// A stop (StopSignals.h) reaches every child: the parent passes a signal it
+// caught on to them, and a child whose parent dies is sent SIGTERM by the
+// kernel. Each child then ends after its current sequence and answers with
+// what it ran, so no child outlives the run.
 std::vector<SoakOutcome> RunInChildren(const std::vector<SoakPlan>& plans);
 
 }  // namespace tessaloran::soak

@@ -14,10 +14,14 @@ uint64_t SequenceSeed(uint64_t seed, unsigned long long index) {
   return z ^ (z >> 31);
 }
 
-SoakOutcome RunSoakJob(const SoakPlan& plan) {
+SoakOutcome RunSoakJob(const SoakPlan& plan, bool (*stopRequested)()) {
   SoakOutcome outcome;
   lockstep::LockstepBench bench;
   for (unsigned long long index = plan.job; bench.StepsRun() < plan.steps; index += plan.jobs) {
+    if (stopRequested != nullptr && stopRequested()) {
+      outcome.stopped = true;
+      break;
+    }
     lockstep::SequenceGenerator generator(SequenceSeed(plan.seed, index));
     std::vector<model::Call> sequence = generator.Next(plan.longestSequence);
     ++outcome.sequences;

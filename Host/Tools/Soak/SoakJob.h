@@ -20,12 +20,15 @@ struct SoakOutcome {
   unsigned long long steps = 0;
   unsigned long long sequences = 0;
   std::optional<std::string> divergence;  // the write-up, with the replay
+  bool stopped = false;                   // ended early, on request
 };
 
 // The generator seed of sequence `index` of a run with `seed`: each sequence
 // can be regenerated on its own, whatever the number of jobs.
 uint64_t SequenceSeed(uint64_t seed, unsigned long long index);
 
-SoakOutcome RunSoakJob(const SoakPlan& plan);
+// Runs the plan; `stopRequested`, when given, is asked before each
+// sequence, and a true answer ends the job there with what it ran.
+SoakOutcome RunSoakJob(const SoakPlan& plan, bool (*stopRequested)() = nullptr);
 
 }  // namespace tessaloran::soak

@@ -4,6 +4,7 @@
 // when the driver and the model part ways.
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "CommandLine.h"
 #include "ForkedJobs.h"
 #include "SoakJob.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -47,9 +49,16 @@ tessaloran-sim run.
 
 Numbers are decimal, or hex with 0x.
 
+SIGINT (Ctrl-C), SIGTERM or SIGHUP stops the run: every job ends after the
+sequence it is in (no job outlives the run, also when only the parent is
+signalled), and the run prints "stopped by SIGNAL after N of M steps" before
+the summary line of what it ran.
+
 Exit status: 0 no divergence; 1 a divergence (its write-up on standard
 output); 2 a bad command line (one line "tessaloran-soak: MESSAGE; see
-'tessaloran-soak --help'" on standard error) or a platform that would not start.
+'tessaloran-soak --help'" on standard error) or a platform that would not start;
+128 + the signal (130 SIGINT, 143 SIGTERM, 129 SIGHUP) for a run stopped
+without a divergence.
 
 Examples:
   tessaloran-soak --steps 100000
@@ -100,9 +109,12 @@ int Soak(int argc, char** argv) {
 
   auto start = std::chrono::steady_clock::now();
   std::vector<SoakOutcome> outcomes;
+  tessaloran::soak::CatchStopSignals();
   try {
-    outcomes = jobs == 1 ? std::vector<SoakOutcome>{tessaloran::soak::RunSoakJob(plans.front())}
-                         : tessaloran::soak::RunInChildren(plans);
+    outcomes =
+        jobs == 1
+            ? std::vector<SoakOutcome>{tessaloran::soak::RunSoakJob(plans.front(), tessaloran::soak::StopRequested)}
+            : tessaloran::soak::RunInChildren(plans);
   } catch (const std::exception& error) {
     std::cerr << "tessaloran-soak: " << error.what() << '\n';
     return kExitUsage;
@@ -120,16 +132,28 @@ int Soak(int argc, char** argv) {
       std::cout << *outcome.divergence;
     }
   }
+  std::cout.flush();
+  int stop = tessaloran::soak::StopSignal();
+  if (stop != 0) {
+    std::printf("stopped by %s after %llu of %llu steps\n",
+                stop == SIGINT    ? "SIGINT"
+                : stop == SIGTERM ? "SIGTERM"
+                                  : "SIGHUP",
+                total, steps);
+  }
   std::printf("steps %llu sequences %llu jobs %u seconds %.2f steps/s %.0f divergences %s\n", total, sequences, jobs,
               seconds, seconds > 0 ? static_cast<double>(total) / seconds : 0.0, diverged ? "found" : "none");
-  return diverged ? kExitDivergence : 0;
+  if (diverged) return kExitDivergence;
+  // A run cut short ends as the signal would have ended it.
+  return stop != 0 ? 128 + stop : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tessaloran::command_line::ReserveStandardStreams();
   try {
-    return Soak(argc, argv);
+    return tessaloran::command_line::FinishOutput("tessaloran-soak", Soak(argc, argv));
   } catch (const std::exception& error) {
     std::cerr << "tessaloran-soak: " << error.what() << '\n';
     return kExitUsage;

@@ -121,6 +121,7 @@ int RunCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tessaloran::command_line::ReserveStandardStreams();
   // A scenario on standard input streams like one from a file: read in
   // blocks, and not tied to standard output, which the runner flushes
   // whenever it is about to wait for input.
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   // The subcommands report their own failures; this catches what is left,
   // such as running out of memory, so that it still ends in one line.
   try {
-    return RunCommandLine(argc, argv);
+    return tessaloran::command_line::FinishOutput("tessaloran-sim", RunCommandLine(argc, argv));
   } catch (const std::exception& error) {
     std::cerr << tessaloran::sim::FailureLine(error.what()) << '\n';
     return tessaloran::sim::kExitPlatformFailure;

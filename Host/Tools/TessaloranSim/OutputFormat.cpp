@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "DisplayText.h"
 #include "EfiStatusText.h"
 #include "HexText.h"
 
@@ -125,7 +126,7 @@ std::string SmiFromLine(SmiSource source, const std::vector<SmiFromAnswer>& answ
 
 std::string ToolLine(const std::vector<std::string>& arguments, EFI_STATUS status) {
   std::string line = "tool";
-  for (const std::string& argument : arguments) line += " " + argument;
+  for (const std::string& argument : arguments) line += " " + DisplayField(argument);
   return line + " -> " + EfiStatusName(status);
 }
 
@@ -139,11 +140,13 @@ std::string StateLine(const ServiceState& state) {
          " secondary=" + std::to_string(state.secondary) + " key=" + HexWord32(state.key);
 }
 
+std::string NotRunningStateLine() { return "state not-running"; }
+
 std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites) {
   return "traffic " + Traffic(traffic) + " flash=" + std::to_string(flashWrites);
 }
 
-std::string EchoLine(std::string_view command) { return "# " + std::string(command); }
+std::string EchoLine(std::string_view command) { return "# " + DisplayText(command); }
 
 std::string DiagnosticLine(std::string_view source, std::optional<size_t> line, std::string_view message) {
   std::string place(source);
@@ -151,6 +154,6 @@ std::string DiagnosticLine(std::string_view source, std::optional<size_t> line, 
   return FailureLine(place + ": " + std::string(message));
 }
 
-std::string FailureLine(std::string_view message) { return "tessaloran-sim: " + std::string(message); }
+std::string FailureLine(std::string_view message) { return "tessaloran-sim: " + DisplayText(message); }
 
 }  // namespace tessaloran::sim

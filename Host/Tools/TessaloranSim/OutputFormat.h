@@ -42,6 +42,9 @@ std::string RecordLine(const std::optional<Variable>& record);
 
 // state enabled=E lock=L secondary=S key=0xKKKKKKKK
 std::string StateLine(const ServiceState& state);
+// state not-running: after a boot that did not start the driver, or whose
+// entry point failed, so that no line of a loaded driver is shown for it.
+std::string NotRunningStateLine();
 
 // traffic get=G set=S flash=F
 std::string TrafficLine(const VariableTraffic& traffic, unsigned flashWrites);

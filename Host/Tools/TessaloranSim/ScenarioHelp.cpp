@@ -46,7 +46,9 @@ std::string ScenarioLanguageHelp() {
       "Scenario language (run FILE): one command a line; '#' starts a comment to the end of the line; "
       "blank lines are ignored; a line has at most " +
       std::to_string(kMaxLineLength) +
-      " characters. Numbers are decimal, or hex with 0x; byte strings are contiguous hex digits, "
+      " characters. Numbers are decimal, or hex with 0x, except the Argument word of smi and comm, which may "
+      "be a key: hex with 0x, or a single digit (12345678 is refused, not read in decimal); byte strings are "
+      "contiguous hex digits, "
       "two per byte, at most " +
       std::to_string(kMaxByteStringLength) +
       " bytes. Each command runs as soon as its line is read, and what it prints is out before "

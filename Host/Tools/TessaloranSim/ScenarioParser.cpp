@@ -100,7 +100,7 @@ ScenarioCommand ParseExitBootServices(ScenarioArguments& args) {
 ScenarioCommand ParseSmi(ScenarioArguments& args) {
   SmiCommand command;
   command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
-  if (!args.Empty()) command.argument = ParseNumber32(args.Take("an argument"));
+  if (!args.Empty()) command.argument = ParseKeyWord(args.Take("an argument"));
   if (!args.Empty()) command.result = ParseNumber32(args.Take("a result word"));
   args.ExpectEnd();
   return command;
@@ -109,7 +109,7 @@ ScenarioCommand ParseSmi(ScenarioArguments& args) {
 ScenarioCommand ParseComm(ScenarioArguments& args) {
   CommCommand command;
   command.function = static_cast<UINTN>(ParseNumber(args.Take("a function number"), UINTN(~UINTN{0})));
-  if (!args.Empty() && args.Peek() != "in") command.argument = ParseNumber32(args.Take("an argument"));
+  if (!args.Empty() && args.Peek() != "in") command.argument = ParseKeyWord(args.Take("an argument"));
   if (!args.Empty() && args.Peek() != "in") command.result = ParseNumber32(args.Take("a result word"));
   if (!args.Empty()) {
     std::string_view in = args.Take("'in'");
@@ -214,7 +214,8 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "", &ParseRecord},
       {"fail", "fail get|set [N] [after M]",
        "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
-       "with EFI_DEVICE_ERROR. A new plan replaces the old one.",
+       "with EFI_DEVICE_ERROR. A plan replaces the earlier plan of the same kind; a get plan and a set plan hold "
+       "side by side.",
        "", &ParseFail},
       {"protocol", "protocol dispatcher|variable present|missing",
        "Whether the next boots offer the SMI function dispatcher or the SMM variable service (both present by "
@@ -276,12 +277,14 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "or has none, as OVMF (off, the default).",
        "", &ParseSwDispatch},
       {"show", "show record\nshow state\nshow traffic\nshow vars",
-       "Print the record variable, the driver's service state, the variable calls since the run began, or every "
-       "variable of the store. Traffic counts G SmmGetVariable and S SmmSetVariable calls, and F writes that "
+       "Print the record variable as the store holds it (whether or not the driver runs), the service state of "
+       "the running driver (not-running after a boot that did not start it, or whose entry point failed), the "
+       "variable calls since the run began, or every variable of the store. Traffic counts G SmmGetVariable and S "
+       "SmmSetVariable calls, and F writes that "
        "changed the non-volatile store (as upstream, a rewrite of the same data writes nothing, so F can be less "
        "than S). Vars prints one line per live variable, in store order (the lines of fpconfig vars).",
        "record HEX attrs=0xAAAAAAAA | record missing\n"
-       "state enabled=E lock=L secondary=S key=0xKKKKKKKK\n"
+       "state enabled=E lock=L secondary=S key=0xKKKKKKKK | state not-running\n"
        "traffic get=G set=S flash=F\n"
        "var GUID:NAME attrs=0xAAAAAAAA size=N    (NAME as UTF-8, N decimal)",
        &ParseShow},

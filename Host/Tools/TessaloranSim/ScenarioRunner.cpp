@@ -1,5 +1,6 @@
 #include "ScenarioRunner.h"
 
+#include "DisplayText.h"
 #include "InputError.h"
 #include "LineText.h"
 #include "OutputFormat.h"
@@ -45,6 +46,7 @@ void ScenarioRunner::operator()(const BootCommand& command) {
   SimulatedPlatform::DriverDepex depex =
       command.ignoreDepex ? SimulatedPlatform::DriverDepex::kIgnored : SimulatedPlatform::DriverDepex::kHonoured;
   out_ << BootLine(platform_.Boot(depex)) << '\n';
+  booted_ = true;
 }
 
 void ScenarioRunner::operator()(const SmiCommand& command) {
@@ -95,7 +97,11 @@ void ScenarioRunner::operator()(const SwDispatchCommand& command) {
 
 void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(platform_.Record()) << '\n'; }
 
-void ScenarioRunner::operator()(const ShowStateCommand&) { out_ << StateLine(platform_.State()) << '\n'; }
+// Before the first boot the line shows the driver's load-time state, as the
+// record would load it; after a boot the driver must be running for it.
+void ScenarioRunner::operator()(const ShowStateCommand&) {
+  out_ << (booted_ && !platform_.Driver().Running() ? NotRunningStateLine() : StateLine(platform_.State())) << '\n';
+}
 
 void ScenarioRunner::operator()(const ExitBootServicesCommand&) { platform_.ExitBootServices(); }
 
@@ -144,7 +150,7 @@ void ScenarioRunner::Run(std::istream& in, const std::string& source) {
 void ScenarioRunner::operator()(const ToolCommand& command) {
   if (!shell_) shell_ = std::make_unique<UefiShell>(platform_);
   ApplicationRun run = shell_->Run(DefaultToolImagePath(), command.arguments);
-  out_ << ToolLine(command.arguments, run.status) << '\n' << run.output << run.errors;
+  out_ << ToolLine(command.arguments, run.status) << '\n' << DisplayLines(run.output) << DisplayLines(run.errors);
 }
 
 }  // namespace tessaloran::sim

@@ -61,6 +61,7 @@ class ScenarioRunner {
   Echo echo_;
   std::unique_ptr<UefiShell> shell_;            // started by the first tool command
   std::unique_ptr<os_sim::SimulatedLinux> os_;  // started by the first os command
+  bool booted_ = false;
 };
 
 }  // namespace tessaloran::sim

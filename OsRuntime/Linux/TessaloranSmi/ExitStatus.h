@@ -19,6 +19,7 @@ enum ExitStatus : int {
   kExitNoEfivarfs = 11,          // record: no efivarfs where it should be mounted
   kExitVariableMissing = 12,     // record: a variable is not there (missing, or without runtime access)
   kExitVariableUnreadable = 13,  // record: a variable's file could not be read
+  kExitOutputLost = 14,          // standard output could not be written (a full disk, a closed stream)
 };
 
 }  // namespace tessaloran::os

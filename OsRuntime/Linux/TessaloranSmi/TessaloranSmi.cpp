@@ -48,7 +48,8 @@ CAP_SYS_RAWIO, kernel lockdown); 4 no answer; 5 refused on every try; 6
 another caller kept the lock file; 7 UNAVAILABLE (the security status was not
 1 at boot); 8 lock: already LOCKED, the key kept; 9 unlock: NOT_LOCKED; 10
 unlock: KEY_MISMATCH; 11 no efivarfs; 12 a variable is missing; 13 a
-variable's file could not be read. Errors are one line "tessaloran-smi:
+variable's file could not be read; 14 the answer could not be written to
+standard output (the call was made). Errors are one line "tessaloran-smi:
 message" on standard error.
 
 Examples:
