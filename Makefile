@@ -2,7 +2,9 @@
 #   make demo   run the simulator on its built-in lifecycle scenario
 #   make test   build and run every test: plain, sanitized, and under valgrind
 #   make soak   a long differential run of the driver against its model
-#   make fuzz   a bounded libFuzzer run (FUZZ_SECONDS, default 60)
+#   make fuzz   bounded libFuzzer runs of both fuzz targets (FUZZ_SECONDS each,
+#               default 60; or FUZZ_RUNS=N inputs each, FUZZ_NVSTORE_RUNS=M for
+#               the NV store engine's)
 #   make lint   clang-tidy and cppcheck, zero findings expected
 #   make bench  time and instructions per SMI for each service and state
 #   make footprint  code, data and stack of each firmware module as EDK II compiles it
@@ -13,6 +15,8 @@
 HOST := Host
 SIM  := build/bin/tessaloran-sim
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?=
+FUZZ_NVSTORE_RUNS ?=
 SOAK_ARGS ?=
 FOOTPRINT_ARGS ?=
 PREFIX ?= /usr/local
@@ -61,7 +65,7 @@ soak: build
 
 fuzz: deps
 	cd $(HOST) && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz
-	$(HOST)/Fuzz/run-fuzz.sh $(FUZZ_SECONDS)
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_NVSTORE_RUNS=$(FUZZ_NVSTORE_RUNS) $(HOST)/Fuzz/run-fuzz.sh $(FUZZ_SECONDS)
 
 lint: build
 	$(HOST)/Scripts/lint.sh

@@ -307,6 +307,62 @@ FindServiceVariable (
 }
 
 /**
+  Finds whether the variable service lets the tool replace a variable that
+  exists, without changing it.
+
+  A rewrite of the same data with the same attributes changes nothing in the
+  store, but the variable driver checks a read-only variable before it looks
+  at the data: on a board where the services driver runs, the record (and,
+  where the platform locks it, the security status) is read-only to
+  everything outside SMM, the shell included. Asking first keeps a refused
+  provision from having written anything.
+
+  @param[in] Name    The variable name.
+  @param[in] Guid    The vendor GUID.
+  @param[in] Holder  Who makes the variable read-only, for the error line.
+
+  @retval EFI_SUCCESS          The variable is not read-only, or could not be
+                               rewritten as it stands (longer than the tool
+                               reads, or empty); the write itself will tell.
+  @retval EFI_WRITE_PROTECTED  The variable is read-only outside SMM; an error
+                               line was printed.
+**/
+STATIC
+EFI_STATUS
+CheckServiceVariableWritable (
+  IN CONST CHAR16  *Name,
+  IN EFI_GUID      *Guid,
+  IN CONST CHAR16  *Holder
+  )
+{
+  EFI_STATUS  Status;
+  UINT8       Data[VARIABLE_READ_SIZE];
+  UINTN       DataSize;
+  UINT32      Attributes;
+
+  Status = ReadServiceVariable (Name, Guid, &Attributes, &DataSize, Data);
+  //
+  // A write of no data or with no attributes would delete the variable.
+  //
+  if (EFI_ERROR (Status) || (DataSize == 0) || (Attributes == 0)) {
+    return EFI_SUCCESS;
+  }
+
+  Status = gRT->SetVariable ((CHAR16 *)Name, Guid, Attributes, DataSize, Data);
+  if (Status != EFI_WRITE_PROTECTED) {
+    return EFI_SUCCESS;
+  }
+
+  ErrorPrint (
+    TEXT16 (L"TessaloranSmiTool: provision: %s is read-only outside SMM on this board (%r): %s; nothing was written\n"),
+    Name,
+    Status,
+    Holder
+    );
+  return EFI_WRITE_PROTECTED;
+}
+
+/**
   Writes one variable with the tool's attributes, deleting the old one first
   so that a variable with other attributes is replaced too.
 
@@ -357,9 +413,11 @@ WriteServiceVariable (
   @param[in] Key             The lock key, in plain form.
   @param[in] Options         Encoding, Secondary and Force.
 
-  @retval EFI_SUCCESS        Both variables were written.
-  @retval EFI_ACCESS_DENIED  A variable exists and Force was not given.
-  @retval Others             The variable service refused a read or a write.
+  @retval EFI_SUCCESS          Both variables were written.
+  @retval EFI_ACCESS_DENIED    A variable exists and Force was not given.
+  @retval EFI_WRITE_PROTECTED  A variable that exists is read-only outside SMM;
+                               nothing was written.
+  @retval Others               The variable service refused a read or a write.
 **/
 EFI_STATUS
 ProvisionVariables (
@@ -396,6 +454,28 @@ ProvisionVariables (
       StatusExists ? SECURITY_STATUS_NAME_TEXT : FP_CONFIG_NAME_TEXT
       );
     return EFI_ACCESS_DENIED;
+  }
+
+  if (RecordExists) {
+    Status = CheckServiceVariableWritable (
+               FP_CONFIG_NAME_TEXT,
+               &gFpConfigVariableGuid,
+               TEXT16 (L"the services driver protects the record it loaded; change it with unlock and lock, or provision the flash image offline")
+               );
+    if (EFI_ERROR (Status)) {
+      return Status;
+    }
+  }
+
+  if (StatusExists) {
+    Status = CheckServiceVariableWritable (
+               SECURITY_STATUS_NAME_TEXT,
+               &gSecurityStatusVariableGuid,
+               TEXT16 (L"the platform locks it; provision the flash image offline")
+               );
+    if (EFI_ERROR (Status)) {
+      return Status;
+    }
   }
 
   Record.Encoding = Options->EncodingGiven ? Options->Encoding : (UINT8)FP_CONFIG_ENCODING_PERMUTED;

@@ -16,6 +16,7 @@ constexpr size_t kLongestVariable = 8;
 // The call a byte opens, taken modulo 16. A new kind of call takes one of
 // the SMI values (0 to 7) as its own; the others keep their meaning.
 enum CallKind : uint8_t {
+  kOsWriteKind = 6,          // the OS writes or deletes a variable through the runtime services
   kDispatcherEntryKind = 7,  // an SMI, then the way it reaches the dispatcher (EntryInput.h)
   kBootKind = 8,
   kRecordPutKind = 9,
@@ -35,7 +36,8 @@ constexpr unsigned kCallKinds = 16;
 // damaged store holds).
 constexpr uint32_t kRuleAttributes[] = {0x03, 0x06, 0x02, 0x27, 0x17, 0x05, 0x01, 0x0F, 0x87, 0x47, 0x00};
 
-// A boot's form byte: below 0xF9 an ordinary boot; from 0xF9 up, a platform
+// A boot's form byte: below 0xF5 an ordinary boot; 0xF5 to 0xF8 a variable
+// service without the variable check protocol; from 0xF9 up, a platform
 // that honours the driver's depex (0xFD to 0xFF) or loads the driver
 // regardless of it (0xF9 to 0xFC), with one of its protocols, both or none
 // missing.
@@ -51,7 +53,10 @@ model::BootCall BootOfForm(uint8_t form) {
       {true, false, false},   // 0xFF
   };
   constexpr uint8_t kFirstTopForm = 0x100 - std::size(kTopForms);
-  return form < kFirstTopForm ? model::BootCall{} : kTopForms[form - kFirstTopForm];
+  if (form >= kFirstTopForm) return kTopForms[form - kFirstTopForm];
+  // Just below them: a variable service without the variable check protocol.
+  if (form >= kFirstTopForm - 4) return model::BootCall{true, true, false, false};
+  return model::BootCall{};
 }
 
 class ByteReader {
@@ -147,6 +152,24 @@ class Decoder {
     }
   }
 
+  // The form byte's bit 0 picks the variable, bit 1 a deletion; a write
+  // takes its bytes and attributes as a record put does.
+  model::OsWriteCall OsWrite() {
+    uint8_t form = in_.Byte();
+    model::OsWriteCall write;
+    write.record = (form & 1) == 0;
+    if ((form & 2) != 0) return write;
+    if (write.record) {
+      model::PutRecordCall put = RecordPut();
+      write.bytes = put.bytes.value_or(std::vector<uint8_t>{});
+      write.attributes = put.attributes;
+    } else {
+      write.bytes = StatusBytes().value_or(std::vector<uint8_t>{});
+      write.attributes = Attributes();
+    }
+    return write;
+  }
+
   uint64_t Function() {
     uint8_t form = in_.Byte();
     if (form < 0xC8) return model::kOfferedFunctions[form % model::kOfferedFunctions.size()];
@@ -199,6 +222,9 @@ class Decoder {
         break;
       case kExitBootServicesKind:
         Add(model::ExitBootServicesCall{});
+        break;
+      case kOsWriteKind:
+        Add(OsWrite());
         break;
       default: {
         model::SmiCall smi;

@@ -26,6 +26,7 @@ extern EFI_GUID  gSecurityStatusVariableGuid;
 extern EFI_GUID  gFpConfigVariableGuid;
 extern EFI_GUID  gSmiFunctionDispatchProtocolGuid;
 extern EFI_GUID  gEfiSmmVariableProtocolGuid;
+extern EFI_GUID  gEdkiiSmmVarCheckProtocolGuid;
 extern EFI_GUID  gEfiSmmBase2ProtocolGuid;
 
 EFI_STATUS

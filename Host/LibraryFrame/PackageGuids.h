@@ -17,6 +17,7 @@
 #include <Protocol/SmmReadyToLock.h>
 #include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmmVariable.h>
+#include <Protocol/SmmVarCheck.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Guid/FpConfigVariable.h>
 #include <Guid/SecurityStatusVariable.h>
@@ -36,6 +37,14 @@
 #define TESSALORAN_PKG_PLATFORM_GUID \
   { \
     0x58655e15, 0x9eed, 0x4a2c, { 0xaa, 0xf6, 0x73, 0x31, 0xdf, 0x16, 0xcc, 0x45 } \
+  }
+
+///
+/// FILE_GUID of SecurityStatusLock.inf.
+///
+#define SECURITY_STATUS_LOCK_FILE_GUID \
+  { \
+    0xcdba95a3, 0xe40f, 0x42a6, { 0xb7, 0x77, 0x48, 0xe3, 0xfc, 0x8c, 0x26, 0x04 } \
   }
 
 ///

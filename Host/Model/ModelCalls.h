@@ -16,10 +16,13 @@ namespace tessaloran::model {
 // both of its protocols: a platform that honours it never starts the driver
 // without either; one that loads the driver regardless of its depex leaves
 // the entry point's own lookups to meet the missing protocol.
+// A variable service without EDKII_SMM_VAR_CHECK_PROTOCOL starts the
+// driver all the same, which then cannot protect the record.
 struct BootCall {
   bool dispatcherPresent = true;
   bool variableServicePresent = true;
   bool depexIgnored = false;
+  bool varCheckPresent = true;
 };
 
 // The OS loader's ExitBootServices: the store answers as at OS runtime
@@ -70,6 +73,17 @@ struct PutRecordCall {
   uint32_t attributes = kUsualAttributes;
 };
 
+// The operating system (after ExitBootServices; a UEFI application before)
+// writing or deleting one of the variables through the runtime services: an
+// untrusted writer, held to every rule of the variable service, the
+// variable check properties among them. No bytes deletes, with attributes 0
+// and no data, as efivarfs does on unlink.
+struct OsWriteCall {
+  bool record = true;  // false: the security status
+  std::optional<std::vector<uint8_t>> bytes;
+  uint32_t attributes = kUsualAttributes;
+};
+
 // A new fault plan for one kind of store call; it replaces the old one.
 struct PlanFaultsCall {
   StoreOperation operation = StoreOperation::kGet;
@@ -77,7 +91,8 @@ struct PlanFaultsCall {
   unsigned after = 0;
 };
 
-using Call = std::variant<BootCall, SmiCall, PutStatusCall, PutRecordCall, PlanFaultsCall, ExitBootServicesCall>;
+using Call =
+    std::variant<BootCall, SmiCall, PutStatusCall, PutRecordCall, PlanFaultsCall, ExitBootServicesCall, OsWriteCall>;
 
 // A write as it reached the store.
 struct WriteSeen {
@@ -94,7 +109,8 @@ struct WriteSeen {
 struct Outcome {
   World after;
   // A boot's image status (kNotStarted when the driver's depex never
-  // held), or an answered SMI's handler status.
+  // held), an answered SMI's handler status, or the variable service's
+  // answer to an OS write.
   Status status = kSuccess;
   // Boot only, when not started: the protocols the depex waits for, by the
   // names the module's .inf gives them, in its order.

@@ -104,6 +104,12 @@ struct StoreModel {
   FaultPlan setFaults;
   // After ExitBootServices, until the next boot.
   bool atRuntime = false;
+  // The variable driver's End of DXE, from which its checks apply, and
+  // whether the record is read-only to untrusted writers (the driver loaded
+  // it and the variable check protocol took the property); both until the
+  // next reset.
+  bool endOfDxe = false;
+  bool recordReadOnly = false;
 };
 
 struct ServiceModel {

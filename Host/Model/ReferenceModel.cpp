@@ -95,11 +95,9 @@ class Run {
   Outcome outcome_;
 };
 
-void Boot(Run& run, const BootCall& call) {
+// The driver's start, once the core has dispatched it.
+void LoadDriver(Run& run, const BootCall& call) {
   World& world = run.Now();
-  world.store = ResetStore(world.store);
-  world.service = ServiceModel{};
-  world.registered.clear();
   // The depex waits for both protocols; the entry point looks the
   // dispatcher up first and fails with the status of a failed lookup.
   if (!call.dispatcherPresent || !call.variableServicePresent) {
@@ -126,9 +124,23 @@ void Boot(Run& run, const BootCall& call) {
     world.service.locked = (image.flags & kLockedBit) != 0;
     world.service.secondary = (image.flags & kSecondaryBit) != 0;
     if (world.service.locked) world.service.key = image.plainKey;
+    // A record the load read is made read-only to untrusted writers, where
+    // the variable service offers the variable check protocol.
+    world.store.recordReadOnly = call.varCheckPresent;
   }
   world.registered = kOfferedFunctions;
   run.Out().status = kSuccess;
+}
+
+// A reset, the SMM driver dispatch, then End of DXE, after which the
+// variable service's checks apply.
+void Boot(Run& run, const BootCall& call) {
+  World& world = run.Now();
+  world.store = ResetStore(world.store);
+  world.service = ServiceModel{};
+  world.registered.clear();
+  LoadDriver(run, call);
+  run.Now().store.endOfDxe = true;
 }
 
 // The lock services answer with a Result of their own.
@@ -257,6 +269,14 @@ Outcome Step(const World& before, const Call& call) {
                    if (put.bytes) store.record = StoredVariable{put.attributes, *put.bytes};
                  },
                  [&](const ExitBootServicesCall&) { run.Now().store.atRuntime = true; },
+                 [&](const OsWriteCall& write) {
+                   WhichVariable which = write.record ? WhichVariable::kRecord : WhichVariable::kSecurityStatus;
+                   WriteAnswer answer = WriteVariable(run.Now().store, which, write.bytes ? write.attributes : 0,
+                                                      write.bytes.value_or(std::vector<uint8_t>{}), Writer::kUntrusted);
+                   run.Now().store = answer.store;
+                   run.Out().status = answer.status;
+                   if (answer.flashWritten) ++run.Out().flashWrites;
+                 },
                  [&](const PlanFaultsCall& plan) {
                    StoreModel& store = run.Now().store;
                    (plan.operation == StoreOperation::kGet ? store.getFaults : store.setFaults) =

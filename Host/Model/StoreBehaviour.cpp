@@ -72,9 +72,16 @@ bool NoAccess(uint32_t attributes) { return (attributes & (kBootServiceAccess | 
 // Every refusal of a write, in upstream's order: the attributes on their
 // face, then against the variable as it stands, then AuthVariableLib, which
 // finds no signature it could accept.
-std::optional<Status> Refused(const std::optional<StoredVariable>& variable, uint32_t attributes,
-                              const std::vector<uint8_t>& bytes, WhichVariable which, bool atRuntime, size_t& payload) {
+std::optional<Status> Refused(const StoreModel& store, const std::optional<StoredVariable>& variable,
+                              uint32_t attributes, const std::vector<uint8_t>& bytes, WhichVariable which,
+                              Writer writer, size_t& payload) {
+  bool atRuntime = store.atRuntime;
   if (std::optional<Status> refused = RefusedOnItsFace(attributes, bytes, which, payload)) return refused;
+  // VarCheckLib, after End of DXE: a read-only variable refuses every
+  // untrusted write, to create, rewrite or delete it.
+  if (writer == Writer::kUntrusted && store.endOfDxe && which == WhichVariable::kRecord && store.recordReadOnly) {
+    return kWriteProtected;
+  }
   if (variable && atRuntime && !Has(variable->attributes, kRuntimeAccess)) return kWriteProtected;
   if (variable && attributes != 0 && (attributes & ~kAppend) != variable->attributes) return kInvalidParameter;
   if (Has(attributes, kCounterAuthenticated)) return kUnsupported;     // AuthVariableLib takes no counter-based writes
@@ -89,7 +96,9 @@ Status UpdateExisting(std::optional<StoredVariable>& variable, uint32_t attribut
   bool volatileVariable = !Has(variable->attributes, kNonVolatile);
   if (atRuntime && volatileVariable) return kWriteProtected;
   if ((payload == 0 && !append) || NoAccess(attributes)) {
-    flashWritten = !volatileVariable;
+    // A variable of no attributes only a damaged flash part holds: its
+    // deletion writes the flash.
+    flashWritten = !volatileVariable || variable->attributes == 0;
     variable.reset();
     return kSuccess;
   }
@@ -140,13 +149,14 @@ ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity) 
   return answer;
 }
 
-WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attributes, std::vector<uint8_t> bytes) {
+WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attributes, std::vector<uint8_t> bytes,
+                          Writer writer) {
   WriteAnswer answer;
   std::optional<StoredVariable>& variable = store.*Slot(which);
   size_t payload = 0;
   if (FaultFires(store.setFaults)) {
     answer.status = kDeviceError;
-  } else if (std::optional<Status> refused = Refused(variable, attributes, bytes, which, store.atRuntime, payload)) {
+  } else if (std::optional<Status> refused = Refused(store, variable, attributes, bytes, which, writer, payload)) {
     answer.status = *refused;
   } else if (variable) {
     answer.status =
@@ -165,6 +175,8 @@ StoreModel ResetStore(StoreModel store) {
     if (*variable && (*variable)->attributes != 0 && !Has((*variable)->attributes, kNonVolatile)) variable->reset();
   }
   store.atRuntime = false;
+  store.endOfDxe = false;
+  store.recordReadOnly = false;
   return store;
 }
 

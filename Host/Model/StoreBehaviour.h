@@ -35,8 +35,13 @@ struct WriteAnswer {
 // A read into a buffer of `capacity` bytes.
 ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity);
 
+// Who writes: through EFI_SMM_VARIABLE_PROTOCOL (the driver), or through
+// the runtime services (everyone else), which VarCheckLib does not trust.
+enum class Writer { kTrusted, kUntrusted };
+
 // A write of `bytes` with `attributes`, by upstream's rules.
-WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attributes, std::vector<uint8_t> bytes);
+WriteAnswer WriteVariable(StoreModel store, WhichVariable which, uint32_t attributes, std::vector<uint8_t> bytes,
+                          Writer writer = Writer::kTrusted);
 
 // A platform reset: volatile variables are lost, and the store is back in
 // its boot-services phase.

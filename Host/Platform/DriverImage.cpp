@@ -57,8 +57,9 @@ struct ImageLayout {
   // counters and tables of an instrumented build, which the fuzzing engine
   // reads and writes between inputs.
   std::vector<ImageRange> keptOpen;
-  ImageRange code;   // offsets from the load base
-  ImageRange whole;  // offsets from the load base
+  bool coverageCounters = false;  // an instrumented build's counters are among them
+  ImageRange code;                // offsets from the load base
+  ImageRange whole;               // offsets from the load base
 };
 
 ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem::path& file) {
@@ -114,6 +115,7 @@ ImageLayout ReadLayout(const std::vector<uint8_t>& bytes, const std::filesystem:
     }
     if (sectionName.rfind("__sancov", 0) == 0 && (section.sh_flags & SHF_ALLOC) != 0 && section.sh_size > 0) {
       layout.keptOpen.push_back({section.sh_addr, section.sh_addr + section.sh_size});
+      layout.coverageCounters = true;
     }
   }
   return layout;
@@ -187,12 +189,28 @@ void* OpenNamedCopy(const std::vector<uint8_t>& bytes, int& fd) {
 
 // Section copies span the redzones AddressSanitizer places between
 // instrumented globals; they are plain bytes to the loader, so the copy must
-// not be checked like an access of the program's own.
-__attribute__((no_sanitize("address"))) void CopySectionBytes(uint8_t* destination, const uint8_t* source,
-                                                              size_t size) {
+// not be checked like an access of the program's own. Every boot copies the
+// sections of every image, so the copy is not traced for the fuzzing engine
+// either (it decides nothing), and goes a word at a time.
+#if defined(__clang__)
+#define TESSALORAN_UNCHECKED_COPY __attribute__((no_sanitize("address", "coverage")))
+#else
+#define TESSALORAN_UNCHECKED_COPY __attribute__((no_sanitize("address")))
+#endif
+TESSALORAN_UNCHECKED_COPY void CopySectionBytes(uint8_t* destination, const uint8_t* source, size_t size) {
+  size_t index = 0;
+  if (reinterpret_cast<uintptr_t>(destination) % sizeof(uint64_t) == 0 &&
+      (source == nullptr || reinterpret_cast<uintptr_t>(source) % sizeof(uint64_t) == 0)) {
+    volatile uint64_t* words = reinterpret_cast<uint64_t*>(destination);
+    const uint64_t* from = reinterpret_cast<const uint64_t*>(source);
+    for (; index + sizeof(uint64_t) <= size; index += sizeof(uint64_t)) {
+      words[index / sizeof(uint64_t)] = from != nullptr ? from[index / sizeof(uint64_t)] : 0;
+    }
+  }
   volatile uint8_t* out = destination;
-  for (size_t index = 0; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
+  for (; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
 }
+#undef TESSALORAN_UNCHECKED_COPY
 
 bool ProtectPages(uintptr_t begin, uintptr_t end, int flags) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the ranges are addresses of the mapped image.
@@ -240,6 +258,7 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
   };
   std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
   if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
+  coverageCounters_ = layout.coverageCounters;
   for (const ImageRange& kept : layout.keptOpen) {
     Protection open = pages({kept.begin, kept.end - kept.begin, 0});
     keptOpen_.push_back({open.begin, open.end});
@@ -263,8 +282,13 @@ DriverImage::~DriverImage() {
   // The loader's own teardown reads the image's dynamic section; should the
   // pages stay closed, leaving the image mapped is the lesser harm.
   if (!loaded_ && !Protect(true)) return;
-  dlclose(handle_);
   close(copy_);
+  // An image built for coverage gave its counters to the fuzzing engine when
+  // it was loaded, and the engine reads them after every input until the
+  // process ends, with no way to be told to stop: such an image stays
+  // mapped (and its destructors run at exit, as for any library left open).
+  if (coverageCounters_) return;
+  dlclose(handle_);
 }
 
 // The protections are applied in load order, so the read-only-after-

@@ -4,7 +4,8 @@
 // lays the image's data and zero-initialised sections down anew, as a fresh
 // load at the next boot would, so every module global is back to its
 // load-time value. Destroying the object unloads the image: its pages are
-// unmapped, so nothing of it can be called afterwards.
+// unmapped, so nothing of it can be called afterwards (except in a coverage
+// build, whose counters the fuzzing engine reads until the process ends).
 //
 // Any number of images can be loaded at once (the driver, the SMI function
 // dispatcher, a UEFI application), several of them from the same file.
@@ -101,6 +102,7 @@ class DriverImage {
   ImageRange code_;
   ImageRange whole_;
   bool loaded_ = true;
+  bool coverageCounters_ = false;  // a coverage build's: destroying the object leaves it mapped
 };
 
 // The image the build produced, or $TESSALORAN_IMAGE when set.

@@ -12,6 +12,7 @@ extern "C" {
 #include <Protocol/SmmCpu.h>
 #include <Protocol/SmmReadyToLock.h>
 #include <Protocol/SmmSwDispatch2.h>
+#include <Protocol/SmmVarCheck.h>
 #include <Protocol/SmmVariable.h>
 
 #include "PackageGuids.h"
@@ -27,6 +28,7 @@ namespace tessaloran {
 inline constexpr EFI_GUID kSmmBase2ProtocolGuid = EFI_SMM_BASE2_PROTOCOL_GUID;
 inline constexpr EFI_GUID kSmmAccess2ProtocolGuid = EFI_SMM_ACCESS2_PROTOCOL_GUID;
 inline constexpr EFI_GUID kSmmVariableProtocolGuid = EFI_SMM_VARIABLE_PROTOCOL_GUID;
+inline constexpr EFI_GUID kSmmVarCheckProtocolGuid = EDKII_SMM_VAR_CHECK_PROTOCOL_GUID;
 inline constexpr EFI_GUID kSmiFunctionDispatchProtocolGuid = SMI_FUNCTION_DISPATCH_PROTOCOL_GUID;
 inline constexpr EFI_GUID kSmiFunctionCommunicationGuid = SMI_FUNCTION_COMMUNICATION_GUID;
 inline constexpr EFI_GUID kSmmCpuProtocolGuid = EFI_SMM_CPU_PROTOCOL_GUID;

@@ -25,6 +25,7 @@ const NamedGuid kKnownPackageGuids[] = {
     {"gEfiSmmAccess2ProtocolGuid", EFI_SMM_ACCESS2_PROTOCOL_GUID},
     {"gEfiMmAccessProtocolGuid", EFI_SMM_ACCESS2_PROTOCOL_GUID},
     {"gEfiSmmVariableProtocolGuid", EFI_SMM_VARIABLE_PROTOCOL_GUID},
+    {"gEdkiiSmmVarCheckProtocolGuid", EDKII_SMM_VAR_CHECK_PROTOCOL_GUID},
     {"gEfiSmmCpuProtocolGuid", {0xeb346b97, 0x975f, 0x4a9f, {0x8b, 0x22, 0xf8, 0xe9, 0x2b, 0xb3, 0xd5, 0x69}}},
     {"gEfiMmCpuProtocolGuid", {0xeb346b97, 0x975f, 0x4a9f, {0x8b, 0x22, 0xf8, 0xe9, 0x2b, 0xb3, 0xd5, 0x69}}},
     {"gEfiSmmSwDispatch2ProtocolGuid", {0x18a3c6dc, 0x5eea, 0x48c8, {0xa1, 0xc1, 0xb5, 0x33, 0x89, 0xf9, 0x89, 0x99}}},

@@ -58,6 +58,15 @@ ModuleFile DispatcherModule(ApmSmiSource source) {
   return module;
 }
 
+ModuleFile SecurityStatusLockModule() {
+  ModuleFile module;
+  module.image = InstalledImage(TESSALORAN_STATUS_LOCK_IMAGE);
+  module.inf = InstalledModuleInf(TESSALORAN_STATUS_LOCK_INF);
+  // SmmServicesTableLib's [Depex].
+  module.libraryDepex = {"gEfiSmmBase2ProtocolGuid"};
+  return module;
+}
+
 CpuRegisters SmiFunctionCallRegisters(UINTN function, UINT32 argument, UINT32 result) {
   CpuRegisters registers;
   registers.rax = SimulatedPlatform::kSmiFunctionSwSmiValue;
@@ -91,6 +100,14 @@ SimulatedPlatform::SimulatedPlatform(const std::filesystem::path& image)
         driver.image = image;
         return driver;
       }()) {}
+
+void SimulatedPlatform::SetSecurityStatusLockPresent(bool present) {
+  if (!statusLockIndex_) {
+    if (!present) return;
+    statusLockIndex_ = core_.AddModule(SecurityStatusLockModule());
+  }
+  core_.Module(*statusLockIndex_).present = present;
+}
 
 void SimulatedPlatform::SetCpuCount(size_t cpuCount) {
   cpus_.SetCpuCount(cpuCount);
@@ -166,7 +183,12 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
     swDispatch_.Install(core_);
   }
   if (dispatcherPresent_ && dispatcherKind_ == DispatcherKind::kHostFake) dispatcher_.Publish(core_);
-  if (variableServicePresent_) core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
+  if (variableServicePresent_) {
+    EFI_HANDLE handle = core_.InstallSmmProtocol(kSmmVariableProtocolGuid, store_.Protocol());
+    // Upstream's variable driver installs its variable check protocol on
+    // the same handle.
+    if (varCheckPresent_) core_.SmmProtocols().Install(&handle, kSmmVarCheckProtocolGuid, store_.VarCheckProtocol());
+  }
 
   VariableTraffic before = store_.Traffic();
   if (depex == DriverDepex::kIgnored) {
@@ -174,8 +196,10 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   } else {
     core_.Dispatch();
   }
-  // End of DXE: SMM is locked, and from here on the drivers run as SMIs do,
-  // with SMM services only.
+  // End of DXE, then SMM ready to lock: the variable driver's checks apply,
+  // SMM is locked, and from here on the drivers run as SMIs do, with SMM
+  // services only.
+  store_.EndOfDxe();
   communication_.SetReadyToLock(true);
   if (smmReadyToLockAtBoot_) core_.SignalReadyToLock();
   core_.ArmCalloutTraps();
@@ -352,6 +376,18 @@ void SimulatedPlatform::LayDownDamagedSecurityStatus(std::vector<uint8_t> bytes,
 
 void SimulatedPlatform::LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 attributes) {
   store_.PutUnchecked(kFpConfigVariableName, kFpConfigVariableGuid, attributes, std::move(bytes));
+}
+
+EFI_STATUS SimulatedPlatform::RuntimeSetVariable(ServiceVariable which,
+                                                 const std::optional<std::vector<uint8_t>>& bytes, UINT32 attributes) {
+  std::u16string_view view = which == ServiceVariable::kRecord ? kFpConfigVariableName : kSecurityStatusVariableName;
+  std::u16string name(view);
+  const EFI_GUID& guid = which == ServiceVariable::kRecord ? kFpConfigVariableGuid : kSecurityStatusVariableGuid;
+  if (!bytes)
+    return store_.SetVariable(reinterpret_cast<const CHAR16*>(name.c_str()), &guid, 0, 0, nullptr,
+                              RequestSource::kUntrusted);
+  return store_.SetVariable(reinterpret_cast<const CHAR16*>(name.c_str()), &guid, attributes, bytes->size(),
+                            bytes->empty() ? nullptr : bytes->data(), RequestSource::kUntrusted);
 }
 
 std::optional<Variable> SimulatedPlatform::Record() const {

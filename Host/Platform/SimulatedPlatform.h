@@ -71,6 +71,10 @@ enum class ApmSmiSource { kCommandByte, kIchSmiStatus };
 // package DSC's instance).
 ModuleFile DispatcherModule(ApmSmiSource source = ApmSmiSource::kCommandByte);
 
+// The platform's security status lock module, as the package's reference
+// platform setup adds it.
+ModuleFile SecurityStatusLockModule();
+
 // Which SMI function dispatcher a boot offers the driver: the package's
 // module (the default), or the host's fake, for tests that need what a real
 // dispatcher cannot show (every Register call, forced refusals). With the
@@ -189,6 +193,15 @@ class SimulatedPlatform {
   // What the next boot offers the driver; both are present by default.
   void SetDispatcherPresent(bool present) { dispatcherPresent_ = present; }
   void SetVariableServicePresent(bool present) { variableServicePresent_ = present; }
+  // Whether the variable service produces EDKII_SMM_VAR_CHECK_PROTOCOL
+  // beside it, as upstream's does (the default); a platform with another
+  // variable driver may offer none.
+  void SetVarCheckPresent(bool present) { varCheckPresent_ = present; }
+  // Whether the firmware volume holds the platform's security status lock
+  // module (SecurityStatusLockModule), which makes an existing
+  // "OrvaneSecurityStatus" read-only outside SMM; absent by default. Its
+  // status read counts in the boot's traffic.
+  void SetSecurityStatusLockPresent(bool present);
 
   // Platform options, in force from the next boot: the dispatcher that
   // loads, whether the board has a software SMI dispatcher
@@ -220,6 +233,15 @@ class SimulatedPlatform {
   void SetSecurityStatus(std::optional<std::vector<uint8_t>> bytes);
   void SetRecord(std::optional<std::vector<uint8_t>> bytes, UINT32 attributes = kDefaultVariableAttributes);
   std::optional<Variable> Record() const;
+
+  // The two variables as the operating system writes them at runtime (or a
+  // UEFI application before ExitBootServices): SetVariable through the
+  // runtime services, an untrusted writer, every rule of the variable
+  // service in force. No bytes deletes, as efivarfs does on unlink
+  // (attributes 0, no data). The variable service's status.
+  enum class ServiceVariable { kSecurityStatus, kRecord };
+  EFI_STATUS RuntimeSetVariable(ServiceVariable which, const std::optional<std::vector<uint8_t>>& bytes,
+                                UINT32 attributes = kDefaultVariableAttributes);
   // The same for a store that holds what upstream's never could (no data,
   // attributes 0), as a damaged flash part might present it: for tests of
   // the driver's defences.
@@ -276,6 +298,8 @@ class SimulatedPlatform {
   size_t dispatcherIndex_ = 0;
   bool dispatcherPresent_ = true;
   bool variableServicePresent_ = true;
+  bool varCheckPresent_ = true;
+  std::optional<size_t> statusLockIndex_;
   bool swDispatchPresent_ = false;
   bool smmReadyToLockAtBoot_ = true;
   DispatcherKind dispatcherKind_ = DispatcherKind::kModule;

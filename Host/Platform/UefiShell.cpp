@@ -59,12 +59,14 @@ UefiShell::UefiShell(SimulatedPlatform& platform)
   bootServices_.AllocatePool = AllocatePoolThunk;
   bootServices_.FreePool = FreePoolThunk;
 
-  // The runtime variable services and the SMM variable service reach the
-  // same store, as the variable driver's two halves do.
-  runtimeServices_.GetVariable = platform.Store().Protocol()->SmmGetVariable;
-  runtimeServices_.GetNextVariableName = platform.Store().Protocol()->SmmGetNextVariableName;
-  runtimeServices_.SetVariable = platform.Store().Protocol()->SmmSetVariable;
-  runtimeServices_.QueryVariableInfo = platform.Store().Protocol()->SmmQueryVariableInfo;
+  // The runtime variable services reach the same store as the SMM variable
+  // service, as the variable driver's two halves do, but as an untrusted
+  // writer: VarCheckLib's read-only properties hold against the shell.
+  EFI_SMM_VARIABLE_PROTOCOL* runtime = platform.Store().RuntimeServices();
+  runtimeServices_.GetVariable = runtime->SmmGetVariable;
+  runtimeServices_.GetNextVariableName = runtime->SmmGetNextVariableName;
+  runtimeServices_.SetVariable = runtime->SmmSetVariable;
+  runtimeServices_.QueryVariableInfo = runtime->SmmQueryVariableInfo;
 
   configurationTable_.VendorGuid = kPiSmmCommunicationRegionTableGuid;
   configurationTable_.VendorTable =

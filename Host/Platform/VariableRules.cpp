@@ -113,7 +113,7 @@ size_t NameSize(std::u16string_view name) { return (name.size() + 1) * sizeof(ch
 
 SetDecision DecideSetVariable(std::u16string_view name, UINT32 attributes, const std::vector<uint8_t>& data,
                               const std::optional<Variable>& existing, VariablePhase phase,
-                              const VariableServiceSettings& settings) {
+                              const VariableServiceSettings& settings, const SetVariableCheck& check) {
   if (std::optional<EFI_STATUS> refused = CheckAttributes(attributes, settings)) return Refuse(*refused);
 
   std::vector<uint8_t> payload = data;
@@ -133,6 +133,10 @@ SetDecision DecideSetVariable(std::u16string_view name, UINT32 attributes, const
   size_t largest = LargestVariable(attributes, settings);
   if (largest < HeaderSize(settings) || NameSize(name) + payload.size() > largest - HeaderSize(settings)) {
     return Refuse(EFI_INVALID_PARAMETER);
+  }
+
+  if (check) {
+    if (EFI_STATUS status = check(attributes, payload); EFI_ERROR(status)) return Refuse(status);
   }
 
   if (existing) {

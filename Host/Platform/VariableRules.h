@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,11 +63,17 @@ struct SetDecision {
   Variable variable;
 };
 
+// VarCheckLib's verdict on a write of this payload (the data less any
+// authentication descriptor), asked where upstream asks it: after the
+// attribute and size checks, before the variable as it stands is looked at.
+using SetVariableCheck = std::function<EFI_STATUS(UINT32 attributes, const std::vector<uint8_t>& payload)>;
+
 // SetVariable(name, attributes, data) on a store in which the variable
-// stands as `existing` (found whatever its runtime access).
+// stands as `existing` (found whatever its runtime access); `check`, when
+// given, is VarCheckLib's.
 SetDecision DecideSetVariable(std::u16string_view name, UINT32 attributes, const std::vector<uint8_t>& data,
                               const std::optional<Variable>& existing, VariablePhase phase,
-                              const VariableServiceSettings& settings);
+                              const VariableServiceSettings& settings, const SetVariableCheck& check = {});
 
 // Whether GetVariable sees the variable: after ExitBootServices only
 // variables with runtime access are found.

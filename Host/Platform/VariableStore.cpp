@@ -35,12 +35,15 @@ VariableStore::VariableStore(const VariableServiceSettings& settings)
   protocol_.SmmGetNextVariableName = &GetNextVariableNameThunk;
   protocol_.SmmSetVariable = &SetVariableThunk;
   protocol_.SmmQueryVariableInfo = &QueryVariableInfoThunk;
+  runtimeServices_ = protocol_;
+  runtimeServices_.SmmSetVariable = &UntrustedSetVariableThunk;
 }
 
 VariableStore::~VariableStore() { gActiveStore = nullptr; }
 
 void VariableStore::Reset() {
   volatile_.Clear();
+  varCheck_.Reset();
   phase_ = VariablePhase::kBootServices;
   nonVolatile_->AtVariableDriverStart();
 }
@@ -155,7 +158,7 @@ EFI_STATUS VariableStore::GetVariable(const CHAR16* name, const EFI_GUID* guid, 
 }
 
 EFI_STATUS VariableStore::SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size,
-                                      const VOID* data) {
+                                      const VOID* data, RequestSource source) {
   ++traffic_.sets;
   std::optional<std::u16string> key = Char16String(name);
   VariableWrite write{key.value_or(u""), guid != nullptr ? *guid : EFI_GUID{}, attributes, {}, EFI_SUCCESS, false};
@@ -171,7 +174,10 @@ EFI_STATUS VariableStore::SetVariable(const CHAR16* name, const EFI_GUID* guid, 
   } else {
     VariableKey variable{*key, *guid};
     std::optional<Variable> existing = Find(variable.name, variable.guid);
-    SetDecision decision = DecideSetVariable(variable.name, attributes, write.data, existing, phase_, settings_);
+    SetVariableCheck check = [&](UINT32 checked, const std::vector<uint8_t>& payload) {
+      return varCheck_.Check(variable, checked, payload, source);
+    };
+    SetDecision decision = DecideSetVariable(variable.name, attributes, write.data, existing, phase_, settings_, check);
     write.status = Apply(variable, decision, write);
   }
   Settle(setFaults_, write.status);
@@ -212,7 +218,12 @@ EFI_STATUS EFIAPI VariableStore::GetNextVariableNameThunk(UINTN*, CHAR16*, EFI_G
 
 EFI_STATUS EFIAPI VariableStore::SetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
                                                   VOID* data) {
-  return gActiveStore->SetVariable(name, guid, attributes, size, data);
+  return gActiveStore->SetVariable(name, guid, attributes, size, data, RequestSource::kTrusted);
+}
+
+EFI_STATUS EFIAPI VariableStore::UntrustedSetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
+                                                           VOID* data) {
+  return gActiveStore->SetVariable(name, guid, attributes, size, data, RequestSource::kUntrusted);
 }
 
 EFI_STATUS EFIAPI VariableStore::QueryVariableInfoThunk(UINT32, UINT64*, UINT64*, UINT64*) { return EFI_UNSUPPORTED; }

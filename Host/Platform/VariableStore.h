@@ -12,7 +12,10 @@
 // set as on success; SetVariable's checks in upstream's order (reserved
 // bits, runtime without boot-service access, non-volatile alone, the
 // authenticated-write bits, hardware error records, PcdMaxVariableSize with
-// the authenticated header, attributes other than the stored variable's),
+// the authenticated header, VarCheckLib's properties and handlers once End
+// of DXE has passed, attributes other than the stored variable's), with
+// upstream's request source: writers through EFI_SMM_VARIABLE_PROTOCOL are
+// trusted, writers through the runtime services (RuntimeServices()) are not;
 // deletion by no data or no access, the append bit (appends, never stored),
 // a rewrite of the same data answered without a flash write; after
 // ExitBootServices, variables without runtime access hidden from
@@ -29,9 +32,10 @@
 //   deprecated counter-based kind) as an unsigned one is upstream; deleting
 //   an authenticated variable with attributes 0 succeeds, as upstream's does
 //   with physical presence asserted.
-// - No VarCheck properties, variable policies, MOR lock, language variable
-//   updates, variable HOB or quota: upstream has none of these for the
-//   driver's variables, and SMM callers are trusted by VarCheckLib.
+// - VarCheckLib (VarCheck.h) is there with its properties and handlers;
+//   variable policies, the MOR lock, language variable updates, the variable
+//   HOB and quotas are not: upstream has none of these for the driver's
+//   variables.
 // - GetNextVariableName and QueryVariableInfo answer EFI_UNSUPPORTED; the
 //   driver calls neither.
 // - Capacity and reclaim belong to the storage; MemoryVariableStorage has
@@ -53,6 +57,7 @@
 #include <vector>
 
 #include "EdkInterfaces.h"
+#include "VarCheck.h"
 #include "VariableRules.h"
 #include "VariableStorage.h"
 
@@ -89,8 +94,18 @@ class VariableStore {
   VariableStore(const VariableStore&) = delete;
   VariableStore& operator=(const VariableStore&) = delete;
 
-  // The protocol interface to publish in the SMM protocol database.
+  // The protocol interface to publish in the SMM protocol database; its
+  // writers are trusted.
   EFI_SMM_VARIABLE_PROTOCOL* Protocol() { return &protocol_; }
+  // The same services as the runtime services' GetVariable and SetVariable
+  // reach them, through the variable driver's runtime half and its
+  // communication buffer: the writers of DXE drivers, UEFI applications and
+  // the operating system, all untrusted.
+  EFI_SMM_VARIABLE_PROTOCOL* RuntimeServices() { return &runtimeServices_; }
+  // EDKII_SMM_VAR_CHECK_PROTOCOL, which the variable driver produces beside
+  // the SMM variable protocol, and the checks behind it.
+  EDKII_SMM_VAR_CHECK_PROTOCOL* VarCheckProtocol() { return varCheck_.Protocol(); }
+  const VarCheck& Checks() const { return varCheck_; }
 
   // The platform's build settings, in place of upstream's defaults; for a
   // platform set up before its first boot.
@@ -104,6 +119,14 @@ class VariableStore {
   // boot's ReadyToBoot comes first, with what the storage does then.
   void ExitBootServices();
   VariablePhase Phase() const { return phase_; }
+  // End of DXE, as the variable driver's notification sees it: VarCheckLib's
+  // properties apply from now on and no more can be registered.
+  void EndOfDxe() { varCheck_.EndOfDxe(); }
+
+  // SetVariable as a writer of the given source makes it: what the protocol
+  // tables call, and what a test or scenario calls directly.
+  EFI_STATUS SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size, const VOID* data,
+                         RequestSource source);
 
   // Direct access, as another platform component or the test bench has it;
   // none of these count as traffic. Put throws std::invalid_argument for a
@@ -152,11 +175,12 @@ class VariableStore {
   static EFI_STATUS EFIAPI GetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size, VOID* data);
   static EFI_STATUS EFIAPI GetNextVariableNameThunk(UINTN* size, CHAR16* name, EFI_GUID* guid);
   static EFI_STATUS EFIAPI SetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size, VOID* data);
+  static EFI_STATUS EFIAPI UntrustedSetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
+                                                     VOID* data);
   static EFI_STATUS EFIAPI QueryVariableInfoThunk(UINT32 attributes, UINT64* maximumStorage, UINT64* remainingStorage,
                                                   UINT64* maximumSize);
 
   EFI_STATUS GetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size, VOID* data);
-  EFI_STATUS SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size, const VOID* data);
   // Carries out what the rules decided; the status of the call.
   EFI_STATUS Apply(const VariableKey& key, const SetDecision& decision, VariableWrite& write);
   VariableStorage& StorageFor(UINT32 attributes);
@@ -166,6 +190,8 @@ class VariableStore {
   static EFI_STATUS Settled(FaultPlan& plan, EFI_STATUS status);
 
   EFI_SMM_VARIABLE_PROTOCOL protocol_{};
+  EFI_SMM_VARIABLE_PROTOCOL runtimeServices_{};
+  VarCheck varCheck_;
   VariableServiceSettings settings_;
   VariablePhase phase_ = VariablePhase::kBootServices;
   std::unique_ptr<VariableStorage> nonVolatile_;

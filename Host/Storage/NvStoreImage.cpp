@@ -1,10 +1,12 @@
 #include "NvStoreImage.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "GuidText.h"
 #include "HexText.h"
 #include "NvStoreLayout.h"
+#include "Utf16Text.h"
 
 namespace tessaloran::storage {
 namespace {
@@ -27,6 +29,17 @@ uint16_t HeaderSum(const std::vector<uint8_t>& bytes, size_t length) {
 }
 
 bool SameName(const std::u16string& a, std::u16string_view b) { return a.size() == b.size() && a == b; }
+
+// Whether [begin, end) holds only erased bytes. Most of a store is free
+// space, read again after every write: it is compared a block at a time.
+bool Erased(const std::vector<uint8_t>& bytes, size_t begin, size_t end) {
+  static const std::vector<uint8_t> kErasedBlock(0x1000, kErased);
+  for (size_t at = begin; at < end; at += kErasedBlock.size()) {
+    size_t length = std::min(kErasedBlock.size(), end - at);
+    if (std::memcmp(bytes.data() + at, kErasedBlock.data(), length) != 0) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -117,6 +130,15 @@ void NvStoreImage::CheckVolume() {
   if (storeSize_ < kStoreHeaderSize + kVarHeaderSize || storeOffset_ + storeSize_ > volumeLength) {
     Refuse("variable store size " + HexNumber(storeSize_, 1) + " does not fit the volume");
   }
+  // Every record, padding included, ends on a header boundary, so a store
+  // that does not end on one has a last record cut short of its padding:
+  // moved by a reclaim, it would put the records after it where no scan
+  // finds them. No firmware lays a store out so (its size is the flash
+  // area's, less the volume header), so the image is refused, not repaired.
+  if (StoreEnd() % kHeaderAlignment != 0) {
+    Refuse("variable store" + At(storeOffset_) + " of size " + HexNumber(storeSize_, 1) + " ends at offset " +
+           HexNumber(StoreEnd(), 1) + ", not on a " + std::to_string(kHeaderAlignment) + "-byte boundary");
+  }
 }
 
 size_t NvStoreImage::VariablesStart() const { return HeaderAlign(storeOffset_ + kStoreHeaderSize); }
@@ -144,6 +166,7 @@ void NvStoreImage::ScanRecords() {
       // next boot, and so does the next write here.
       freeSpaceErased_ = false;
       freeOffset_ = end;
+      CheckLiveRecords();
       return;
     }
     record.dataOffset = nameOffset + nameSize;
@@ -161,22 +184,70 @@ void NvStoreImage::ScanRecords() {
     offset = next;
   }
   freeOffset_ = std::min(offset, end);
-  freeSpaceErased_ =
-      std::all_of(bytes_.begin() + static_cast<std::ptrdiff_t>(freeOffset_),
-                  bytes_.begin() + static_cast<std::ptrdiff_t>(end), [](uint8_t byte) { return byte == kErased; });
+  freeSpaceErased_ = Erased(bytes_, freeOffset_, end);
+  CheckLiveRecords();
 }
 
+// What no variable driver leaves in a store, and what would make a write
+// here report success while the variable reads otherwise, is refused before
+// anything can be written:
+//   - a live variable no store holds (no data, attributes 0, the append
+//     bit: SetVariable deletes for the first two and strips the third), as
+//     a text store refuses it too;
+//   - two completely added copies of one variable. The firmware reads the
+//     first, and a write or a delete retires only that one, so the other
+//     would come back in its place.
+void NvStoreImage::CheckLiveRecords() const {
+  std::vector<size_t> added;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const Record& record = records_[i];
+    if (!(record.Added() || record.InTransition())) continue;
+    if (std::optional<std::string> reason = WhyNoStoreHolds(record.attributes, record.dataSize)) {
+      Refuse("variable '" + Utf8FromUtf16(record.name) + "'" + At(record.offset) + " (attributes " +
+             HexWord32(record.attributes) + ", " + std::to_string(record.dataSize) + " bytes of data): " + *reason);
+    }
+    if (record.Added()) added.push_back(i);
+  }
+  auto byKey = [&](size_t a, size_t b) {
+    const Record& first = records_[a];
+    const Record& second = records_[b];
+    int guids = std::memcmp(&first.guid, &second.guid, sizeof(EFI_GUID));
+    if (guids != 0) return guids < 0;
+    if (first.name != second.name) return first.name < second.name;
+    return a < b;
+  };
+  std::sort(added.begin(), added.end(), byKey);
+  for (size_t i = 1; i < added.size(); ++i) {
+    const Record& first = records_[added[i - 1]];
+    const Record& second = records_[added[i]];
+    if (first.guid == second.guid && first.name == second.name) {
+      Refuse("variable '" + Utf8FromUtf16(first.name) + "' " + GuidText(first.guid) + " has two added copies," +
+             At(first.offset) + " and" + At(second.offset) +
+             ": a write or a delete would retire one and leave the other in force");
+    }
+  }
+}
+
+// As the firmware's FindVariableEx: the first completely added copy is the
+// variable, and the last copy in transition before it is the stale one a
+// write retires with it; with no added copy, the last copy in transition is
+// the variable (a write that failed for space after marking it leaves the
+// newest copy there).
 NvStoreImage::LiveCopy NvStoreImage::FindLive(std::u16string_view name, const EFI_GUID& guid) const {
   LiveCopy copy;
+  std::optional<size_t> lastInTransition;
   for (size_t i = 0; i < records_.size(); ++i) {
     const Record& record = records_[i];
     if (!(record.Added() || record.InTransition()) || record.guid != guid || !SameName(record.name, name)) continue;
-    // The firmware reads the first completely added copy; a copy still in
-    // transition counts only when there is none.
-    if (record.Added() && !copy.current) copy.current = i;
-    if (record.InTransition() && !copy.inTransition) copy.inTransition = i;
+    if (record.InTransition()) {
+      lastInTransition = i;
+      continue;
+    }
+    copy.current = i;
+    copy.inTransition = lastInTransition;
+    return copy;
   }
-  if (!copy.current) std::swap(copy.current, copy.inTransition);
+  copy.current = lastInTransition;
   return copy;
 }
 
@@ -227,8 +298,9 @@ void NvStoreImage::SetState(size_t recordIndex, uint8_t mask) {
 }
 
 EFI_STATUS NvStoreImage::Write(const StoredVariable& variable, SpacePolicy policy) {
-  if (variable.name.empty() || variable.name.find(u'\0') != std::u16string::npos || variable.data.empty() ||
-      (variable.attributes & (kAttributeAppendWrite | kAttributeHardwareErrorRecord)) != 0) {
+  if (variable.name.empty() || variable.name.find(u'\0') != std::u16string::npos ||
+      WhyNoStoreHolds(variable.attributes, variable.data.size()) ||
+      (variable.attributes & kAttributeHardwareErrorRecord) != 0) {
     return EFI_INVALID_PARAMETER;
   }
   std::vector<uint8_t> record = EncodeRecord(variable);
@@ -255,18 +327,29 @@ EFI_STATUS NvStoreImage::Write(const StoredVariable& variable, SpacePolicy polic
   }
 
   std::copy(record.begin(), record.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(freeOffset_));
-  if (old.inTransition) SetState(*old.inTransition, kVarDeleted);
-  if (old.current) SetState(*old.current, kVarDeleted);
+  if (old.current) RetireCopies(variable.name, variable.guid);
   ScanRecords();
   return EFI_SUCCESS;
 }
 
 EFI_STATUS NvStoreImage::Delete(std::u16string_view name, const EFI_GUID& guid) {
-  LiveCopy old = FindLive(name, guid);
-  if (!old.current) return EFI_NOT_FOUND;
-  if (old.inTransition) SetState(*old.inTransition, kVarDeleted);
-  SetState(*old.current, kVarDeleted);
+  if (!FindLive(name, guid).current) return EFI_NOT_FOUND;
+  RetireCopies(name, guid);
   return EFI_SUCCESS;
+}
+
+// Marks every copy of the variable that is still live deleted. The firmware
+// marks only the copy it reads and the copy in transition before it; any
+// older copy left in transition would then be read in their place, so it
+// goes too. A firmware reading the result finds what it would have written.
+// The new copy a write appended lies past the records scanned so far.
+void NvStoreImage::RetireCopies(std::u16string_view name, const EFI_GUID& guid) {
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const Record& record = records_[i];
+    if ((record.Added() || record.InTransition()) && record.guid == guid && SameName(record.name, name)) {
+      SetState(i, kVarDeleted);
+    }
+  }
 }
 
 EFI_STATUS NvStoreImage::Reclaim() { return ReclaimWith({}, LiveCopy{}); }
@@ -282,18 +365,26 @@ EFI_STATUS NvStoreImage::ReclaimWith(const std::vector<uint8_t>& newRecord, cons
     out += record.size;
   };
 
-  // Every completely added variable first, in store order, then the copies
-  // still in transition that have no added copy, promoted to added.
+  // Every completely added variable first, in store order, then, for each
+  // variable with no added copy, the copy in transition that reads as it,
+  // promoted to added; a variable being written loses all its old copies.
+  // The firmware promotes the first copy in transition of each variable,
+  // not the last that it reads, and keeps the older copies of the variable
+  // being written: with two copies in transition, a reclaim would bring back
+  // the older value, or leave it before the new one, where it is read.
+  auto updatingCopy = [&](const Record& record) {
+    if (!updating.current) return false;
+    const Record& written = records_[*updating.current];
+    return record.guid == written.guid && record.name == written.name;
+  };
   for (size_t i = 0; i < records_.size(); ++i) {
-    if (records_[i].Added() && updating.current != i) copyRecord(records_[i]);
+    if (records_[i].Added() && !updatingCopy(records_[i])) copyRecord(records_[i]);
   }
   for (size_t i = 0; i < records_.size(); ++i) {
     const Record& record = records_[i];
-    if (!record.InTransition() || updating.current == i || updating.inTransition == i) continue;
-    bool hasAddedCopy = std::any_of(records_.begin(), records_.end(), [&](const Record& other) {
-      return other.Added() && other.guid == record.guid && other.name == record.name;
-    });
-    if (!hasAddedCopy) copyRecord(record);
+    if (record.InTransition() && !updatingCopy(record) && FindLive(record.name, record.guid).current == i) {
+      copyRecord(record);
+    }
   }
   if (out + newRecord.size() > storeSize_) return EFI_OUT_OF_RESOURCES;
   std::copy(newRecord.begin(), newRecord.end(), fresh.begin() + static_cast<std::ptrdiff_t>(out));

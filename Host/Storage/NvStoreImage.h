@@ -75,8 +75,10 @@ struct NvImageGeometry {
 class NvStoreImage {
  public:
   // Checks the volume header (signature, length, checksum, block map), the
-  // store header (authenticated format, formatted, healthy) and every
-  // variable header; throws NvStoreFormatError naming the first fault.
+  // store header (authenticated format, formatted, healthy, ending on a
+  // header boundary), every variable header, and the live variables (none
+  // that no store holds, no two added copies of one); throws
+  // NvStoreFormatError naming the first fault.
   explicit NvStoreImage(std::vector<uint8_t> bytes);
   NvStoreImage(std::vector<uint8_t> bytes, NvStoreLimits limits);
 
@@ -95,9 +97,9 @@ class NvStoreImage {
 
   // Adds or replaces a variable. EFI_SUCCESS (also for an unchanged write),
   // EFI_INVALID_PARAMETER (empty name or data, a name with a NUL, a variable
-  // over the size limit, or the append-write attribute, which the caller
-  // resolves), EFI_OUT_OF_RESOURCES (no room, even after a reclaim where
-  // that is allowed).
+  // over the size limit, attributes 0, or the append-write attribute, which
+  // the caller resolves), EFI_OUT_OF_RESOURCES (no room, even after a
+  // reclaim where that is allowed).
   EFI_STATUS Write(const StoredVariable& variable, SpacePolicy policy);
   // EFI_SUCCESS or EFI_NOT_FOUND.
   EFI_STATUS Delete(std::u16string_view name, const EFI_GUID& guid);
@@ -132,8 +134,9 @@ class NvStoreImage {
     bool Added() const;
     bool InTransition() const;
   };
-  // The live copy of a variable and, when both exist, its stale copy still
-  // marked in transition.
+  // The copy of a variable that reads as it and, when that copy is a
+  // completely added one, the stale copy before it still marked in
+  // transition.
   struct LiveCopy {
     std::optional<size_t> current;  // indices into records_
     std::optional<size_t> inTransition;
@@ -141,6 +144,8 @@ class NvStoreImage {
 
   void CheckVolume();
   void ScanRecords();
+  void CheckLiveRecords() const;
+  void RetireCopies(std::u16string_view name, const EFI_GUID& guid);
   LiveCopy FindLive(std::u16string_view name, const EFI_GUID& guid) const;
   StoredVariable ToVariable(const Record& record) const;
   static std::vector<uint8_t> EncodeRecord(const StoredVariable& variable);

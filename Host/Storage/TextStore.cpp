@@ -118,8 +118,17 @@ std::optional<StoredVariable> TextStore::Find(std::u16string_view name, const EF
 }
 
 void TextStore::Put(const StoredVariable& variable) {
+  // What a line could not be read back as is refused here, so that a text
+  // store never writes a file it then refuses.
   if (!IsTextStoreName(variable.name)) {
     throw InputError("variable name cannot be kept in a text store (printable ASCII only, no '#')");
+  }
+  if (variable.data.size() > kMaxByteStringLength) {
+    throw InputError("variable of " + std::to_string(variable.data.size()) +
+                     " bytes cannot be kept in a text store (at most " + std::to_string(kMaxByteStringLength) + ")");
+  }
+  if (std::optional<std::string> reason = WhyNoStoreHolds(variable.attributes, variable.data.size())) {
+    throw InputError(*reason);
   }
   for (Line& line : lines_) {
     if (line.variable && line.variable->SameKey(variable)) {

@@ -30,8 +30,9 @@ class TextStore {
   std::vector<StoredVariable> Variables() const;
   std::optional<StoredVariable> Find(std::u16string_view name, const EFI_GUID& guid) const;
 
-  // Adds or replaces a variable; throws InputError for a name the format
-  // cannot hold.
+  // Adds or replaces a variable; throws InputError for a variable a line
+  // cannot hold (its name, more data than a line is read with) or that no
+  // store holds (WhyNoStoreHolds).
   void Put(const StoredVariable& variable);
   // False when there was no such variable.
   bool Erase(std::u16string_view name, const EFI_GUID& guid);

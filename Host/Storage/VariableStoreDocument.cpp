@@ -56,9 +56,12 @@ class ImageStoreDocument : public VariableStoreDocument {
                              " bytes, and only " + std::to_string(compactedFree) +
                              " are left when the store is compacted");
     }
-    if ((variable.attributes & (kAttributeAppendWrite | kAttributeHardwareErrorRecord)) != 0) {
+    if (std::optional<std::string> reason = WhyNoStoreHolds(variable.attributes, variable.data.size())) {
+      throw StoreUpdateError(name + ": " + *reason);
+    }
+    if ((variable.attributes & kAttributeHardwareErrorRecord) != 0) {
       throw StoreUpdateError(name + ": attributes " + HexWord32(variable.attributes) +
-                             " (append write or hardware error record) cannot be stored in an image");
+                             " (hardware error record) cannot be stored in an image");
     }
     size_t limit = (variable.attributes & kAuthenticatedAttributes) != 0 ? image_.Limits().maxAuthenticatedVariableSize
                                                                          : image_.Limits().maxVariableSize;
@@ -66,7 +69,7 @@ class ImageStoreDocument : public VariableStoreDocument {
       throw StoreUpdateError(name + " is too large for this store: " + std::to_string(size) +
                              " bytes with its header and name, at most " + std::to_string(limit));
     }
-    throw StoreUpdateError(name + " cannot be stored: an empty name, a NUL in the name, or no data");
+    throw StoreUpdateError(name + " cannot be stored: an empty name, or a NUL in the name");
   }
   bool Erase(std::u16string_view name, const EFI_GUID& guid) override {
     return image_.Delete(name, guid) == EFI_SUCCESS;
@@ -96,6 +99,15 @@ std::string_view StoreFormatName(StoreFormat format) {
 }
 
 std::unique_ptr<VariableStoreDocument> ParseStoreContent(const std::string& content, const std::string& source) {
+  // An empty file is what a copy or a download cut short leaves of an
+  // image as often as it is a text store. Taken as text, the first write
+  // would turn a board's truncated flash copy into a text store; a text
+  // store this system writes always holds its header line.
+  if (content.empty()) {
+    throw LocatedInputError(source, std::nullopt,
+                            "empty file: neither an NV variable-store image nor a text store (a text store holds at "
+                            "least its header comment line)");
+  }
   std::vector<uint8_t> bytes(content.begin(), content.end());
   if (NvStoreImage::LooksLikeImage(bytes)) {
     try {

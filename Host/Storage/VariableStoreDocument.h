@@ -51,7 +51,7 @@ class VariableStoreDocument {
 
 // Parses a store file's content. Throws LocatedInputError naming `source`
 // (and the line, for text) when the content is malformed or in no known
-// format.
+// format, empty content included.
 std::unique_ptr<VariableStoreDocument> ParseStoreContent(const std::string& content, const std::string& source);
 
 // An empty text store, for a store file that does not exist yet.

@@ -58,6 +58,13 @@ void CompareBoot(const BootReport& report, const model::Outcome& expected, Findi
   CompareTraffic(report.traffic, expected, findings);
 }
 
+void CompareOsWrite(EFI_STATUS status, const model::Outcome& expected, Findings& findings) {
+  if (status != expected.status) {
+    findings.push_back("OS write status: variable service " + StatusText(status) + ", model " +
+                       StatusText(expected.status));
+  }
+}
+
 void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& writes, const model::Outcome& expected,
                 Findings& findings) {
   if (report.registered != expected.answered) {

@@ -13,6 +13,8 @@ namespace tessaloran::lockstep {
 void CompareBoot(const BootReport& report, const model::Outcome& expected, Findings& findings);
 void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& writes, const model::Outcome& expected,
                 Findings& findings);
+// The variable service's answer to an OS write.
+void CompareOsWrite(EFI_STATUS status, const model::Outcome& expected, Findings& findings);
 // Service state and both variables, after any call.
 // How many of the call's writes changed the non-volatile store: upstream
 // answers a rewrite of the same data without a flash write.

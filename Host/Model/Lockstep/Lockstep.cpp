@@ -11,11 +11,6 @@
 namespace tessaloran::lockstep {
 namespace {
 
-// The store keeps every write it has seen; a long run starts over on a new
-// platform now and then so that the log stays small. A new platform costs a
-// fresh copy of the image, so not too often either.
-constexpr size_t kWritesBeforeNewPlatform = 100000;
-
 VariableOperation AsPlatform(model::StoreOperation operation) {
   return operation == model::StoreOperation::kGet ? VariableOperation::kGet : VariableOperation::kSet;
 }
@@ -26,13 +21,19 @@ LockstepBench::LockstepBench() = default;
 LockstepBench::~LockstepBench() = default;
 
 void LockstepBench::StartFresh() {
-  if (!platform_ || platform_->Store().Writes().size() > kWritesBeforeNewPlatform) {
-    tap_.reset();
-    platform_.reset();
+  // One platform, and so one load of each image, for the life of the bench:
+  // each boot lays the images' data down anew, which is all a fresh load
+  // would change. Loading new copies would cost a copy per platform, and in
+  // a coverage build would leave the fuzzing engine reading the counters of
+  // the copies it no longer sees. Only the store's log of writes, which
+  // each step reads from its own mark on, is emptied, so that it does not
+  // grow over a long run.
+  if (!platform_) {
     platform_.emplace();
     platform_->SetCpuCount(kLockstepCpus);
     tap_.emplace(platform_->Store());
   }
+  platform_->Store().ClearWrites();
   // What a platform fresh out of reset holds: no variables, no plans, no
   // registrations, the image's globals at their load-time values.
   SimulatedPlatform& platform = *platform_;
@@ -42,6 +43,7 @@ void LockstepBench::StartFresh() {
   platform.Reset();
   platform.SetDispatcherPresent(true);
   platform.SetVariableServicePresent(true);
+  platform.SetVarCheckPresent(true);
   poolAllocationsAtLoad_.reset();
 }
 
@@ -75,6 +77,7 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                  [&](const model::BootCall& boot) {
                    platform.SetDispatcherPresent(boot.dispatcherPresent);
                    platform.SetVariableServicePresent(boot.variableServicePresent);
+                   platform.SetVarCheckPresent(boot.varCheckPresent);
                    variablesBefore = SurvivingReset(std::move(variablesBefore));
                    BootReport report = platform.Boot(boot.depexIgnored ? SimulatedPlatform::DriverDepex::kIgnored
                                                                        : SimulatedPlatform::DriverDepex::kHonoured);
@@ -110,6 +113,13 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                    platform.Store().FailNext(AsPlatform(plan.operation), plan.count, plan.after);
                  },
                  [&](const model::ExitBootServicesCall&) { platform.ExitBootServices(); },
+                 [&](const model::OsWriteCall& write) {
+                   EFI_STATUS status =
+                       platform.RuntimeSetVariable(write.record ? SimulatedPlatform::ServiceVariable::kRecord
+                                                                : SimulatedPlatform::ServiceVariable::kSecurityStatus,
+                                                   write.bytes, write.attributes);
+                   CompareOsWrite(status, expected, findings);
+                 },
              },
              call);
   CompareFlashWrites(platform.Store().FlashWrites() - flashWritesBefore, expected, findings);

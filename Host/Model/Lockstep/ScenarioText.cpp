@@ -22,7 +22,8 @@ struct LineWriter {
     std::string before;
     std::string after;
     for (auto [present, name] :
-         {std::pair{boot.dispatcherPresent, "dispatcher"}, std::pair{boot.variableServicePresent, "variable"}}) {
+         {std::pair{boot.dispatcherPresent, "dispatcher"}, std::pair{boot.variableServicePresent, "variable"},
+          std::pair{boot.varCheckPresent, "varcheck"}}) {
       if (present) continue;
       before += std::string("protocol ") + name + " missing\n";
       after += std::string("\nprotocol ") + name + " present";
@@ -66,6 +67,15 @@ struct LineWriter {
              " (a damaged store; not expressible as a scenario line)";
     }
     return "record " + Bytes(*put.bytes) + " attrs=" + Hex(put.attributes, 1);
+  }
+  std::string operator()(const model::OsWriteCall& write) const {
+    std::string name = write.record ? "record" : "status";
+    if (!write.bytes) return "os-delete " + name;
+    if (write.bytes->empty()) {
+      return "# os-write " + name + " of no bytes attrs=" + Hex(write.attributes, 1) +
+             " (not expressible as a scenario line)";
+    }
+    return "os-write " + name + " " + Bytes(*write.bytes) + " attrs=" + Hex(write.attributes, 1);
   }
   std::string operator()(const model::PlanFaultsCall& plan) const {
     return std::string("fail ") + (plan.operation == model::StoreOperation::kGet ? "get " : "set ") +

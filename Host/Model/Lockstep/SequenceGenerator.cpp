@@ -104,13 +104,25 @@ model::Call SequenceGenerator::FaultPlan() {
   return plan;
 }
 
+// The operating system's writes, most of them the attack on the record: a
+// record of its own, or none.
+model::Call SequenceGenerator::OsWrite() {
+  model::OsWriteCall write;
+  write.record = Chance(70);
+  if (Chance(25)) return write;  // a deletion
+  write.bytes = write.record ? RecordBytes() : SecurityStatusBytes();
+  write.attributes = Chance(70) ? model::kUsualAttributes : kRuleAttributes[Below(std::size(kRuleAttributes))];
+  return write;
+}
+
 model::Call SequenceGenerator::Disturbance() {
   unsigned pick = Below(100);
   if (pick < 30) return model::PutRecordCall{RecordBytes(), Attributes()};
   if (pick < 37) return model::PutRecordCall{std::nullopt, model::kUsualAttributes};
   if (pick < 50) return model::PutStatusCall{Chance(85) ? std::optional(SecurityStatusBytes()) : std::nullopt};
-  if (pick < 72) return FaultPlan();
-  if (pick < 80) return model::ExitBootServicesCall{};
+  if (pick < 66) return FaultPlan();
+  if (pick < 74) return model::ExitBootServicesCall{};
+  if (pick < 84) return OsWrite();
   return Boot();
 }
 
@@ -124,6 +136,8 @@ model::Call SequenceGenerator::Boot() {
     return model::BootCall{lacking == 1, lacking == 0, Chance(50)};
   }
   if (Chance(3)) return model::BootCall{true, true, true};
+  // A variable service without the variable check protocol.
+  if (Chance(5)) return model::BootCall{true, true, false, false};
   return model::BootCall{};
 }
 

@@ -37,6 +37,7 @@ class SequenceGenerator {
   model::Call FaultPlan();
   model::Call Boot();
   model::Call Disturbance();
+  model::Call OsWrite();
 
   std::mt19937_64 random_;
   std::vector<uint32_t> keysSeen_;

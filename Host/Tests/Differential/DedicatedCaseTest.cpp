@@ -3,7 +3,8 @@
 // records of every length from 0 to 8 bytes, a record of every attribute
 // value before and after ExitBootServices, a record without attributes, a
 // platform missing one of the driver's protocols (its depex honoured or
-// not), each failure of the store at each point of each function, and SMIs
+// not), the operating system's writes on protected and open boards, each
+// failure of the store at each point of each function, and SMIs
 // for numbers nobody registered; each before and after ExitBootServices.
 #include <algorithm>
 #include <iterator>
@@ -167,6 +168,51 @@ TEST(DedicatedCases, PlatformWithoutOneOfTheDriversProtocols) {
     sequence.push_back(SmiCall{kQueryLock, 0, 0});
     sequence.push_back(SmiCall{kReleaseLock, 3, 0});
     EXPECT_TRUE(AgreesInBothPhases(bench, sequence));
+  }
+}
+
+// The operating system's writes of both variables, with every attribute
+// value and as deletions, on a board where the driver loaded the record (so
+// that it is read-only outside SMM), on one where it did not, and on one
+// whose variable service has no variable check protocol; the driver's own
+// functions after each.
+TEST(DedicatedCases, OsWritesOfEveryAttributeValueOnProtectedAndOpenBoards) {
+  lockstep::LockstepBench bench;
+  std::vector<uint32_t> attributes(0x80);
+  std::iota(attributes.begin(), attributes.end(), 0);
+  const std::vector<Call> boards[] = {
+      {Enabled(), PutRecordCall{Record(0x0B0B, 0x01, 1)}, BootCall{}},
+      {Enabled(), PutRecordCall{std::nullopt}, BootCall{}},
+      {Enabled(), PutRecordCall{Record(0x0B0B, 0x01, 1)}, BootCall{true, true, false, false}},
+  };
+  for (const std::vector<Call>& board : boards) {
+    for (uint32_t value : attributes) {
+      SCOPED_TRACE("OS write attributes " + std::to_string(value));
+      std::vector<Call> sequence = board;
+      sequence.push_back(OsWriteCall{true, Record(0x0D0D, 0x01, 0), value});
+      sequence.push_back(OsWriteCall{false, std::vector<uint8_t>{0x00}, value});
+      sequence.push_back(SmiCall{kReleaseLock, 0x0D0D, 0});
+      sequence.push_back(SmiCall{kReleaseLock, 0x0B0B, 0});
+      sequence.push_back(OsWriteCall{true, std::nullopt, 0});
+      sequence.push_back(SmiCall{kSetLock, 0x0B0B, 0});
+      sequence.push_back(BootCall{});
+      sequence.push_back(OsWriteCall{true, Record(0x0D0D, 0x01, 0), value});
+      EXPECT_TRUE(AgreesInBothPhases(bench, sequence));
+    }
+  }
+}
+
+// The OS deleting or rewriting a record that only a damaged store holds (no
+// attributes, or no data), on a board where the driver did not start and so
+// protects nothing.
+TEST(DedicatedCases, OsWritesOfARecordOnlyADamagedStoreHolds) {
+  lockstep::LockstepBench bench;
+  for (const PutRecordCall& damaged : {PutRecordCall{std::vector<uint8_t>{0xE6, 0xE6, 0xE6}, 0},
+                                       PutRecordCall{std::vector<uint8_t>{}, model::kUsualAttributes}}) {
+    for (const Call& write : {Call{OsWriteCall{true, std::nullopt, 0}}, Call{OsWriteCall{true, Record(1, 1, 0)}}}) {
+      EXPECT_TRUE(AgreesInBothPhases(bench, {PutStatusCall{std::nullopt}, damaged, BootCall{}, write}));
+      EXPECT_TRUE(AgreesInBothPhases(bench, {Enabled(), damaged, BootCall{}, write}));
+    }
   }
 }
 

@@ -18,6 +18,7 @@ namespace tessaloran::differential_tests {
 using model::BootCall;
 using model::Call;
 using model::ExitBootServicesCall;
+using model::OsWriteCall;
 using model::PlanFaultsCall;
 using model::PutRecordCall;
 using model::PutStatusCall;

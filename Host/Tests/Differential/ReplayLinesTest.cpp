@@ -20,21 +20,28 @@ namespace {
 std::string BootMismatch(const BootCall& boot, const std::vector<sim::ScenarioCommand>& commands) {
   bool dispatcher = true;
   bool variable = true;
+  bool varCheck = true;
   const sim::BootCommand* parsedBoot = nullptr;
   for (const sim::ScenarioCommand& command : commands) {
     if (const auto* parsed = std::get_if<sim::BootCommand>(&command)) {
       if (parsedBoot != nullptr) return "two boots";
       parsedBoot = parsed;
-      if (dispatcher != boot.dispatcherPresent || variable != boot.variableServicePresent) return "other protocols";
+      if (dispatcher != boot.dispatcherPresent || variable != boot.variableServicePresent ||
+          varCheck != boot.varCheckPresent) {
+        return "other protocols";
+      }
     } else if (const auto* protocol = std::get_if<sim::ProtocolCommand>(&command)) {
-      (protocol->which == sim::ProtocolCommand::Which::kDispatcher ? dispatcher : variable) = protocol->present;
+      using Which = sim::ProtocolCommand::Which;
+      (protocol->which == Which::kDispatcher ? dispatcher
+       : protocol->which == Which::kVariable ? variable
+                                             : varCheck) = protocol->present;
     } else {
       return "neither a boot nor a protocol line";
     }
   }
   if (parsedBoot == nullptr) return "not a boot";
   if (parsedBoot->ignoreDepex != boot.depexIgnored) return "other depex handling";
-  return dispatcher && variable ? "" : "a protocol left missing";
+  return dispatcher && variable && varCheck ? "" : "a protocol left missing";
 }
 
 // Empty when the parsed command is the call; otherwise what differs.
@@ -62,6 +69,14 @@ std::string Mismatch(const Call& call, const sim::ScenarioCommand& command) {
           },
           [&](const ExitBootServicesCall&) -> std::string {
             return std::holds_alternative<sim::ExitBootServicesCommand>(command) ? "" : "not an exit-boot-services";
+          },
+          [&](const OsWriteCall& write) -> std::string {
+            const auto* parsed = std::get_if<sim::OsSetVariableCommand>(&command);
+            if (parsed == nullptr) return "not an os-write or os-delete";
+            bool record = parsed->which == SimulatedPlatform::ServiceVariable::kRecord;
+            if (record != write.record) return "another variable";
+            if (parsed->bytes != write.bytes) return "other bytes";
+            return !write.bytes || parsed->attributes == write.attributes ? "" : "other attributes";
           },
           [&](const PlanFaultsCall& plan) -> std::string {
             const auto* parsed = std::get_if<sim::FailCommand>(&command);

@@ -373,5 +373,38 @@ TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
   EXPECT_EQ(missing.err, "fpconfig: " + (directory / "none").string() + ": cannot read: No such file or directory\n");
 }
 
+// Images that once made set exit 0 and lose data: a copy of OVMF_VARS.fd
+// cut short at nothing (it became a text store), and a store header whose
+// Size (0xFB6) ends the store off the 4-byte header boundary (a reclaim
+// then moved records where no scan finds them). Both are refused untouched.
+TEST(FpConfigVariables, ImagesThatWouldLoseTheWriteAreRefusedUntouched) {
+  TempDirectory directory;
+  std::filesystem::path empty = directory / "OVMF_VARS.fd";
+  WriteBytes(empty, "");
+  std::filesystem::path unaligned = directory / "unaligned.fd";
+  std::vector<uint8_t> blank = storage::NvStoreImage::BlankImage({0x1000, 2, 0x1000});
+  blank[0x48 + 0x10] = 0xB6;  // Size 0xFB8 becomes 0xFB6
+  WriteBytes(unaligned, std::string(blank.begin(), blank.end()));
+
+  struct Case {
+    std::filesystem::path store;
+    std::string message;
+  };
+  const Case cases[] = {
+      {empty, ": empty file: neither an NV variable-store image nor a text store"},
+      {unaligned,
+       ": bad NV variable-store image: variable store at offset 0x48 of size 0xFB6 ends at offset 0xFFE, not on a "
+       "4-byte boundary"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store.string());
+    std::string before = ReadBytes(c.store);
+    Output set = Invoke(SetCommand, Variable(c.store, "OrvaneSecurityStatus", kStatusGuid, "01"));
+    EXPECT_EQ(set.status, 2);
+    EXPECT_EQ(set.err.rfind("fpconfig: " + c.store.string() + c.message, 0), 0u) << set.err;
+    EXPECT_EQ(ReadBytes(c.store), before);
+  }
+}
+
 }  // namespace
 }  // namespace tessaloran::fpconfig_tests

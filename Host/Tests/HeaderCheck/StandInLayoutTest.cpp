@@ -27,6 +27,7 @@ extern "C" {
 #include <Library/UefiRuntimeServicesTableLib.h>
 #include <Protocol/SmmAccess2.h>
 #include <Protocol/SmmBase2.h>
+#include <Protocol/SmmVarCheck.h>
 #include <Protocol/SmmVariable.h>
 }
 // clang-format on
@@ -222,6 +223,29 @@ TEST(StandInLayout, SmmServicesTablePlacesEveryMemberAsPi) {
                              MEMBER_AT(EFI_SMM_SYSTEM_TABLE2, SmiHandlerUnRegister, 232)});
 }
 
+// MdeModulePkg's variable check interface, as its VarCheck.h and
+// SmmVarCheck.h lay it out.
+TEST(StandInLayout, VariableCheckInterfaceIsLaidOutAsMdeModulePkgs) {
+  ExpectFigures("sizeof", {SIZE_OF(VAR_CHECK_VARIABLE_PROPERTY, 24), SIZE_OF(VARIABLE_ENTRY_PROPERTY, 40),
+                           SIZE_OF(EDKII_SMM_VAR_CHECK_PROTOCOL, 24), SIZE_OF(EDKII_VAR_CHECK_PROTOCOL, 24)});
+  ExpectFigures(
+      "offsetof",
+      {MEMBER_AT(VAR_CHECK_VARIABLE_PROPERTY, Revision, 0), MEMBER_AT(VAR_CHECK_VARIABLE_PROPERTY, Property, 2),
+       MEMBER_AT(VAR_CHECK_VARIABLE_PROPERTY, Attributes, 4), MEMBER_AT(VAR_CHECK_VARIABLE_PROPERTY, MinSize, 8),
+       MEMBER_AT(VAR_CHECK_VARIABLE_PROPERTY, MaxSize, 16), MEMBER_AT(VARIABLE_ENTRY_PROPERTY, Guid, 0),
+       MEMBER_AT(VARIABLE_ENTRY_PROPERTY, Name, 8), MEMBER_AT(VARIABLE_ENTRY_PROPERTY, VariableProperty, 16),
+       MEMBER_AT(EDKII_SMM_VAR_CHECK_PROTOCOL, SmmRegisterSetVariableCheckHandler, 0),
+       MEMBER_AT(EDKII_SMM_VAR_CHECK_PROTOCOL, SmmVariablePropertySet, 8),
+       MEMBER_AT(EDKII_SMM_VAR_CHECK_PROTOCOL, SmmVariablePropertyGet, 16),
+       MEMBER_AT(EDKII_VAR_CHECK_PROTOCOL, RegisterSetVariableCheckHandler, 0),
+       MEMBER_AT(EDKII_VAR_CHECK_PROTOCOL, VariablePropertySet, 8),
+       MEMBER_AT(EDKII_VAR_CHECK_PROTOCOL, VariablePropertyGet, 16)});
+  ExpectFigures("value", {VALUE_OF(VAR_CHECK_VARIABLE_PROPERTY_REVISION, 0x0001),
+                          VALUE_OF(VAR_CHECK_VARIABLE_PROPERTY_READ_ONLY, 0x1)});
+  EXPECT_TRUE((std::is_same_v<VAR_CHECK_SET_VARIABLE_CHECK_HANDLER, EFI_SET_VARIABLE>));
+  EXPECT_TRUE((std::is_same_v<EDKII_SMM_VAR_CHECK_PROTOCOL, struct _EDKII_SMM_VAR_CHECK_PROTOCOL>));
+}
+
 TEST(StandInLayout, ProtocolGuidsAreTheRegisteredValues) {
   const struct {
     const char* name;
@@ -231,6 +255,8 @@ TEST(StandInLayout, ProtocolGuidsAreTheRegisteredValues) {
       {"EFI_SMM_ACCESS2_PROTOCOL_GUID", EFI_SMM_ACCESS2_PROTOCOL_GUID, "C2702B74-800C-4131-8746-8FB5B89CE4AC"},
       {"EFI_SMM_BASE2_PROTOCOL_GUID", EFI_SMM_BASE2_PROTOCOL_GUID, "F4CCBFB7-F6E0-47FD-9DD4-10A8F150C191"},
       {"EFI_SMM_VARIABLE_PROTOCOL_GUID", EFI_SMM_VARIABLE_PROTOCOL_GUID, "ED32D533-99E6-4209-9CC0-2D72CDD998A7"},
+      {"EDKII_SMM_VAR_CHECK_PROTOCOL_GUID", EDKII_SMM_VAR_CHECK_PROTOCOL_GUID, "B0D8F3C1-B7DE-4C11-BC89-2FB562C8C411"},
+      {"EDKII_VAR_CHECK_PROTOCOL_GUID", EDKII_VAR_CHECK_PROTOCOL_GUID, "AF23B340-97B4-4685-8D4F-A3F28169B21D"},
   };
   for (const auto& row : guids) {
     SCOPED_TRACE(row.name);

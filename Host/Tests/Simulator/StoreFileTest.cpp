@@ -118,7 +118,7 @@ TEST(StoreFile, ReadOnlyStoreIsRefusedBeforeTheRunAndKept) {
 TEST(StoreFile, SymlinkedStoreUpdatesItsTargetAndStaysALink) {
   ScratchDirectory directory;
   std::filesystem::create_directory(directory.Path() / "stores");
-  std::filesystem::path target = directory.Write("stores/board.store", "");
+  std::filesystem::path target = directory.Write("stores/board.store", "# board\n");
   std::filesystem::path link = directory.Path() / "current.store";
   std::filesystem::create_symlink("stores/board.store", link);
 

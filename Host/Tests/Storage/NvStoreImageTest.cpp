@@ -201,6 +201,7 @@ TEST(NvStoreImage, RefusesWritesTheStoreCannotHold) {
   EXPECT_EQ(image.Write(Var(u"", {1}), SpacePolicy::kReclaimWhenFull), EFI_INVALID_PARAMETER);
   EXPECT_EQ(image.Write(Var(std::u16string(u"A\0B", 3), {1}), SpacePolicy::kReclaimWhenFull), EFI_INVALID_PARAMETER);
   EXPECT_EQ(image.Write(Var(u"A", {}), SpacePolicy::kReclaimWhenFull), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(image.Write(Var(u"A", {1}, 0), SpacePolicy::kReclaimWhenFull), EFI_INVALID_PARAMETER);
   EXPECT_EQ(image.Write(Var(u"A", {1}, 0x47), SpacePolicy::kReclaimWhenFull), EFI_INVALID_PARAMETER);
   EXPECT_EQ(image.Write(Var(u"A", {1}, 0x0F), SpacePolicy::kReclaimWhenFull), EFI_INVALID_PARAMETER);
   // 0x3C + 4 + 0xC1 = 0x101 bytes: one over the limit.

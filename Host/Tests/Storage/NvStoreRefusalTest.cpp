@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "ImageBuilder.h"
 #include "NvStoreLayout.h"
@@ -40,6 +41,9 @@ struct Damage {
   std::function<void(std::vector<uint8_t>&)> apply;
   const char* message;  // a part of the error message
 };
+
+// Names a case in test listings, in place of its bytes.
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 class DamagedImage : public testing::TestWithParam<Damage> {};
 
@@ -110,6 +114,58 @@ INSTANTIATE_TEST_SUITE_P(
                            "variable at offset 0x64 has no NUL-terminated UTF-16 name"},
                     Damage{"OddNameSize", [](auto& b) { Put32(b, 0x64 + 0x24, 3); }, "no NUL-terminated UTF-16 name"}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Images that made a write report success and lose the variable.
+INSTANTIATE_TEST_SUITE_P(
+    LosingWrites, DamagedImage,
+    testing::Values(
+        // Size 0xFB6 ends the store at 0xFFE, two bytes short of a header
+        // boundary: a reclaim moving the last record would lay the records
+        // after it off the boundary, where no scan finds them.
+        Damage{"StoreEndsOffTheHeaderBoundary", [](auto& b) { Put32(b, 0x48 + 0x10, 0xFB6); },
+               "variable store at offset 0x48 of size 0xFB6 ends at offset 0xFFE, not on a 4-byte boundary"},
+        // The one variable (A, data 01 02) with attributes 0, the append
+        // bit, or its data size cut to 0.
+        Damage{"LiveVariableOfAttributes0", [](auto& b) { Put32(b, 0x64 + 0x04, 0); },
+               "variable 'A' at offset 0x64 (attributes 0x00000000, 2 bytes of data): upstream's variable service "
+               "holds no variable of attributes 0"},
+        Damage{"LiveVariableWithTheAppendBit", [](auto& b) { Put32(b, 0x64 + 0x04, 0x47); },
+               "never stores the append-write attribute"},
+        Damage{"LiveVariableOfNoData", [](auto& b) { Put32(b, 0x64 + 0x28, 0); }, "holds no variable of no data"},
+        // The same, followed by a record cut short (start id, state 0x7F,
+        // the rest erased): the scan stops there, and the check must not.
+        Damage{"AppendBitBeforeARecordCutShort",
+               [](auto& b) {
+                 Put32(b, 0x64 + 0x04, 0x47);
+                 Put16(b, 0xA8, 0x55AA);
+                 b[0xA8 + 0x02] = 0x7F;
+               },
+               "never stores the append-write attribute"},
+        // The record of A (0x3C + 4 + 2 bytes, padded to 0x44) again right
+        // after it, also added, with other data.
+        Damage{"TwoAddedCopiesOfOneVariable",
+               [](auto& b) {
+                 std::copy_n(b.begin() + 0x64, 0x44, b.begin() + 0x64 + 0x44);
+                 b[0x64 + 0x44 + 0x3C + 4] = 9;
+               },
+               "variable 'A' 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 has two added copies, at offset 0x64 and at offset "
+               "0xA8"}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Only live copies must be variables a store holds: a deleted or never
+// completed record may hold anything, as a power loss leaves it.
+TEST(NvStoreImage, RecordsNoLongerLiveAreNotChecked) {
+  for (uint8_t state : {0x3C, 0x7F}) {
+    SCOPED_TRACE(state);
+    std::vector<uint8_t> bytes = ImageWithOneVariable();
+    bytes[0x64 + 0x02] = state;
+    Put32(bytes, 0x64 + 0x04, 0);
+    std::copy_n(bytes.begin() + 0x64, 0x44, bytes.begin() + 0x64 + 0x44);
+    bytes[0x64 + 0x44 + 0x02] = 0x3F;
+    bytes[0x64 + 0x44 + 0x04] = 0x07;
+    EXPECT_EQ(NvStoreImage(bytes).Variables().size(), 1u);
+  }
+}
 
 TEST(NvStoreImage, TellsAnImageByItsSignature) {
   EXPECT_TRUE(NvStoreImage::LooksLikeImage(SmallImage()));

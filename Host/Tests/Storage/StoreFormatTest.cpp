@@ -20,7 +20,7 @@ std::string AsContent(const std::vector<uint8_t>& bytes) { return std::string(by
 TEST(StoreFormat, IsToldByContentNotByName) {
   EXPECT_EQ(ParseStoreContent(AsContent(SmallImage()), "vars.store")->Format(), StoreFormat::kNvImage);
   EXPECT_EQ(ParseStoreContent("# empty\n", "OVMF_VARS.fd")->Format(), StoreFormat::kText);
-  EXPECT_EQ(ParseStoreContent("", "x")->Format(), StoreFormat::kText);
+  EXPECT_EQ(ParseStoreContent("\n", "x")->Format(), StoreFormat::kText);
 }
 
 TEST(StoreFormat, UnknownOrDamagedContentIsRefusedWithItsReason) {
@@ -39,6 +39,8 @@ TEST(StoreFormat, UnknownOrDamagedContentIsRefusedWithItsReason) {
       {std::string(0x30, '\0'), "unknown store format: not a text store (byte 0x00 at offset 0)"},
       {AsContent(damaged), "bad NV variable-store image: firmware volume header checksum is wrong"},
       {"PlatformLang 8BE4DF61-93CA-11D2-AA0D-00E098032B8C\n", "expected NAME GUID ATTRS HEX, found 2 fields"},
+      // What a copy of OVMF_VARS.fd cut short at nothing leaves.
+      {"", "empty file: neither an NV variable-store image nor a text store"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -81,6 +83,21 @@ TEST(TextStore, RewriteKeepsCommentsAndLinesOfUntouchedVariables) {
             "\n"
             "C 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000003 33\n");
   EXPECT_THROW(store.Put(Var(u"Boot\u00e9", {1})), InputError);
+}
+
+// A line is read back with at most 4096 bytes of data and never with
+// attributes 0, the append bit or no data: a store that took such a variable
+// would write a file it then refuses.
+TEST(TextStore, RefusesWhenPutWhatItCouldNotReadBack) {
+  storage::TextStore store;
+  const StoredVariable refused[] = {Var(u"Big", std::vector<uint8_t>(4097, 0)), Var(u"A", {1}, 0), Var(u"A", {1}, 0x47),
+                                    Var(u"A", {})};
+  for (const StoredVariable& variable : refused) {
+    SCOPED_TRACE(variable.data.size());
+    EXPECT_THROW(store.Put(variable), InputError);
+  }
+  store.Put(Var(u"Big", std::vector<uint8_t>(4096, 0)));
+  EXPECT_EQ(storage::TextStore::Parse(store.Text(), "s").Variables(), store.Variables());
 }
 
 TEST(TextStore, NewStoreStartsWithItsHeaderComment) {

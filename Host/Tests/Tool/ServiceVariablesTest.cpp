@@ -231,7 +231,9 @@ TEST(ToolProvisionGuard, AnExistingVariableIsKeptUnlessForced) {
 
 TEST(ToolProvisionGuard, ForceReplacesVariablesOfOtherAttributes) {
   ToolBench bench;
-  bench.Boot();
+  // A board whose record the driver did not load, so that it is not
+  // protected.
+  bench.Boot(std::vector<uint8_t>{0x01}, std::nullopt);
   // Boot-services access only: a SetVariable with the tool's attributes
   // alone would be refused.
   constexpr UINT32 kNonVolatileBoot = 0x3;
@@ -242,6 +244,44 @@ TEST(ToolProvisionGuard, ForceReplacesVariablesOfOtherAttributes) {
   EXPECT_EQ(Status{run.status}, Status{EFI_SUCCESS});
   EXPECT_EQ(bench.platform.Record()->data, kUnlockedRecord);
   EXPECT_EQ(bench.platform.Record()->attributes, kNonVolatileBootRuntime);
+}
+
+// On a board where the driver loaded the record, the record is read-only
+// outside SMM: --force is refused before anything is written, with a line
+// that says why and what to do instead.
+TEST(ToolProvisionGuard, ForceOnABoardWhereTheDriverRunsWritesNothing) {
+  ToolBench bench;
+  bench.Boot(kLockedRecord);
+  unsigned flashWritesBefore = bench.platform.Store().FlashWrites();
+
+  ApplicationRun refused = bench.Run("provision 0 0x0BADF00D --force");
+
+  EXPECT_EQ(Status{refused.status}, Status{EFI_WRITE_PROTECTED});
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errors,
+            "TessaloranSmiTool: provision: OrvaneTessaloranFpConfig is read-only outside SMM on this board (Write "
+            "Protected): the services driver protects the record it loaded; change it with unlock and lock, or "
+            "provision the flash image offline; nothing was written\n");
+  EXPECT_EQ(bench.platform.Record()->data, kLockedRecord);
+  EXPECT_EQ(bench.SecurityStatus()->data, std::vector<uint8_t>{0x01});
+  EXPECT_EQ(bench.platform.Store().FlashWrites(), flashWritesBefore);
+}
+
+// A fresh board is provisioned from the shell once: the next boot loads the
+// record and protects it.
+TEST(ToolProvisionGuard, AFreshBoardIsProvisionedOnceThenProtected) {
+  ToolBench bench;
+  bench.Boot(std::nullopt, std::nullopt);
+  ASSERT_EQ(Status{bench.Run("provision 1 0x12345678").status}, Status{EFI_SUCCESS});
+  // Until the next boot nothing protects the new record.
+  ASSERT_EQ(Status{bench.Run("provision 1 0x0BADF00D --force").status}, Status{EFI_SUCCESS});
+  std::vector<uint8_t> provisioned = bench.platform.Record()->data;
+
+  bench.platform.Boot();
+  EXPECT_EQ(Status{bench.Run("provision 1 0x12345678 --force").status}, Status{EFI_WRITE_PROTECTED});
+  EXPECT_EQ(bench.platform.Record()->data, provisioned);
+  EXPECT_EQ(Status{bench.Run("unlock 0x0BADF00D").status}, Status{EFI_SUCCESS});
+  EXPECT_EQ(bench.platform.State().lock, 0);
 }
 
 TEST(ToolProvisionGuard, AWriteTheStoreRefusesIsReportedAndStopsTheRest) {

@@ -49,6 +49,9 @@ changes anything, writes the file in place (it keeps its inode, owner, group,
 mode and hard links) and only when its content changes, and prints its lines
 once the data is on the device; provision and set create a missing store as
 a text store. "-" is no store.
+An empty file is neither format, and a store holding a variable no firmware
+store holds (no data, attributes 0, the append bit 0x40) is refused, in either
+format.
 
 Example:
   cp /usr/share/OVMF/OVMF_VARS_4M.fd vars.fd

@@ -43,8 +43,9 @@ Store file (--store): a text store, one variable a line, NAME GUID ATTRS HEX,
 with '#' comments and blank lines, e.g.
   OrvaneTessaloranFpConfig 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 000000000001
 or an EDK II NV variable-store image such as a copy of OVMF_VARS_4M.fd, told
-apart by content. A variable upstream's store could never hold (attributes 0,
-the append bit 0x40) is refused. A store file that does not exist starts the
+apart by content. A store holding a variable upstream's store could never
+hold (no data, attributes 0, the append bit 0x40) is refused, in either
+format, and so is an empty file. A store file that does not exist starts the
 run with no variables. An image is the run's flash store: the variable service
 writes it as upstream's variable driver writes flash, with OVMF's size limits
 for its size, so it fills as flash does. During boot a full store is

@@ -135,6 +135,14 @@ std::string RecordLine(const std::optional<Variable>& record) {
   return "record " + HexBytes(record->data) + " attrs=" + HexWord32(record->attributes);
 }
 
+std::string OsSetVariableLine(SimulatedPlatform::ServiceVariable which,
+                              const std::optional<std::vector<uint8_t>>& bytes, UINT32 attributes, EFI_STATUS status) {
+  std::string name = which == SimulatedPlatform::ServiceVariable::kRecord ? "record" : "status";
+  std::string line =
+      bytes ? "os-write " + name + " " + HexBytes(*bytes) + " attrs=" + HexWord32(attributes) : "os-delete " + name;
+  return line + " -> " + EfiStatusName(status);
+}
+
 std::string StateLine(const ServiceState& state) {
   return "state enabled=" + std::to_string(state.enabled ? 1 : 0) + " lock=" + std::to_string(state.lock) +
          " secondary=" + std::to_string(state.secondary) + " key=" + HexWord32(state.key);

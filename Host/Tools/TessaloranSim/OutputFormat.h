@@ -40,6 +40,11 @@ std::string SmiFromLine(SmiSource source, const std::vector<SmiFromAnswer>& answ
 // record HEX attrs=0xAAAAAAAA | record missing
 std::string RecordLine(const std::optional<Variable>& record);
 
+// os-write record|status HEX attrs=0xAAAAAAAA -> STATUS
+// os-delete record|status -> STATUS
+std::string OsSetVariableLine(SimulatedPlatform::ServiceVariable which,
+                              const std::optional<std::vector<uint8_t>>& bytes, UINT32 attributes, EFI_STATUS status);
+
 // state enabled=E lock=L secondary=S key=0xKKKKKKKK
 std::string StateLine(const ServiceState& state);
 // state not-running: after a boot that did not start the driver, or whose

@@ -34,9 +34,9 @@ struct FailCommand {
   unsigned after = 0;
 };
 
-// protocol dispatcher|variable present|missing
+// protocol dispatcher|variable|varcheck present|missing
 struct ProtocolCommand {
-  enum class Which { kDispatcher, kVariable };
+  enum class Which { kDispatcher, kVariable, kVarCheck };
   Which which = Which::kDispatcher;
   bool present = true;
 };
@@ -79,6 +79,11 @@ struct SwDispatchCommand {
   bool present = false;
 };
 
+// statuslock on|off
+struct StatusLockCommand {
+  bool present = false;
+};
+
 // show record
 struct ShowRecordCommand {};
 
@@ -95,6 +100,13 @@ struct ToolCommand {
 
 // show vars
 struct ShowVarsCommand {};
+
+// os-write record|status HEX [attrs=N] | os-delete record|status
+struct OsSetVariableCommand {
+  SimulatedPlatform::ServiceVariable which = SimulatedPlatform::ServiceVariable::kRecord;
+  std::optional<std::vector<uint8_t>> bytes;  // nullopt: delete
+  UINT32 attributes = kDefaultVariableAttributes;
+};
 
 // forge CPU FN [ARG] [RESULT]: the registers of a call, loaded without a
 // write to the APM control port
@@ -128,6 +140,6 @@ using ScenarioCommand =
     std::variant<SetStatusCommand, SetRecordCommand, FailCommand, ProtocolCommand, BootCommand, SmiCommand,
                  ShowRecordCommand, ShowStateCommand, ExitBootServicesCommand, ShowTrafficCommand, CommCommand,
                  CpusCommand, CallingCpuCommand, SwDispatchCommand, ToolCommand, ShowVarsCommand, ForgeCommand,
-                 SmiFromCommand, RaiseCommand, OsCommand>;
+                 SmiFromCommand, RaiseCommand, OsCommand, OsSetVariableCommand, StatusLockCommand>;
 
 }  // namespace tessaloran::sim

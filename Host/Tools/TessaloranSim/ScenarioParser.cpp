@@ -42,6 +42,31 @@ ScenarioCommand ParseRecord(ScenarioArguments& args) {
   return command;
 }
 
+SimulatedPlatform::ServiceVariable ParseServiceVariable(ScenarioArguments& args, std::string_view command) {
+  std::string_view which = args.Take("'record' or 'status'");
+  if (which == "record") return SimulatedPlatform::ServiceVariable::kRecord;
+  if (which == "status") return SimulatedPlatform::ServiceVariable::kSecurityStatus;
+  throw InputError("'" + std::string(command) + "' expects 'record' or 'status', not '" + std::string(which) + "'");
+}
+
+ScenarioCommand ParseOsWrite(ScenarioArguments& args) {
+  OsSetVariableCommand command;
+  command.which = ParseServiceVariable(args, "os-write");
+  command.bytes = ParseByteString(args.Take("its bytes"));
+  if (!args.Empty() && args.Peek().substr(0, kAttributesPrefix.size()) == kAttributesPrefix) {
+    command.attributes = ParseNumber32(args.Take("attributes").substr(kAttributesPrefix.size()));
+  }
+  args.ExpectEnd();
+  return command;
+}
+
+ScenarioCommand ParseOsDelete(ScenarioArguments& args) {
+  OsSetVariableCommand command;
+  command.which = ParseServiceVariable(args, "os-delete");
+  args.ExpectEnd();
+  return command;
+}
+
 ScenarioCommand ParseFail(ScenarioArguments& args) {
   FailCommand command;
   std::string_view operation = args.Take("'get' or 'set'");
@@ -63,13 +88,15 @@ ScenarioCommand ParseFail(ScenarioArguments& args) {
 
 ScenarioCommand ParseProtocol(ScenarioArguments& args) {
   ProtocolCommand command;
-  std::string_view which = args.Take("'dispatcher' or 'variable'");
+  std::string_view which = args.Take("'dispatcher', 'variable' or 'varcheck'");
   if (which == "dispatcher") {
     command.which = ProtocolCommand::Which::kDispatcher;
   } else if (which == "variable") {
     command.which = ProtocolCommand::Which::kVariable;
+  } else if (which == "varcheck") {
+    command.which = ProtocolCommand::Which::kVarCheck;
   } else {
-    throw InputError("'protocol' expects 'dispatcher' or 'variable', not '" + std::string(which) + "'");
+    throw InputError("'protocol' expects 'dispatcher', 'variable' or 'varcheck', not '" + std::string(which) + "'");
   }
   std::string_view state = args.Take("'present' or 'missing'");
   if (state != "present" && state != kMissing) {
@@ -175,6 +202,14 @@ ScenarioCommand ParseSwDispatch(ScenarioArguments& args) {
   throw InputError("'swdispatch' expects 'on' or 'off', not '" + std::string(setting) + "'");
 }
 
+ScenarioCommand ParseStatusLock(ScenarioArguments& args) {
+  std::string_view setting = args.Take("'on' or 'off'");
+  args.ExpectEnd();
+  if (setting == "on") return StatusLockCommand{true};
+  if (setting == "off") return StatusLockCommand{false};
+  throw InputError("'statuslock' expects 'on' or 'off', not '" + std::string(setting) + "'");
+}
+
 ScenarioCommand ParseShow(ScenarioArguments& args) {
   std::string_view what = args.Take("'record', 'state', 'traffic' or 'vars'");
   args.ExpectEnd();
@@ -209,17 +244,30 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        &ParseStatus},
       {"record", "record HEX [attrs=N]\nrecord missing",
        "Set \"OrvaneTessaloranFpConfig\" (default attributes 0x7), or delete it; allowed while the driver runs, "
-       "as another platform component would. Attributes 0 and the append bit (0x40) are refused: upstream's "
-       "variable store never holds them.",
+       "as another platform component would, one that the record's protection does not hold back (the "
+       "operating system's writes are os-write's). Attributes 0 and the append bit (0x40) are refused: "
+       "upstream's variable store never holds them.",
        "", &ParseRecord},
+      {"os-write", "os-write record|status HEX [attrs=N]",
+       "SetVariable of \"OrvaneTessaloranFpConfig\" or \"OrvaneSecurityStatus\" (default attributes 0x7) "
+       "through the runtime services, as the operating system writes it after exit-boot-services (efivarfs), or "
+       "a UEFI application (the shell) before: an untrusted writer, with every rule of the variable service in "
+       "force, upstream's statuses among them. A variable the driver or the platform made read-only answers "
+       "EFI_WRITE_PROTECTED; at OS runtime a new variable must be non-volatile with runtime access "
+       "(EFI_INVALID_PARAMETER otherwise), and one without runtime access is write-protected.",
+       "os-write record|status HEX attrs=0xAAAAAAAA -> STATUS", &ParseOsWrite},
+      {"os-delete", "os-delete record|status",
+       "Delete the variable as os-write writes, with attributes 0 and no data (what efivarfs does on unlink).",
+       "os-delete record|status -> STATUS", &ParseOsDelete},
       {"fail", "fail get|set [N] [after M]",
        "The next N (default 1) SmmGetVariable or SmmSetVariable calls, once M (default 0) have succeeded, fail "
        "with EFI_DEVICE_ERROR. A plan replaces the earlier plan of the same kind; a get plan and a set plan hold "
        "side by side.",
        "", &ParseFail},
-      {"protocol", "protocol dispatcher|variable present|missing",
-       "Whether the next boots offer the SMI function dispatcher or the SMM variable service (both present by "
-       "default).",
+      {"protocol", "protocol dispatcher|variable|varcheck present|missing",
+       "Whether the next boots offer the SMI function dispatcher, the SMM variable service, or the SMM variable "
+       "check protocol that upstream's variable driver produces beside it (all present by default). Without "
+       "varcheck the driver starts and serves as before, but cannot protect the record.",
        "", &ParseProtocol},
       {"boot", "boot [ignore-depex]",
        "Platform reset (only the non-volatile variables survive, and the variable service is back in its "
@@ -276,6 +324,12 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
        "From the next boot, the board has a software SMI dispatcher (on), whose context names the calling CPU, "
        "or has none, as OVMF (off, the default).",
        "", &ParseSwDispatch},
+      {"statuslock", "statuslock on|off",
+       "From the next boot, the firmware volume holds the platform's SecurityStatusLock module (on), as the "
+       "package's reference platform setup adds it, or does not (off, the default). The module makes an "
+       "existing \"OrvaneSecurityStatus\" read-only outside SMM; its read of the status counts in the boot "
+       "line's get=G.",
+       "", &ParseStatusLock},
       {"show", "show record\nshow state\nshow traffic\nshow vars",
        "Print the record variable as the store holds it (whether or not the driver runs), the service state of "
        "the running driver (not-running after a boot that did not start it, or whose entry point failed), the "

@@ -35,10 +35,16 @@ void ScenarioRunner::operator()(const FailCommand& command) {
 }
 
 void ScenarioRunner::operator()(const ProtocolCommand& command) {
-  if (command.which == ProtocolCommand::Which::kDispatcher) {
-    platform_.SetDispatcherPresent(command.present);
-  } else {
-    platform_.SetVariableServicePresent(command.present);
+  switch (command.which) {
+    case ProtocolCommand::Which::kDispatcher:
+      platform_.SetDispatcherPresent(command.present);
+      break;
+    case ProtocolCommand::Which::kVariable:
+      platform_.SetVariableServicePresent(command.present);
+      break;
+    case ProtocolCommand::Which::kVarCheck:
+      platform_.SetVarCheckPresent(command.present);
+      break;
   }
 }
 
@@ -95,6 +101,10 @@ void ScenarioRunner::operator()(const SwDispatchCommand& command) {
   platform_.SetSoftwareSmiDispatchPresent(command.present);
 }
 
+void ScenarioRunner::operator()(const StatusLockCommand& command) {
+  platform_.SetSecurityStatusLockPresent(command.present);
+}
+
 void ScenarioRunner::operator()(const ShowRecordCommand&) { out_ << RecordLine(platform_.Record()) << '\n'; }
 
 // Before the first boot the line shows the driver's load-time state, as the
@@ -107,6 +117,11 @@ void ScenarioRunner::operator()(const ExitBootServicesCommand&) { platform_.Exit
 
 void ScenarioRunner::operator()(const ShowTrafficCommand&) {
   out_ << TrafficLine(platform_.Store().Traffic(), platform_.Store().FlashWrites()) << '\n';
+}
+
+void ScenarioRunner::operator()(const OsSetVariableCommand& command) {
+  EFI_STATUS status = platform_.RuntimeSetVariable(command.which, command.bytes, command.attributes);
+  out_ << OsSetVariableLine(command.which, command.bytes, command.attributes, status) << '\n';
 }
 
 void ScenarioRunner::operator()(const ShowVarsCommand&) {

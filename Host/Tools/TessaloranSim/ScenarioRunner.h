@@ -53,6 +53,8 @@ class ScenarioRunner {
   void operator()(const ShowTrafficCommand& command);
   void operator()(const ToolCommand& command);
   void operator()(const ShowVarsCommand& command);
+  void operator()(const OsSetVariableCommand& command);
+  void operator()(const StatusLockCommand& command);
   void operator()(const RaiseCommand& command);  // OsCommands.cpp
   void operator()(const OsCommand& command);     // OsCommands.cpp
 

@@ -29,42 +29,6 @@ constexpr CHAR16  mFpConfigVariableName[] = {
   'O', 'r', 'v', 'a', 'n', 'e', 'T', 'e', 's', 's', 'a', 'l', 'o', 'r', 'a', 'n', 'F', 'p', 'C', 'o', 'n', 'f', 'i', 'g', 0
 };
 
-/**
-  Tells whether a name array holds exactly the characters of the package
-  header's name literal, the terminating NUL included.
-
-  @param[in] Name           The module's name array.
-  @param[in] NameLength     Its number of characters.
-  @param[in] Literal        The header's L"" name.
-  @param[in] LiteralLength  Its number of characters.
-
-  @retval TRUE   Both hold the same characters.
-  @retval FALSE  They differ in length or in a character.
-**/
-STATIC
-constexpr BOOLEAN
-VariableNameMatches (
-  IN CONST CHAR16   *Name,
-  IN UINTN          NameLength,
-  IN CONST wchar_t  *Literal,
-  IN UINTN          LiteralLength
-  )
-{
-  UINTN  Index = 0;
-
-  if (NameLength != LiteralLength) {
-    return FALSE;
-  }
-
-  for ( ; Index < NameLength; Index++) {
-    if (Name[Index] != (CHAR16)Literal[Index]) {
-      return FALSE;
-    }
-  }
-
-  return TRUE;
-}
-
 static_assert (
   VariableNameMatches (
     mSecurityStatusVariableName,
@@ -89,6 +53,7 @@ UINT8                      mLockSet;
 UINT8                      mSecondaryFlag;
 UINT8                      mLockKey[FP_CONFIG_KEY_SIZE];
 EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
+BOOLEAN                    mFpConfigRecordLoaded;
 
 /**
   Reads the FP configuration record and decodes its key.
@@ -242,7 +207,8 @@ LoadServiceState (
   Flags  = 0;
   Status = ReadFpConfigRecord (&Record, &Attributes, &DataSize);
   if (!EFI_ERROR (Status)) {
-    Flags = Record.Flags;
+    Flags                 = Record.Flags;
+    mFpConfigRecordLoaded = TRUE;
   }
 
   mLockSet       = (UINT8)((Flags & FP_CONFIG_FLAG_LOCKED) != 0);

@@ -39,7 +39,9 @@ static_assert (
   Entry point of the driver.
 
   Registration comes last: nothing is registered unless both protocols were
-  found and the service state was loaded. The services stay registered until
+  found and the service state was loaded. Before it, a record that was loaded
+  is made read-only to every writer outside SMM, where the platform's
+  variable driver allows it. The services stay registered until
   the platform resets; the driver installs no unload handler.
 
   @param[in] ImageHandle  The image handle of the driver.
@@ -74,6 +76,15 @@ SmiServicesEntryPoint (
   if (EFI_ERROR (Status)) {
     return EFI_UNSUPPORTED;
   }
+
+  //
+  // The protection keeps the record from writers outside SMM; the services
+  // do not depend on it. On a platform whose variable driver has no SMM
+  // variable check protocol, or refuses the property, the driver serves all
+  // the same, with the record as open as the platform left it.
+  //
+  Status = ProtectFpConfigRecord ();
+  (VOID)Status;
 
   //
   // A refused registration is the dispatcher's to handle; the other

@@ -20,6 +20,7 @@ extern "C" {
 #include <Guid/FpConfigVariable.h>
 #include <Guid/SecurityStatusVariable.h>
 #include <Protocol/SmmVariable.h>
+#include <Protocol/SmmVarCheck.h>
 #include <Protocol/SmiFunctionDispatch.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/FpConfigRecordLib.h>
@@ -34,6 +35,42 @@ extern "C" {
 //
 constexpr UINTN  SMI_FUNCTION_TABLE_END = 0xFF;
 
+/**
+  Tells whether a name array holds exactly the characters of the package
+  header's name literal, the terminating NUL included.
+
+  @param[in] Name           The module's name array.
+  @param[in] NameLength     Its number of characters.
+  @param[in] Literal        The header's L"" name.
+  @param[in] LiteralLength  Its number of characters.
+
+  @retval TRUE   Both hold the same characters.
+  @retval FALSE  They differ in length or in a character.
+**/
+STATIC
+constexpr BOOLEAN
+VariableNameMatches (
+  IN CONST CHAR16   *Name,
+  IN UINTN          NameLength,
+  IN CONST wchar_t  *Literal,
+  IN UINTN          LiteralLength
+  )
+{
+  UINTN  Index = 0;
+
+  if (NameLength != LiteralLength) {
+    return FALSE;
+  }
+
+  for ( ; Index < NameLength; Index++) {
+    if (Name[Index] != (CHAR16)Literal[Index]) {
+      return FALSE;
+    }
+  }
+
+  return TRUE;
+}
+
 //
 // Service state, held in SMRAM. Zero when the image is loaded; rebuilt from
 // the variables at every boot.
@@ -43,6 +80,12 @@ extern UINT8                      mLockSet;
 extern UINT8                      mSecondaryFlag;
 extern UINT8                      mLockKey[FP_CONFIG_KEY_SIZE];
 extern EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
+
+//
+// Whether the load read the FP configuration record: only a record that
+// was loaded is protected, so that a board without one can be provisioned.
+//
+extern BOOLEAN  mFpConfigRecordLoaded;
 
 //
 // The routines below that a service calls are EFIAPI like the services: the
@@ -103,6 +146,20 @@ ReadFpConfigRecord (
   OUT FP_CONFIG_RECORD  *Record,
   OUT UINT32            *Attributes,
   OUT UINTN             *DataSize
+  );
+
+/**
+  Makes the FP configuration record read-only to every writer outside SMM.
+
+  @retval EFI_SUCCESS    The record is read-only to writers outside SMM.
+  @retval EFI_NOT_FOUND  No record was loaded; nothing was registered.
+  @retval Others         The variable check protocol is missing or refused the
+                         property; the record stays as open as the platform
+                         left it.
+**/
+EFI_STATUS
+ProtectFpConfigRecord (
+  VOID
   );
 
 /**
