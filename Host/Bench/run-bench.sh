@@ -72,7 +72,13 @@ Driver: instructions in the driver image (the module and the libraries linked
 into it). Dispatcher: in the SMI function dispatcher module's image, likewise.
 Gets and sets: the SmmGetVariable
 and SmmSetVariable calls of the SMI; each row is the least that the behaviour
-needs."
+needs.
+
+Goals: the driver at most 400 instructions for its heaviest write (0x87
+release) and at most 20 for any call that changes nothing; the dispatcher at
+most 150 by registers and 250 by communication buffer; Gets and Sets as they
+are. Docs/Integration.md gives the driver's paths as the GCC X64 RELEASE
+build compiles them."
 write=()
 [[ ${BENCH_UPDATE:-0} == 1 ]] && write=(--write "$table")
 "$build/bin/tessaloran-smi-cost" report --dumps "$dumps" --previous "$table" "${write[@]}" --preamble "$preamble"

@@ -330,8 +330,12 @@ void DriverImage::Reload() {
 void* DriverImage::Symbol(const char* name) const {
   // The symbol table lies in the image's pages too.
   if (!loaded_) throw std::logic_error(file_.string() + ": the image is unloaded");
+  for (const auto& [known, address] : symbols_) {
+    if (std::strcmp(known.c_str(), name) == 0) return address;
+  }
   void* address = dlsym(handle_, name);
   if (address == nullptr) throw std::runtime_error(file_.string() + ": the image has no symbol " + name);
+  symbols_.emplace_back(name, address);
   return address;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -97,6 +98,10 @@ class DriverImage {
   std::vector<Section> sections_;
   std::vector<Protection> protections_;  // as the loader left them, relocations done
   std::vector<ImageRange> keptOpen_;     // pages an unload leaves open
+  // The symbols looked up so far: the simulator asks for the same few
+  // globals on every SMI, and the image's symbols stay where they are for
+  // as long as it is open.
+  mutable std::vector<std::pair<std::string, void*>> symbols_;
   ImageRange code_;
   ImageRange whole_;
   bool loaded_ = true;

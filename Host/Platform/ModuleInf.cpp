@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Depex.h"
+#include "GuidText.h"
 
 namespace tessaloran {
 namespace {
@@ -92,28 +93,6 @@ std::vector<Line> SectionLines(const std::filesystem::path& file, const std::str
 
 std::string Where(const std::filesystem::path& file, size_t line) { return file.string() + ":" + std::to_string(line); }
 
-// "04A5BDE9-45B2-45B7-9FC3-6F5602A9143E"
-std::optional<EFI_GUID> ParseRegistryGuid(const std::string& text) {
-  if (text.size() != 36) return std::nullopt;
-  std::string digits;
-  for (size_t index = 0; index < text.size(); ++index) {
-    bool dash = index == 8 || index == 13 || index == 18 || index == 23;
-    if (dash != (text[index] == '-')) return std::nullopt;
-    if (!dash && std::isxdigit(static_cast<unsigned char>(text[index])) == 0) return std::nullopt;
-    if (!dash) digits += text[index];
-  }
-  auto field = [&](size_t at, size_t count) { return std::stoull(digits.substr(at, count), nullptr, 16); };
-  EFI_GUID guid{
-      static_cast<UINT32>(field(0, 8)), static_cast<UINT16>(field(8, 4)), static_cast<UINT16>(field(12, 4)), {}};
-  for (size_t index = 0; index < 8; ++index) guid.Data4[index] = static_cast<UINT8>(field(16 + 2 * index, 2));
-  return guid;
-}
-
-void AppendHex(std::string& text, unsigned long long value, int digits) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
-}
-
 // The GUID declarations of a .dec: "Name = { ... }" in [Guids], [Protocols]
 // and [Ppis].
 std::map<std::string, EFI_GUID> DecGuids(const std::filesystem::path& dec) {
@@ -171,7 +150,7 @@ ModuleDescription ReadModuleDescription(const ModuleFile& module) {
     if (key == "BASE_NAME") description.baseName = value;
     if (key == "MODULE_TYPE") description.moduleType = value;
     if (key == "FILE_GUID") {
-      std::optional<EFI_GUID> guid = ParseRegistryGuid(value);
+      std::optional<EFI_GUID> guid = FindGuid(value);  // "04A5BDE9-45B2-45B7-9FC3-6F5602A9143E"
       if (!guid) throw std::runtime_error(Where(inf, line.number) + ": FILE_GUID is not a GUID");
       description.fileGuid = *guid;
     }
@@ -210,18 +189,7 @@ ModuleDescription ReadModuleDescription(const ModuleFile& module) {
 
 std::string GuidDisplayName(const ModuleDescription& module, const EFI_GUID& guid) {
   if (auto found = module.guidNames.find(guid); found != module.guidNames.end()) return found->second;
-  std::string text;
-  AppendHex(text, guid.Data1, 8);
-  text += '-';
-  AppendHex(text, guid.Data2, 4);
-  text += '-';
-  AppendHex(text, guid.Data3, 4);
-  text += '-';
-  for (size_t index = 0; index < 8; ++index) {
-    if (index == 2) text += '-';
-    AppendHex(text, guid.Data4[index], 2);
-  }
-  return text;
+  return GuidText(guid);
 }
 
 }  // namespace tessaloran

@@ -9,6 +9,23 @@
 #include "InstalledFiles.h"
 
 namespace tessaloran {
+namespace {
+
+// The dispatcher module's own table, as its globals hold it: rows of a
+// function number and a handler, each one word wide.
+static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
+constexpr size_t kRowWords = 2;
+
+struct ModuleFunctionTable {
+  const UINTN* rows = nullptr;
+  UINTN count = 0;
+};
+
+ModuleFunctionTable ReadModuleFunctionTable(const DriverImage& image) {
+  return {static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable")), image.Global<UINTN>("mSmiFunctionCount")};
+}
+
+}  // namespace
 
 ModuleFile DriverModule(LibraryFrame frame) {
   ModuleFile module;
@@ -253,21 +270,25 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
                    [](const SmiRegistration& registration) { return registration.functionNumber; });
     return functions;
   }
-  // The module's own table, as its globals hold it: rows of a function
-  // number and a handler, each one word wide.
-  static_assert(sizeof(SMI_FUNCTION_HANDLER) == sizeof(UINTN));
-  constexpr size_t kRowWords = 2;
   if (!DispatcherModuleRecord().Running()) return functions;
-  const DriverImage& image = DispatcherImage();
-  UINTN count = image.Global<UINTN>("mSmiFunctionCount");
-  const auto* table = static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable"));
-  for (UINTN index = 0; index < count; ++index) functions.push_back(table[index * kRowWords]);
+  const ModuleFunctionTable table = ReadModuleFunctionTable(DispatcherImage());
+  for (UINTN index = 0; index < table.count; ++index) functions.push_back(table.rows[index * kRowWords]);
   return functions;
+}
+
+bool SimulatedPlatform::ModuleTableHolds(UINTN functionNumber) const {
+  // Asked on every SMI: reads the table in place, without a list.
+  if (!DispatcherModuleRecord().Running()) return false;
+  const ModuleFunctionTable table = ReadModuleFunctionTable(DispatcherImage());
+  for (UINTN index = 0; index < table.count; ++index) {
+    if (table.rows[index * kRowWords] == functionNumber) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> SimulatedPlatform::DispatcherDebugLog() const {
   std::vector<std::string> lines;
-  if (!core_.Module(dispatcherIndex_).Running()) return lines;
+  if (!DispatcherModuleRecord().Running()) return lines;
   const DriverImage& image = DispatcherImage();
   const auto* log = static_cast<const char*>(image.Symbol("gHostDebugLog"));
   std::string text(log, image.Global<UINTN>("gHostDebugLogLength"));
@@ -334,9 +355,8 @@ SmiReport SimulatedPlatform::Smi(UINTN functionNumber, UINT32 argument, UINT32 r
       report.result = answer->result;
     }
   } else {
-    std::vector<UINTN> registered = RegisteredFunctions();
+    report.registered = ModuleTableHolds(functionNumber);
     CpuRegisters after = RaiseSoftwareSmi(callingCpu_, SmiFunctionCallRegisters(functionNumber, argument, result));
-    report.registered = std::find(registered.begin(), registered.end(), functionNumber) != registered.end();
     if (report.registered) {
       report.status = after.rbx;
       report.result = static_cast<UINT32>(after.rax);

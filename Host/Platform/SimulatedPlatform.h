@@ -289,6 +289,8 @@ class SimulatedPlatform {
   std::vector<std::string> DispatcherDebugLog() const;
 
  private:
+  // Whether the dispatcher module's table holds a function number.
+  bool ModuleTableHolds(UINTN functionNumber) const;
   // The chipset raises an SMI: every CPU enters SMM now, or, while an SMI
   // runs, once it has ended. `ioWriter` is the CPU whose OUT to the APM
   // control port raised it.

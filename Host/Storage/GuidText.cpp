@@ -1,5 +1,7 @@
 #include "GuidText.h"
 
+#include <charconv>
+
 #include "HexText.h"
 #include "InputError.h"
 
@@ -21,14 +23,23 @@ bool HasRegistryShape(std::string_view text) {
   return true;
 }
 
+// Only after HasRegistryShape: the field is hex digits alone.
 uint64_t HexField(std::string_view text, size_t offset, size_t digits) {
-  return ParseNumber("0x" + std::string(text.substr(offset, digits)), ~uint64_t{0});
+  uint64_t value = 0;
+  std::from_chars(text.data() + offset, text.data() + offset + digits, value, 16);
+  return value;
 }
 
 }  // namespace
 
 EFI_GUID ParseGuid(std::string_view text) {
-  if (!HasRegistryShape(text)) throw InputError("bad GUID '" + std::string(text) + "'");
+  std::optional<EFI_GUID> guid = FindGuid(text);
+  if (!guid) throw InputError("bad GUID '" + std::string(text) + "'");
+  return *guid;
+}
+
+std::optional<EFI_GUID> FindGuid(std::string_view text) {
+  if (!HasRegistryShape(text)) return std::nullopt;
   EFI_GUID guid{};
   guid.Data1 = static_cast<UINT32>(HexField(text, 0, 8));
   guid.Data2 = static_cast<UINT16>(HexField(text, 9, 4));

@@ -1,6 +1,8 @@
 #include "HexText.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -28,20 +30,15 @@ std::string Quoted(std::string_view token) {
 uint64_t ParseNumber(std::string_view token, uint64_t maximum) {
   bool hex = token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
   std::string_view digits = hex ? token.substr(2) : token;
-  unsigned base = hex ? 16 : 10;
-  if (digits.empty()) throw InputError("bad number " + Quoted(token));
-
-  // Overflow of 64 bits and values above `maximum` are the same error to
-  // the user, so accumulation stops at the first digit past the limit.
-  bool overflow = false;
+  const char* end = digits.data() + digits.size();
   uint64_t value = 0;
-  for (char c : digits) {
-    std::optional<unsigned> digit = HexDigitValue(c);
-    if (!digit || *digit >= base) throw InputError("bad number " + Quoted(token));
-    if (value > (std::numeric_limits<uint64_t>::max() - *digit) / base) overflow = true;
-    if (!overflow) value = value * base + *digit;
+  // from_chars takes no sign, prefix or space for an unsigned value; a
+  // digit it leaves unread is a bad number even past an overflow.
+  auto [stop, error] = std::from_chars(digits.data(), end, value, hex ? 16 : 10);
+  if (digits.empty() || stop != end || error == std::errc::invalid_argument) {
+    throw InputError("bad number " + Quoted(token));
   }
-  if (overflow || value > maximum) {
+  if (error == std::errc::result_out_of_range || value > maximum) {
     throw InputError("number " + Quoted(token) + " out of range (at most " + HexNumber(maximum, 1) + ")");
   }
   return value;
@@ -78,26 +75,55 @@ std::vector<uint8_t> ParseByteString(std::string_view token) {
   return bytes;
 }
 
+char* WriteHexDigits(char* out, uint64_t value, int minDigits) {
+  char digits[kMaxHexDigits];
+  // Sixteen digits hold any 64-bit value, so the conversion cannot fail.
+  char* end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
+  for (auto count = static_cast<int>(end - digits); count < minDigits; ++count) *out++ = '0';
+  // to_chars writes lower-case letters; every hex form here is upper-case.
+  return std::transform(digits, end, out, [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+}
+
+void AppendHexDigits(std::string& text, uint64_t value, int minDigits) {
+  char digits[kMaxHexDigits];
+  if (minDigits > kMaxHexDigits) text.append(static_cast<size_t>(minDigits - kMaxHexDigits), '0');
+  text.append(digits, WriteHexDigits(digits, value, std::min(minDigits, kMaxHexDigits)));
+}
+
+void AppendHexNumber(std::string& text, uint64_t value, int minDigits) {
+  text += "0x";
+  AppendHexDigits(text, value, minDigits);
+}
+
+void AppendHexBytes(std::string& text, const uint8_t* bytes, size_t count) {
+  text.reserve(text.size() + 2 * count);
+  for (size_t index = 0; index < count; ++index) AppendHexDigits(text, bytes[index], 2);
+}
+
+void AppendDecimal(std::string& text, uint64_t value) {
+  char digits[20];
+  // Twenty digits hold any 64-bit value.
+  text.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+}
+
 std::string HexBytes(const std::vector<uint8_t>& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t byte : bytes) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 0xF]);
-  }
+  AppendHexBytes(text, bytes.data(), bytes.size());
   return text;
 }
 
 std::string HexWord32(uint32_t value) { return HexNumber(value, 8); }
 
 std::string HexDigits(uint64_t value, int minDigits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string digits;
-  for (; value != 0 || static_cast<int>(digits.size()) < minDigits; value >>= 4) digits.push_back(kDigits[value & 0xF]);
-  return std::string(digits.rbegin(), digits.rend());
+  AppendHexDigits(digits, value, minDigits);
+  return digits;
 }
 
-std::string HexNumber(uint64_t value, int minDigits) { return "0x" + HexDigits(value, minDigits); }
+std::string HexNumber(uint64_t value, int minDigits) {
+  std::string text;
+  AppendHexNumber(text, value, minDigits);
+  return text;
+}
 
 }  // namespace tessaloran

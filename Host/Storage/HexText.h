@@ -35,4 +35,15 @@ std::string HexNumber(uint64_t value, int minDigits);
 // The digits alone, at least `minDigits` of them.
 std::string HexDigits(uint64_t value, int minDigits);
 
+// The same forms appended to a line being built, for the output written
+// once per SMI, which builds no string of its own for its numbers.
+void AppendHexDigits(std::string& text, uint64_t value, int minDigits);
+void AppendHexNumber(std::string& text, uint64_t value, int minDigits);
+void AppendHexBytes(std::string& text, const uint8_t* bytes, size_t count);
+void AppendDecimal(std::string& text, uint64_t value);
+// The hex digits written at `out`, which has room for at least
+// kMaxHexDigits and `minDigits` characters; returns the end of what it wrote.
+inline constexpr int kMaxHexDigits = 16;
+char* WriteHexDigits(char* out, uint64_t value, int minDigits);
+
 }  // namespace tessaloran

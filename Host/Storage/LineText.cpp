@@ -5,6 +5,7 @@
 namespace tessaloran {
 namespace {
 
+// The blanks between tokens; SplitTokens spells the same three.
 constexpr std::string_view kBlanks = " \t\r";
 
 }  // namespace
@@ -37,13 +38,20 @@ std::string_view LineContent(std::string_view line) {
 }
 
 std::vector<std::string_view> SplitTokens(std::string_view content) {
+  // Room for the tokens of most commands, so that one allocation holds them.
+  constexpr size_t kUsualTokens = 4;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   std::vector<std::string_view> tokens;
-  size_t position = 0;
-  while ((position = content.find_first_not_of(kBlanks, position)) != std::string_view::npos) {
-    size_t end = content.find_first_of(kBlanks, position);
-    if (end == std::string_view::npos) end = content.size();
-    tokens.push_back(content.substr(position, end - position));
-    position = end;
+  tokens.reserve(kUsualTokens);
+  const char* end = content.data() + content.size();
+  for (const char* at = content.data(); at != end;) {
+    if (blank(*at)) {
+      ++at;
+      continue;
+    }
+    const char* start = at;
+    while (at != end && !blank(*at)) ++at;
+    tokens.emplace_back(start, static_cast<size_t>(at - start));
   }
   return tokens;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "HexForm.h"
+#include "HexText.h"
 #include "ReferenceModel.h"
 
 namespace tessaloran::lockstep {
@@ -29,7 +29,7 @@ constexpr UINT32 kSecondCallerResult = 0x5EC0DCA1u;
 // Any GUID but the call's.
 constexpr EFI_GUID kOtherGuid = {0x0B1C2D3E, 0x4F50, 0x6172, {0x83, 0x94, 0xA5, 0xB6, 0xC7, 0xD8, 0xE9, 0xFA}};
 
-std::string HexNumberText(uint64_t value) { return HexNumber(value, 1); }
+std::string HexNumberText(uint64_t value) { return tessaloran::HexNumber(value, 1); }
 
 std::string RegistersText(const CpuRegisters& registers) {
   return "rax " + HexNumberText(registers.rax) + " rbx " + HexNumberText(registers.rbx) + " rcx " +

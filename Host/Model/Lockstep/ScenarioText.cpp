@@ -4,13 +4,13 @@
 #include <utility>
 #include <variant>
 
-#include "HexForm.h"
+#include "HexText.h"
 
 namespace tessaloran::lockstep {
 namespace {
 
-std::string Hex(uint64_t value, unsigned digits) { return HexNumber(value, digits); }
-std::string Bytes(const std::vector<uint8_t>& bytes) { return HexByteString(bytes); }
+std::string Hex(uint64_t value, unsigned digits) { return tessaloran::HexNumber(value, static_cast<int>(digits)); }
+std::string Bytes(const std::vector<uint8_t>& bytes) { return tessaloran::HexBytes(bytes); }
 
 constexpr uint32_t kAppendWrite = 0x40;
 

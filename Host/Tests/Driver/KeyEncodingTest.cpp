@@ -68,6 +68,28 @@ TEST(PermuteKeyBits, TouchesOnlyTheBytesItIsGiven) {
   EXPECT_EQ(bytes, (std::array<UINT8, 6>{0x08, 0x08, 0x08, 0x08, 0x01, 0x01}));
 }
 
+// Whole groups of four bytes and the bytes after the last group take
+// different paths; every length up to three groups and a tail, at every
+// alignment, must permute each of its bytes alike and nothing around them.
+TEST(PermuteKeyBits, PermutesEveryLengthAndAlignmentByteByByte) {
+  constexpr size_t kGuard = 4;
+  for (size_t offset = 0; offset < 4; ++offset) {
+    for (size_t length = 1; length <= 15; ++length) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ", length " + std::to_string(length));
+      std::vector<UINT8> bytes(kGuard + offset + length + kGuard);
+      std::iota(bytes.begin(), bytes.end(), UINT8{0x35});
+      std::vector<UINT8> expected = bytes;
+      for (size_t index = 0; index < length; ++index) {
+        expected[kGuard + offset + index] = PermutedByte(expected[kGuard + offset + index]);
+      }
+
+      ASSERT_TRUE(PermuteKeyBits(bytes.data() + kGuard + offset, length));
+
+      EXPECT_EQ(bytes, expected);
+    }
+  }
+}
+
 TEST(ApplyKeyEncoding, ActsAsEveryEncodingValueSays) {
   const std::array<UINT8, 4> plain = {0x78, 0x56, 0x34, 0x12};
   for (unsigned encoding = 0; encoding < 256; ++encoding) {

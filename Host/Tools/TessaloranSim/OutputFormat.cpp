@@ -1,5 +1,10 @@
 #include "OutputFormat.h"
 
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+
 #include "DisplayText.h"
 #include "EfiStatusText.h"
 #include "HexText.h"
@@ -25,6 +30,52 @@ std::string RegisteredList(const std::vector<UINTN>& functions) {
   return list;
 }
 
+// An smi or comm line, built in place: it is written once for every call a
+// scenario makes, and each of its parts has a bound, so that a fixed buffer
+// holds the longest and no part needs a string of its own.
+class CallLine {
+ public:
+  CallLine(std::string_view kind, UINTN function, UINT32 argument, UINT32 entryResult) {
+    *this << kind << " 0x";
+    Hex(function, kFunctionDigits) << " arg=0x";
+    Hex(argument, 8) << " result=0x";
+    Hex(entryResult, 8);
+  }
+
+  CallLine& operator<<(std::string_view text) {
+    Reserve(text.size());
+    end_ = std::copy(text.begin(), text.end(), end_);
+    return *this;
+  }
+  CallLine& Hex(uint64_t value, int minDigits) {
+    Reserve(static_cast<size_t>(std::max(minDigits, kMaxHexDigits)));
+    end_ = WriteHexDigits(end_, value, minDigits);
+    return *this;
+  }
+  CallLine& Traffic(const VariableTraffic& traffic) {
+    *this << "get=";
+    Decimal(traffic.gets) << " set=";
+    return Decimal(traffic.sets);
+  }
+  std::string Text() const { return std::string(text_, static_cast<size_t>(end_ - text_)); }
+
+ private:
+  static constexpr size_t kCapacity = 256;
+  static constexpr size_t kMaxDecimalDigits = 20;
+
+  CallLine& Decimal(uint64_t value) {
+    Reserve(kMaxDecimalDigits);
+    end_ = std::to_chars(end_, text_ + kCapacity, value).ptr;
+    return *this;
+  }
+  void Reserve(size_t size) const {
+    if (size > static_cast<size_t>(text_ + kCapacity - end_)) throw std::length_error("call line over its bound");
+  }
+
+  char text_[kCapacity] = {};
+  char* end_ = text_;
+};
+
 }  // namespace
 
 std::string BootLine(const BootReport& report) {
@@ -39,10 +90,12 @@ std::string BootLine(const BootReport& report) {
 }
 
 std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report) {
-  std::string line = "smi " + HexNumber(function, kFunctionDigits) + " arg=" + HexWord32(argument) +
-                     " result=" + HexWord32(entryResult) + " -> ";
-  if (!report.registered) return line + "unregistered";
-  return line + EfiStatusName(report.status) + " result=" + HexWord32(report.result) + " " + Traffic(report.traffic);
+  CallLine line("smi", function, argument, entryResult);
+  line << " -> ";
+  if (!report.registered) return (line << "unregistered").Text();
+  line << EfiStatusName(report.status) << " result=0x";
+  line.Hex(report.result, 8) << " ";
+  return line.Traffic(report.traffic).Text();
 }
 
 std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
@@ -50,11 +103,12 @@ std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, Commun
   const char* where = memory == CommunicationMemory::kRegion                ? "region"
                       : memory == CommunicationMemory::kRuntimeServicesData ? "runtime"
                                                                             : "boot";
-  std::string line = "comm " + HexNumber(function, kFunctionDigits) + " arg=" + HexWord32(argument) +
-                     " result=" + HexWord32(entryResult) + " in " + where + " -> " + EfiStatusName(report.status);
-  if (!report.answered) return line + " no answer";
-  return line + " call=" + EfiStatusName(report.returnStatus) + " result=" + HexWord32(report.result) + " " +
-         Traffic(report.traffic);
+  CallLine line("comm", function, argument, entryResult);
+  line << " in " << where << " -> " << EfiStatusName(report.status);
+  if (!report.answered) return (line << " no answer").Text();
+  line << " call=" << EfiStatusName(report.returnStatus) << " result=0x";
+  line.Hex(report.result, 8) << " ";
+  return line.Traffic(report.traffic).Text();
 }
 
 std::string SmiFromLine(SmiSource source, const std::vector<SmiFromAnswer>& answered, const VariableTraffic& traffic) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "HexText.h"
 #include "InputError.h"
@@ -381,7 +382,8 @@ ScenarioCommand ParseCommand(std::string_view text) {
   auto syntax = std::find_if(table.begin(), table.end(),
                              [&](const ScenarioCommandSyntax& command) { return command.name == name; });
   if (syntax == table.end()) throw InputError("unknown command '" + std::string(name) + "'");
-  ScenarioArguments args(name, std::vector<std::string_view>(tokens.begin() + 1, tokens.end()));
+  tokens.erase(tokens.begin());
+  ScenarioArguments args(name, std::move(tokens));
   return syntax->parse(args);
 }
 

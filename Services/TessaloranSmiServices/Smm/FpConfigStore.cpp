@@ -73,6 +73,7 @@ BOOLEAN                    mFpConfigRecordLoaded;
                             than FP_CONFIG_RECORD_MINIMUM_SIZE.
 **/
 EFI_STATUS
+EFIAPI
 ReadFpConfigRecord (
   OUT FP_CONFIG_RECORD  *Record,
   OUT UINT32            *Attributes,
@@ -81,8 +82,14 @@ ReadFpConfigRecord (
 {
   EFI_STATUS  Status;
 
-  ZeroMem (Record, sizeof (*Record));
-  *Attributes = 0;
+  //
+  // Field by field: the header proves these three fields the whole record,
+  // and the stores cost less than a call to ZeroMem on every update.
+  //
+  FpConfigKeyToBytes (0, Record->LockKey);
+  Record->Flags    = 0;
+  Record->Encoding = FP_CONFIG_ENCODING_PLAIN;
+  *Attributes      = 0;
   *DataSize   = sizeof (*Record);
   Status      = mSmmVariable->SmmGetVariable (
                                 (CHAR16 *)mFpConfigVariableName,
@@ -118,6 +125,7 @@ ReadFpConfigRecord (
                             so that writing it back would delete it.
 **/
 EFI_STATUS
+EFIAPI
 UpdateFpConfigRecord (
   IN FP_CONFIG_RECORD_CHANGE  Change
   )

@@ -3,8 +3,9 @@
   same key (0x87), and report whether it is set (0x88).
 
   Caution: the parameter block is input from outside SMM and may change while
-  a service runs. Each service copies it once into a local and works on the
-  copy; the presented key is compared in time independent of its value.
+  a service runs. Each service reads Argument at most once, into a local, and
+  only once it knows it needs it; the presented key is compared in time
+  independent of its value.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -19,6 +20,7 @@
 **/
 STATIC
 VOID
+EFIAPI
 LockRecord (
   IN OUT FP_CONFIG_RECORD  *Record
   )
@@ -37,14 +39,15 @@ LockRecord (
 **/
 STATIC
 VOID
+EFIAPI
 UnlockRecord (
   IN OUT FP_CONFIG_RECORD  *Record
   )
 {
   Record->Flags = (UINT8)(Record->Flags & ~FP_CONFIG_FLAG_LOCKED);
-  ZeroMem (Record->LockKey, FP_CONFIG_KEY_SIZE);
+  FpConfigKeyToBytes (0, Record->LockKey);
   mLockSet = 0;
-  ZeroMem (mLockKey, FP_CONFIG_KEY_SIZE);
+  FpConfigKeyToBytes (0, mLockKey);
 }
 
 /**
@@ -61,21 +64,21 @@ UnlockRecord (
   @retval EFI_SECURITY_VIOLATION  The keys differ.
 **/
 EFI_STATUS
+EFIAPI
 CompareLockKeys (
   IN CONST UINT8  *KeyA,
   IN CONST UINT8  *KeyB
   )
 {
   UINTN  Difference;
-  UINTN  Index;
-
-  Difference = 0;
-  for (Index = 0; Index < FP_CONFIG_KEY_SIZE; Index++) {
-    Difference |= (UINTN)(KeyA[Index] ^ KeyB[Index]);
-  }
 
   //
-  // Difference is below 0x100: Difference - 1 has its top bit set exactly
+  // The keys as whole words: one XOR looks at every bit of both.
+  //
+  Difference = (UINTN)(FpConfigKeyFromBytes (KeyA) ^ FpConfigKeyFromBytes (KeyB));
+
+  //
+  // Difference is below 2^32: Difference - 1 has its top bit set exactly
   // when the keys are equal, and the mask built from it selects the status.
   //
   return (EFI_STATUS)(((Difference - 1) >> (sizeof (UINTN) * 8 - 1)) - 1) & EFI_SECURITY_VIOLATION;
@@ -99,9 +102,8 @@ SetLockService (
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
   )
 {
-  SMI_FUNCTION_PARAMETERS  Call;
+  UINT32  Argument;
 
-  CopyMem (&Call, Parameters, sizeof (Call));
   Parameters->Result = 0;
 
   if (!mServiceEnabled) {
@@ -114,7 +116,8 @@ SetLockService (
     return EFI_SUCCESS;
   }
 
-  FpConfigKeyToBytes (Call.Argument, mLockKey);
+  Argument = Parameters->Argument;
+  FpConfigKeyToBytes (Argument, mLockKey);
   mLockSet = 1;
   return UpdateFpConfigRecord (LockRecord);
 }
@@ -137,14 +140,13 @@ ReleaseLockService (
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
   )
 {
-  SMI_FUNCTION_PARAMETERS  Call;
-  EFI_STATUS               Status;
-  FP_CONFIG_RECORD         Record;
-  UINT32                   Attributes;
-  UINTN                    DataSize;
-  UINT8                    PresentedKey[FP_CONFIG_KEY_SIZE];
+  UINT32            Argument;
+  EFI_STATUS        Status;
+  FP_CONFIG_RECORD  Record;
+  UINT32            Attributes;
+  UINTN             DataSize;
+  UINT8             PresentedKey[FP_CONFIG_KEY_SIZE];
 
-  CopyMem (&Call, Parameters, sizeof (Call));
   Parameters->Result = 0;
 
   if (!mServiceEnabled) {
@@ -164,7 +166,8 @@ ReleaseLockService (
 
   CopyMem (mLockKey, Record.LockKey, FP_CONFIG_KEY_SIZE);
 
-  FpConfigKeyToBytes (Call.Argument, PresentedKey);
+  Argument = Parameters->Argument;
+  FpConfigKeyToBytes (Argument, PresentedKey);
   if (EFI_ERROR (CompareLockKeys (PresentedKey, mLockKey))) {
     Parameters->Result = SMI_RESULT_KEY_MISMATCH;
     return EFI_SUCCESS;

@@ -19,6 +19,7 @@
 **/
 STATIC
 VOID
+EFIAPI
 SetSecondaryFlag (
   IN OUT FP_CONFIG_RECORD  *Record
   )
@@ -33,6 +34,7 @@ SetSecondaryFlag (
 **/
 STATIC
 VOID
+EFIAPI
 ClearSecondaryFlag (
   IN OUT FP_CONFIG_RECORD  *Record
   )
@@ -56,19 +58,18 @@ ClearSecondaryFlag (
 **/
 STATIC
 EFI_STATUS
+EFIAPI
 MoveSecondaryFlag (
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters,
   IN     BOOLEAN                  Set
   )
 {
-  SMI_FUNCTION_PARAMETERS  Call;
-  UINT8                    Wanted;
+  UINT8  Wanted;
 
-  CopyMem (&Call, Parameters, sizeof (Call));
   Wanted = (UINT8)(Set ? 1 : 0);
 
   if (!mServiceEnabled) {
-    Parameters->Result = Call.Result | SMI_RESULT_UNAVAILABLE;
+    Parameters->Result |= SMI_RESULT_UNAVAILABLE;
     return EFI_SUCCESS;
   }
 

@@ -87,6 +87,13 @@ extern EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
 //
 extern BOOLEAN  mFpConfigRecordLoaded;
 
+//
+// The routines below that a service calls are EFIAPI like the services: the
+// whole path of an SMI then keeps one calling convention, and no service
+// frame has to save the ten XMM registers that the Microsoft convention
+// preserves and the System V one does not.
+//
+
 /**
   The change that one service makes to the FP configuration record.
 
@@ -98,7 +105,7 @@ extern BOOLEAN  mFpConfigRecordLoaded;
 **/
 typedef
 VOID
-(*FP_CONFIG_RECORD_CHANGE)(
+(EFIAPI *FP_CONFIG_RECORD_CHANGE)(
   IN OUT FP_CONFIG_RECORD  *Record
   );
 
@@ -134,6 +141,7 @@ LoadServiceState (
                             than FP_CONFIG_RECORD_MINIMUM_SIZE.
 **/
 EFI_STATUS
+EFIAPI
 ReadFpConfigRecord (
   OUT FP_CONFIG_RECORD  *Record,
   OUT UINT32            *Attributes,
@@ -169,6 +177,7 @@ ProtectFpConfigRecord (
                             so that writing it back would delete it.
 **/
 EFI_STATUS
+EFIAPI
 UpdateFpConfigRecord (
   IN FP_CONFIG_RECORD_CHANGE  Change
   );
@@ -183,6 +192,7 @@ UpdateFpConfigRecord (
   @retval EFI_SECURITY_VIOLATION  The keys differ.
 **/
 EFI_STATUS
+EFIAPI
 CompareLockKeys (
   IN CONST UINT8  *KeyA,
   IN CONST UINT8  *KeyB
