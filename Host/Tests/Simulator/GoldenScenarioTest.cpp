@@ -27,8 +27,8 @@ std::vector<std::string> OnMmCore(const std::string& core, std::vector<std::stri
 class GoldenScenarioOnMmCore : public testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenScenarioOnMmCore, ContractScenarioPrintsExactlyTheExpectedLines) {
-  std::string expected = ReadFile(
-      kGoldenDirectory / (GetParam() == "standalone" ? "contract-standalone.expected" : "contract.expected"));
+  std::string expected =
+      ReadFile(kGoldenDirectory / (GetParam() == "standalone" ? "contract-standalone.expected" : "contract.expected"));
 
   SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "contract.scenario").string()}));
 
