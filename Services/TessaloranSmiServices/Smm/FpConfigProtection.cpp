@@ -27,25 +27,6 @@
 
 #include "TessaloranSmiServices.h"
 
-//
-// The name as a CHAR16 array, proven against the header's literal. The
-// protocol's prototype takes a non-constant name but never writes it (the
-// name is IN), so the calls cast the CONST away.
-//
-constexpr CHAR16  mProtectedRecordName[] = {
-  'O', 'r', 'v', 'a', 'n', 'e', 'T', 'e', 's', 's', 'a', 'l', 'o', 'r', 'a', 'n', 'F', 'p', 'C', 'o', 'n', 'f', 'i', 'g', 0
-};
-
-static_assert (
-  VariableNameMatches (
-    mProtectedRecordName,
-    ARRAY_SIZE (mProtectedRecordName),
-    FP_CONFIG_VARIABLE_NAME,
-    ARRAY_SIZE (FP_CONFIG_VARIABLE_NAME)
-    ),
-  "mProtectedRecordName spells FP_CONFIG_VARIABLE_NAME"
-  );
-
 /**
   Makes the FP configuration record read-only to every writer outside SMM.
 
@@ -80,7 +61,7 @@ ProtectFpConfigRecord (
     return Status;
   }
 
-  Status = VarCheck->SmmVariablePropertyGet ((CHAR16 *)mProtectedRecordName, &gFpConfigVariableGuid, &Property);
+  Status = VarCheck->SmmVariablePropertyGet ((CHAR16 *)mFpConfigVariableName, &gFpConfigVariableGuid, &Property);
   if (EFI_ERROR (Status)) {
     ZeroMem (&Property, sizeof (Property));
     Property.Revision = VAR_CHECK_VARIABLE_PROPERTY_REVISION;
@@ -88,5 +69,5 @@ ProtectFpConfigRecord (
   }
 
   Property.Property |= VAR_CHECK_VARIABLE_PROPERTY_READ_ONLY;
-  return VarCheck->SmmVariablePropertySet ((CHAR16 *)mProtectedRecordName, &gFpConfigVariableGuid, &Property);
+  return VarCheck->SmmVariablePropertySet ((CHAR16 *)mFpConfigVariableName, &gFpConfigVariableGuid, &Property);
 }

@@ -25,7 +25,7 @@ constexpr CHAR16  mSecurityStatusVariableName[] = {
   'O', 'r', 'v', 'a', 'n', 'e', 'S', 'e', 'c', 'u', 'r', 'i', 't', 'y', 'S', 't', 'a', 't', 'u', 's', 0
 };
 
-constexpr CHAR16  mFpConfigVariableName[] = {
+extern constexpr CHAR16  mFpConfigVariableName[] = {
   'O', 'r', 'v', 'a', 'n', 'e', 'T', 'e', 's', 's', 'a', 'l', 'o', 'r', 'a', 'n', 'F', 'p', 'C', 'o', 'n', 'f', 'i', 'g', 0
 };
 

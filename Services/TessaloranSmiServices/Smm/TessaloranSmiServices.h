@@ -88,6 +88,13 @@ extern EFI_SMM_VARIABLE_PROTOCOL  *mSmmVariable;
 extern BOOLEAN  mFpConfigRecordLoaded;
 
 //
+// The record's name, which the store reads and writes and the protection
+// registers: one copy, proven against FP_CONFIG_VARIABLE_NAME where it is
+// defined (FpConfigStore.cpp).
+//
+extern CONST CHAR16  mFpConfigVariableName[ARRAY_SIZE (FP_CONFIG_VARIABLE_NAME)];
+
+//
 // The routines below that a service calls are EFIAPI like the services: the
 // whole path of an SMI then keeps one calling convention, and no service
 // frame has to save the ten XMM registers that the Microsoft convention
