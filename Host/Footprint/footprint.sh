@@ -270,7 +270,7 @@ for inf in "${infs[@]}"; do
   done < <(comm -23 "$objects/undefined.txt" "$objects/provided.txt")
   if [ "$module_type" = MM_STANDALONE ]; then
     for class in $(inf_section "$inf" LibraryClasses); do
-      if printf '%s\n' "${standalone_forbidden_classes[@]}" | grep -q -x -F "$class"; then
+      if grep -q -x -F "$class" <<<"$(printf '%s\n' "${standalone_forbidden_classes[@]}")"; then
         say "  FAIL library class $class: an MM_STANDALONE module has no boot, runtime or DXE services"
         failures=$((failures + 1))
       fi

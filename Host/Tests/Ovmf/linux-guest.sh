@@ -23,7 +23,9 @@ LINUX_BOOT_SECONDS="${LINUX_BOOT_SECONDS:-240}"
 linux_require() {
   local missing=()
   command -v qemu-system-x86_64 >/dev/null || missing+=(qemu-system-x86)
-  [ -x /bin/busybox ] && /bin/busybox --list | grep -qx insmod || missing+=(busybox-static)
+  # Read the whole list before matching: grep -q quits at the first match, and
+  # under pipefail a busybox still writing then dies of SIGPIPE and fails the test.
+  [ -x /bin/busybox ] && grep -qx insmod <<<"$(/bin/busybox --list)" || missing+=(busybox-static)
   command -v cpio >/dev/null || missing+=(cpio)
   [ -r /usr/share/OVMF/OVMF_CODE_4M.secboot.fd ] && [ -r /usr/share/OVMF/OVMF_VARS_4M.fd ] || missing+=(ovmf)
   if [ ${#missing[@]} -gt 0 ]; then

@@ -106,7 +106,7 @@ ovmf_boot() {
   # the serial line skips the wait.
   local tries
   for ((tries = 0; tries < 10 * OVMF_BOOT_SECONDS; tries++)); do
-    if strip_ansi "$out/serial.raw" | grep -q 'Press ESC in'; then
+    if grep -q 'Press ESC in' <<<"$(strip_ansi "$out/serial.raw")"; then
       printf '\r' >&"$input"
       break
     fi

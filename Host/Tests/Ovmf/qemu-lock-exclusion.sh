@@ -24,7 +24,7 @@ qemu=$!
 trap 'kill "$qemu" 2>/dev/null || true' EXIT
 # QEMU has taken its locks once its pflash is open.
 for ((tries = 0; tries < 100; tries++)); do
-  ls -l "/proc/$qemu/fd" 2>/dev/null | grep -q "$work/vars.fd" && break
+  grep -q -F "$work/vars.fd" <<<"$(ls -l "/proc/$qemu/fd" 2>/dev/null)" && break
   sleep 0.1
 done
 sleep 0.5

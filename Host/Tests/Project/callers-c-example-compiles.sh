@@ -17,5 +17,7 @@ if [ ! -s "$work/smi-query.c" ]; then
 fi
 cc -O2 -Wall -Wextra -Werror -static -o "$work/smi-query" "$work/smi-query.c"
 # The sequence the guide explains: the OUT, then the jump that ends the block.
-objdump -d --no-show-raw-insn "$work/smi-query" | grep -A1 -E '\sout\s+%al,\$0xb2' | grep -q -E '\sjmp\s'
+disassembly=$(objdump -d --no-show-raw-insn "$work/smi-query")
+after_out=$(grep -A1 -E '\sout\s+%al,\$0xb2' <<<"$disassembly")
+grep -q -E '\sjmp\s' <<<"$after_out"
 echo "ok: Docs/Callers.md's C caller compiles ($(wc -l <"$work/smi-query.c") lines); its out is followed by the jump"

@@ -24,12 +24,12 @@ for file in bin/tessaloran-sim bin/fpconfig bin/tessaloran-soak lib/tessaloran/O
   share/tessaloran/TessaloranPkg.dec; do
   [ -f "$prefix/moved/$file" ] || fail "$file is not installed"
 done
-"$sim" --help | grep -q -F -- "--image PATH=$prefix/moved/lib/tessaloran/OrvaneTessaloranSmiServices.so" ||
+grep -q -F -- "--image PATH=$prefix/moved/lib/tessaloran/OrvaneTessaloranSmiServices.so" <<<"$("$sim" --help)" ||
   fail "the installed simulator does not default to its own driver image"
 out=$(printf 'status 01\nrecord 000000000001\nboot\ntool query\n' | "$sim" run -)
 expected="boot -> EFI_SUCCESS registered=0x85,0x87,0x88,0x8D,0x8E get=2 set=0
 tool query -> EFI_SUCCESS
 Function 0x88 Result 0x00000000 NONE Status Success"
 [ "$out" = "$expected" ] || fail "the installed simulator printed: $out"
-"$prefix/moved/bin/fpconfig" encode --key 0x12345678 --locked | grep -qx 87E2A4C00101 || fail "installed fpconfig"
+[ "$("$prefix/moved/bin/fpconfig" encode --key 0x12345678 --locked)" = 87E2A4C00101 ] || fail "installed fpconfig"
 echo "ok: the installed tools, moved, run on their own images"
