@@ -81,7 +81,7 @@ footprint: deps
 # stand-ins and the SMM core's test modules keep the EDK II layout by hand
 # (one parameter a line, aligned declarations), which clang-format cannot
 # produce; the root .clang-format only approximates it.
-FORMATTED = git ls-files '*.cpp' '*.h' | grep -v -e '^Services/' -e '^Application/' -e '^Library/' -e '^Include/' -e '^Host/Include/' -e '^Host/LibraryFrame/' -e '^Host/Tests/Platform/Modules/'
+FORMATTED = git ls-files '*.cpp' '*.h' | grep -v -e '^Services/' -e '^Application/' -e '^Library/' -e '^Include/' -e '^Host/Include/' -e '^Host/LibraryInstances/' -e '^Host/Tests/Platform/Modules/'
 
 format:
 	$(FORMATTED) | xargs clang-format -i

@@ -6,7 +6,7 @@
 
   The package's DSC gives the driver UefiBootServicesTableLib and
   MmServicesTableLib, whose constructors are the only ones; nothing has a
-  destructor. With TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION the frame is that
+  destructor. With TESSALORAN_LIBRARIES_SMM_MEMORY_ALLOCATION the library instances are those
   of a platform whose library instances pull in the SMM MemoryAllocationLib
   (and with it SmmServicesTableLib): its constructor runs last and its
   destructor is the only one.
@@ -25,7 +25,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 extern "C" {
 GUID   gEfiCallerIdGuid      = TESSALORAN_SMI_SERVICES_FILE_GUID;
@@ -40,7 +40,7 @@ EFI_GUID  gEfiSmmVariableProtocolGuid      = EFI_SMM_VARIABLE_PROTOCOL_GUID;
 EFI_GUID  gEdkiiSmmVarCheckProtocolGuid    = EDKII_SMM_VAR_CHECK_PROTOCOL_GUID;
 EFI_GUID  gEfiSmmBase2ProtocolGuid         = EFI_SMM_BASE2_PROTOCOL_GUID;
 EFI_GUID  gEfiMmBaseProtocolGuid           = EFI_MM_BASE_PROTOCOL_GUID;
-#ifdef TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION
+#ifdef TESSALORAN_LIBRARIES_SMM_MEMORY_ALLOCATION
 EFI_GUID  gEfiSmmAccess2ProtocolGuid = EFI_SMM_ACCESS2_PROTOCOL_GUID;
 #endif
 
@@ -63,7 +63,7 @@ ProcessLibraryConstructorList (
   Status = MmServicesTableLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
 
- #ifdef TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION
+ #ifdef TESSALORAN_LIBRARIES_SMM_MEMORY_ALLOCATION
   Status = SmmServicesTableLibConstructor (ImageHandle, SystemTable);
   (VOID)Status;
 
@@ -79,7 +79,7 @@ ProcessLibraryDestructorList (
   IN EFI_SYSTEM_TABLE  *SystemTable
   )
 {
- #ifdef TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION
+ #ifdef TESSALORAN_LIBRARIES_SMM_MEMORY_ALLOCATION
   EFI_STATUS  Status;
 
   Status = SmmMemoryAllocationLibDestructor (ImageHandle, SystemTable);

@@ -19,7 +19,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "StandaloneMmLibraryFrame.h"
+#include "StandaloneMmLibraryInstances.h"
 
 extern "C" {
 GUID   gEfiCallerIdGuid      = TESSALORAN_SMI_SERVICES_STANDALONE_MM_FILE_GUID;

@@ -1,5 +1,5 @@
 /** @file
-  Host stand-in for BaseLib, as far as the modules and the library frame
+  Host stand-in for BaseLib, as far as the modules and the library instances
   reach it.
 
   SetJump and LongJump on X64, which the entry point list of every driver
@@ -23,7 +23,7 @@ extern "C" {
 #include <Library/BaseLib.h>
 }
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 //
 // The assembly below writes the buffer at these offsets.

@@ -5,7 +5,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 extern "C" {
 VOID *

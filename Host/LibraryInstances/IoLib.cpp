@@ -1,13 +1,13 @@
 /** @file
   Host stand-in for IoLib. Firmware executes IN and OUT; a host process may
-  not, so the frame reaches the platform's I/O ports through the CPU I/O
+  not, so the library instances reach the platform's I/O ports through the CPU I/O
   services of the MM services table, which the simulated platform serves.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 extern "C" {
 #include <Library/IoLib.h>

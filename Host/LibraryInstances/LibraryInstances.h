@@ -1,6 +1,6 @@
 /** @file
-  The host's library frame of the driver image: the EDK II library instances
-  that a DXE SMM driver links, as much of them as the driver reaches, and the
+  The host's EDK II library instances for the driver image: those that a DXE
+  SMM driver links, as much of them as the driver reaches, and the
   AutoGen lists that call them. Built into the image beside the driver's own
   sources.
 

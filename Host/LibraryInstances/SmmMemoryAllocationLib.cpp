@@ -2,15 +2,15 @@
   Host stand-in for the SMM instance of MemoryAllocationLib, as far as an
   image reaches it: the constructor keeps a copy of the SMRAM descriptors in
   SMM pool, so that freeing can tell SMRAM buffers from others, and the
-  destructor frees that copy. Linked only into the image of the frame that
-  maps this instance (TESSALORAN_FRAME_SMM_MEMORY_ALLOCATION); its [Depex],
+  destructor frees that copy. Linked only into the image of the library instances that
+  maps this instance (TESSALORAN_LIBRARIES_SMM_MEMORY_ALLOCATION); its [Depex],
   the SMM access protocol, is then part of the module's.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 extern "C" {
 EFI_SMRAM_DESCRIPTOR  *mSmramRanges;

@@ -7,13 +7,13 @@
 
   Upstream also installs an unload handler on the image's loaded-image
   protocol when the module declares UNLOAD_IMAGE; none of our modules does
-  (_gDriverUnloadImageCount is 0), so the frame leaves that out.
+  (_gDriverUnloadImageCount is 0), so the instance leaves that out.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "StandaloneMmLibraryFrame.h"
+#include "StandaloneMmLibraryInstances.h"
 
 extern "C" {
 /**

@@ -1,9 +1,9 @@
 /** @file
-  The host's library frame of a Standalone MM image: the EDK II library
+  The host's library instances of a Standalone MM image: the EDK II library
   instances that an MM_STANDALONE module links (StandaloneMmDriverEntryPoint,
   StandaloneMmServicesTableLib), as much of them as the modules reach, and
   the AutoGen lists that call them, all with the MM system table where a
-  DXE SMM driver's frame has the EFI system table. Nothing here knows the
+  DXE SMM driver's instances have the EFI system table. Nothing here knows the
   boot or runtime services.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.

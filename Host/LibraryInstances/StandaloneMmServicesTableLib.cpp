@@ -7,7 +7,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "StandaloneMmLibraryFrame.h"
+#include "StandaloneMmLibraryInstances.h"
 
 extern "C" {
 EFI_MM_SYSTEM_TABLE  *gMmst;

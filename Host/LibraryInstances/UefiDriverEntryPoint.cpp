@@ -7,13 +7,13 @@
 
   Upstream also installs an unload handler when the module declares
   UNLOAD_IMAGE; none of our modules does (_gDriverUnloadImageCount is 0), so
-  the frame leaves that out.
+  the instance leaves that out.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 extern "C" {
 /**

@@ -61,7 +61,7 @@ bool SameVariable(const std::optional<Variable>& a, const std::optional<Variable
 
 }  // namespace
 
-DriverVariables SnapshotVariables(const VariableStore& store) {
+DriverVariables SnapshotVariables(const VariableService& store) {
   return {store.Find(kSecurityStatusVariableName, kSecurityStatusVariableGuid),
           store.Find(kFpConfigVariableName, kFpConfigVariableGuid)};
 }

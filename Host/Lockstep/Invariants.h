@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Findings.h"
-#include "VariableStore.h"
+#include "VariableService.h"
 #include "VariableTap.h"
 
 namespace tessaloran::lockstep {
@@ -16,7 +16,7 @@ struct DriverVariables {
   std::optional<Variable> record;
 };
 
-DriverVariables SnapshotVariables(const VariableStore& store);
+DriverVariables SnapshotVariables(const VariableService& store);
 
 // What of them a platform reset leaves: volatile variables are lost.
 DriverVariables SurvivingReset(DriverVariables variables);

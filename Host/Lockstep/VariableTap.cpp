@@ -11,7 +11,7 @@ VariableTap* gActiveTap = nullptr;
 
 }  // namespace
 
-VariableTap::VariableTap(VariableStore& store)
+VariableTap::VariableTap(VariableService& store)
     : protocol_(store.Protocol()), storeGet_(protocol_->SmmGetVariable), storeSet_(protocol_->SmmSetVariable) {
   assert(gActiveTap == nullptr && "one variable tap at a time");
   gActiveTap = this;

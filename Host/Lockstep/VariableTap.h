@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "VariableStore.h"
+#include "VariableService.h"
 
 namespace tessaloran::lockstep {
 
@@ -26,7 +26,7 @@ struct TappedCall {
 
 class VariableTap {
  public:
-  explicit VariableTap(VariableStore& store);
+  explicit VariableTap(VariableService& store);
   ~VariableTap();
   VariableTap(const VariableTap&) = delete;
   VariableTap& operator=(const VariableTap&) = delete;

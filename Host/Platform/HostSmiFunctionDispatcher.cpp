@@ -1,4 +1,4 @@
-#include "SmiDispatcher.h"
+#include "HostSmiFunctionDispatcher.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,25 +7,25 @@
 
 namespace tessaloran {
 
-SmiDispatcher::SmiDispatcher() {
+HostSmiFunctionDispatcher::HostSmiFunctionDispatcher() {
   instance_.protocol.Register = &RegisterThunk;
   instance_.owner = this;
 }
 
-void SmiDispatcher::Reset() {
+void HostSmiFunctionDispatcher::Reset() {
   registrations_.clear();
   registerCalls_.clear();
 }
 
-void SmiDispatcher::Publish(SmmCore& core) { core.InstallSmmProtocol(kSmiFunctionDispatchProtocolGuid, Protocol()); }
+void HostSmiFunctionDispatcher::Publish(SmmCore& core) { core.InstallSmmProtocol(kSmiFunctionDispatchProtocolGuid, Protocol()); }
 
-EFI_STATUS EFIAPI SmiDispatcher::RegisterThunk(SMI_FUNCTION_DISPATCH_PROTOCOL* self, UINTN functionNumber,
+EFI_STATUS EFIAPI HostSmiFunctionDispatcher::RegisterThunk(SMI_FUNCTION_DISPATCH_PROTOCOL* self, UINTN functionNumber,
                                                SMI_FUNCTION_HANDLER handler) {
   if (self == nullptr) return EFI_INVALID_PARAMETER;
   return reinterpret_cast<Instance*>(self)->owner->Register(functionNumber, handler);
 }
 
-EFI_STATUS SmiDispatcher::Register(UINTN functionNumber, SMI_FUNCTION_HANDLER handler) {
+EFI_STATUS HostSmiFunctionDispatcher::Register(UINTN functionNumber, SMI_FUNCTION_HANDLER handler) {
   registerCalls_.push_back(functionNumber);
   if (handler == nullptr) return EFI_INVALID_PARAMETER;
   if (refused_.count(functionNumber) > 0) return EFI_OUT_OF_RESOURCES;
@@ -35,7 +35,7 @@ EFI_STATUS SmiDispatcher::Register(UINTN functionNumber, SMI_FUNCTION_HANDLER ha
   return EFI_SUCCESS;
 }
 
-std::optional<SmiAnswer> SmiDispatcher::Raise(UINTN functionNumber, UINT32 argument, UINT32 result) {
+std::optional<SmiAnswer> HostSmiFunctionDispatcher::Raise(UINTN functionNumber, UINT32 argument, UINT32 result) {
   if (inHandler_) throw std::logic_error("an SMI was raised while a handler was running");
   for (const SmiRegistration& registration : registrations_) {
     if (registration.functionNumber != functionNumber) continue;

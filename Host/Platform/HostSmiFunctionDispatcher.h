@@ -24,11 +24,11 @@ struct SmiAnswer {
   UINT32 result = 0;
 };
 
-class SmiDispatcher {
+class HostSmiFunctionDispatcher {
  public:
-  SmiDispatcher();
-  SmiDispatcher(const SmiDispatcher&) = delete;
-  SmiDispatcher& operator=(const SmiDispatcher&) = delete;
+  HostSmiFunctionDispatcher();
+  HostSmiFunctionDispatcher(const HostSmiFunctionDispatcher&) = delete;
+  HostSmiFunctionDispatcher& operator=(const HostSmiFunctionDispatcher&) = delete;
 
   // A platform reset: no registrations; then the dispatcher publishes its
   // interface in the core's SMM protocol database.
@@ -52,7 +52,7 @@ class SmiDispatcher {
  private:
   struct Instance {
     SMI_FUNCTION_DISPATCH_PROTOCOL protocol;  // first: the interface pointer is the instance
-    SmiDispatcher* owner;
+    HostSmiFunctionDispatcher* owner;
   };
 
   static EFI_STATUS EFIAPI RegisterThunk(SMI_FUNCTION_DISPATCH_PROTOCOL* self, UINTN functionNumber,

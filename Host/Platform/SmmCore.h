@@ -157,7 +157,7 @@ class SmmCore : private DispatchServices {
   // SmiHandlerUnRegister and SmiManage.
   SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
 
-  // Boot-time protocols the library frame locates; both are present unless
+  // Boot-time protocols the library instances locate; both are present unless
   // a test takes one away.
   void SetBootProtocolPresent(const EFI_GUID& guid, bool present);
   bool BootProtocolPresent(const EFI_GUID& guid) const { return bootProtocols_.count(guid) != 0; }

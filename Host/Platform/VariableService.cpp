@@ -1,4 +1,4 @@
-#include "VariableStore.h"
+#include "VariableService.h"
 
 #include <algorithm>
 #include <cassert>
@@ -14,7 +14,7 @@ namespace {
 
 // The protocol functions carry no context: the store behind them is the one
 // the current platform published.
-VariableStore* gActiveStore = nullptr;
+VariableService* gActiveStore = nullptr;
 
 bool IsNonVolatile(UINT32 attributes) { return (attributes & EFI_VARIABLE_NON_VOLATILE) != 0; }
 
@@ -27,7 +27,7 @@ std::optional<std::u16string> Char16String(const CHAR16* text) {
   return result;
 }
 
-VariableStore::VariableStore(const VariableServiceSettings& settings)
+VariableService::VariableService(const VariableServiceSettings& settings)
     : settings_(settings), nonVolatile_(std::make_unique<MemoryVariableStorage>()) {
   assert(gActiveStore == nullptr && "one simulated variable store at a time");
   gActiveStore = this;
@@ -39,27 +39,27 @@ VariableStore::VariableStore(const VariableServiceSettings& settings)
   runtimeServices_.SmmSetVariable = &UntrustedSetVariableThunk;
 }
 
-VariableStore::~VariableStore() { gActiveStore = nullptr; }
+VariableService::~VariableService() { gActiveStore = nullptr; }
 
-void VariableStore::Reset() {
+void VariableService::Reset() {
   volatile_.Clear();
   varCheck_.Reset();
   phase_ = VariablePhase::kBootServices;
   nonVolatile_->AtVariableDriverStart();
 }
 
-void VariableStore::ExitBootServices() {
+void VariableService::ExitBootServices() {
   if (phase_ == VariablePhase::kBootServices) nonVolatile_->AtReadyToBoot();
   phase_ = VariablePhase::kRuntime;
 }
 
-void VariableStore::Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data) {
+void VariableService::Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data) {
   Variable variable{attributes, std::move(data)};
   if (std::optional<std::string> reason = WhyUpstreamCannotHold(variable)) throw std::invalid_argument(*reason);
   PutUnchecked(name, guid, variable.attributes, std::move(variable.data));
 }
 
-void VariableStore::PutUnchecked(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes,
+void VariableService::PutUnchecked(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes,
                                  std::vector<uint8_t> data) {
   VariableKey key{std::u16string(name), guid};
   Variable variable{attributes, std::move(data)};
@@ -77,19 +77,19 @@ void VariableStore::PutUnchecked(std::u16string_view name, const EFI_GUID& guid,
   }
 }
 
-void VariableStore::Erase(std::u16string_view name, const EFI_GUID& guid) {
+void VariableService::Erase(std::u16string_view name, const EFI_GUID& guid) {
   VariableKey key{std::u16string(name), guid};
   volatile_.Erase(key);
   nonVolatile_->Erase(key);
 }
 
-std::optional<Variable> VariableStore::Find(std::u16string_view name, const EFI_GUID& guid) const {
+std::optional<Variable> VariableService::Find(std::u16string_view name, const EFI_GUID& guid) const {
   VariableKey key{std::u16string(name), guid};
   if (std::optional<Variable> found = volatile_.Find(key)) return found;
   return nonVolatile_->Find(key);
 }
 
-std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
+std::vector<std::pair<std::u16string, EFI_GUID>> VariableService::Keys() const {
   std::vector<VariableKey> held = volatile_.Keys();
   std::vector<VariableKey> nonVolatile = nonVolatile_->Keys();
   held.insert(held.end(), nonVolatile.begin(), nonVolatile.end());
@@ -101,38 +101,38 @@ std::vector<std::pair<std::u16string, EFI_GUID>> VariableStore::Keys() const {
   return keys;
 }
 
-std::vector<VariableKey> VariableStore::KeysInStoreOrder() const {
+std::vector<VariableKey> VariableService::KeysInStoreOrder() const {
   std::vector<VariableKey> keys = nonVolatile_->Keys();
   std::vector<VariableKey> inRam = volatile_.Keys();
   keys.insert(keys.end(), inRam.begin(), inRam.end());
   return keys;
 }
 
-VariableStorage& VariableStore::StorageFor(UINT32 attributes) {
+VariableStorage& VariableService::StorageFor(UINT32 attributes) {
   return IsNonVolatile(attributes) ? *nonVolatile_ : static_cast<VariableStorage&>(volatile_);
 }
 
-void VariableStore::FailNext(VariableOperation operation, unsigned count, unsigned after) {
+void VariableService::FailNext(VariableOperation operation, unsigned count, unsigned after) {
   (operation == VariableOperation::kGet ? getFaults_ : setFaults_) = FaultPlan{after, count};
 }
 
-void VariableStore::ClearFaults() {
+void VariableService::ClearFaults() {
   getFaults_ = {};
   setFaults_ = {};
 }
 
-bool VariableStore::InjectFault(FaultPlan& plan) { return plan.after == 0 && plan.count > 0 && plan.count-- > 0; }
+bool VariableService::InjectFault(FaultPlan& plan) { return plan.after == 0 && plan.count > 0 && plan.count-- > 0; }
 
-void VariableStore::Settle(FaultPlan& plan, EFI_STATUS status) {
+void VariableService::Settle(FaultPlan& plan, EFI_STATUS status) {
   if (plan.after > 0 && !EFI_ERROR(status)) --plan.after;
 }
 
-EFI_STATUS VariableStore::Settled(FaultPlan& plan, EFI_STATUS status) {
+EFI_STATUS VariableService::Settled(FaultPlan& plan, EFI_STATUS status) {
   Settle(plan, status);
   return status;
 }
 
-EFI_STATUS VariableStore::GetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size,
+EFI_STATUS VariableService::GetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size,
                                       VOID* data) {
   ++traffic_.gets;
   if (InjectFault(getFaults_)) return EFI_DEVICE_ERROR;
@@ -157,7 +157,7 @@ EFI_STATUS VariableStore::GetVariable(const CHAR16* name, const EFI_GUID* guid, 
   return Settled(getFaults_, status);
 }
 
-EFI_STATUS VariableStore::SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size,
+EFI_STATUS VariableService::SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size,
                                       const VOID* data, RequestSource source) {
   ++traffic_.sets;
   std::optional<std::u16string> key = Char16String(name);
@@ -186,7 +186,7 @@ EFI_STATUS VariableStore::SetVariable(const CHAR16* name, const EFI_GUID* guid, 
   return write.status;
 }
 
-EFI_STATUS VariableStore::Apply(const VariableKey& key, const SetDecision& decision, VariableWrite& write) {
+EFI_STATUS VariableService::Apply(const VariableKey& key, const SetDecision& decision, VariableWrite& write) {
   using Action = SetDecision::Action;
   EFI_STATUS status = decision.status;
   switch (decision.action) {
@@ -209,23 +209,23 @@ EFI_STATUS VariableStore::Apply(const VariableKey& key, const SetDecision& decis
   return status;
 }
 
-EFI_STATUS EFIAPI VariableStore::GetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size,
+EFI_STATUS EFIAPI VariableService::GetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size,
                                                   VOID* data) {
   return gActiveStore->GetVariable(name, guid, attributes, size, data);
 }
 
-EFI_STATUS EFIAPI VariableStore::GetNextVariableNameThunk(UINTN*, CHAR16*, EFI_GUID*) { return EFI_UNSUPPORTED; }
+EFI_STATUS EFIAPI VariableService::GetNextVariableNameThunk(UINTN*, CHAR16*, EFI_GUID*) { return EFI_UNSUPPORTED; }
 
-EFI_STATUS EFIAPI VariableStore::SetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
+EFI_STATUS EFIAPI VariableService::SetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
                                                   VOID* data) {
   return gActiveStore->SetVariable(name, guid, attributes, size, data, RequestSource::kTrusted);
 }
 
-EFI_STATUS EFIAPI VariableStore::UntrustedSetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
+EFI_STATUS EFIAPI VariableService::UntrustedSetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
                                                            VOID* data) {
   return gActiveStore->SetVariable(name, guid, attributes, size, data, RequestSource::kUntrusted);
 }
 
-EFI_STATUS EFIAPI VariableStore::QueryVariableInfoThunk(UINT32, UINT64*, UINT64*, UINT64*) { return EFI_UNSUPPORTED; }
+EFI_STATUS EFIAPI VariableService::QueryVariableInfoThunk(UINT32, UINT64*, UINT64*, UINT64*) { return EFI_UNSUPPORTED; }
 
 }  // namespace tessaloran

@@ -87,12 +87,12 @@ struct VariableWrite {
 
 enum class VariableOperation { kGet, kSet };
 
-class VariableStore {
+class VariableService {
  public:
-  explicit VariableStore(const VariableServiceSettings& settings = {});
-  ~VariableStore();
-  VariableStore(const VariableStore&) = delete;
-  VariableStore& operator=(const VariableStore&) = delete;
+  explicit VariableService(const VariableServiceSettings& settings = {});
+  ~VariableService();
+  VariableService(const VariableService&) = delete;
+  VariableService& operator=(const VariableService&) = delete;
 
   // The protocol interface to publish in the SMM protocol database; its
   // writers are trusted.

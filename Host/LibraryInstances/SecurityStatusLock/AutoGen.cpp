@@ -7,7 +7,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 extern "C" {
 GUID   gEfiCallerIdGuid      = SECURITY_STATUS_LOCK_FILE_GUID;

@@ -7,7 +7,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 extern "C" {
 GUID   gEfiCallerIdGuid      = SMI_FUNCTION_DISPATCHER_FILE_GUID;

@@ -10,7 +10,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "StandaloneMmLibraryFrame.h"
+#include "StandaloneMmLibraryInstances.h"
 
 extern "C" {
 GUID   gEfiCallerIdGuid      = SMI_FUNCTION_DISPATCHER_STANDALONE_MM_FILE_GUID;

@@ -1,4 +1,4 @@
-// SetJump and LongJump of the library frame, through which every run of the
+// SetJump and LongJump of the library instances, through which every run of the
 // image's entry point list leaves (ExitDriver jumps back to the list). A
 // jump must land in SetJump's caller with the value given and with every
 // register the Microsoft x64 convention preserves as it was at SetJump: the
@@ -81,12 +81,12 @@ __asm__(
     "  popq %rsi\n  popq %rdi\n  popq %rbp\n  popq %rbx\n"
     "  ret\n");
 
-TEST(LibraryFrameJump, SetJumpReturnsZeroFirst) {
+TEST(BaseLibJump, SetJumpReturnsZeroFirst) {
   BASE_LIBRARY_JUMP_BUFFER context;
   EXPECT_EQ(SetJump(&context), 0u);
 }
 
-TEST(LibraryFrameJump, LongJumpLandsInSetJumpsCallerWithTheValueAndThePreservedRegisters) {
+TEST(BaseLibJump, LongJumpLandsInSetJumpsCallerWithTheValueAndThePreservedRegisters) {
   for (UINTN value : {UINTN{1}, UINTN{0x8000000000000007}, ~UINTN{0}}) {
     SCOPED_TRACE(value);
     BASE_LIBRARY_JUMP_BUFFER context;

@@ -1,22 +1,22 @@
-// The library frame's lists and library constructors declared as the
+// The library instances' lists and library constructors declared as the
 // AutoGen.c of an EDK II build of the module declares them: the constructor
 // and destructor lists return nothing (a failing constructor asserts, it does
 // not stop the image), the entry point and unload lists return a status, and
-// every one of them is EFIAPI. A frame that drifts from these signatures would
-// still link on the host, since the frame and its callers change together.
+// every one of them is EFIAPI. Library instances that drift from these signatures would
+// still link on the host, since the instances and their callers change together.
 
 #include <gtest/gtest.h>
 
 #include <type_traits>
 
-#include "LibraryFrame.h"
+#include "LibraryInstances.h"
 
 namespace {
 
 using ImageEntry = EFI_STATUS(EFIAPI*)(EFI_HANDLE, EFI_SYSTEM_TABLE*);
 using ImageList = VOID(EFIAPI*)(EFI_HANDLE, EFI_SYSTEM_TABLE*);
 
-TEST(LibraryFrameSignature, ListsHaveTheSignaturesOfTheBuildsAutoGen) {
+TEST(LibraryInstancesSignature, ListsHaveTheSignaturesOfTheBuildsAutoGen) {
   EXPECT_TRUE((std::is_same_v<decltype(&ProcessLibraryConstructorList), ImageList>));
   EXPECT_TRUE((std::is_same_v<decltype(&ProcessLibraryDestructorList), ImageList>));
   EXPECT_TRUE((std::is_same_v<decltype(&ProcessModuleEntryPointList), ImageEntry>));
@@ -26,14 +26,14 @@ TEST(LibraryFrameSignature, ListsHaveTheSignaturesOfTheBuildsAutoGen) {
   EXPECT_TRUE((std::is_same_v<decltype(&SmiServicesEntryPoint), ImageEntry>));
 }
 
-TEST(LibraryFrameSignature, LibraryConstructorsAndDestructorsReturnAStatus) {
+TEST(LibraryInstancesSignature, LibraryConstructorsAndDestructorsReturnAStatus) {
   EXPECT_TRUE((std::is_same_v<decltype(&UefiBootServicesTableLibConstructor), ImageEntry>));
   EXPECT_TRUE((std::is_same_v<decltype(&SmmServicesTableLibConstructor), ImageEntry>));
   EXPECT_TRUE((std::is_same_v<decltype(&SmmMemoryAllocationLibConstructor), ImageEntry>));
   EXPECT_TRUE((std::is_same_v<decltype(&SmmMemoryAllocationLibDestructor), ImageEntry>));
 }
 
-TEST(LibraryFrameSignature, RevisionGlobalsHaveTheBuildsTypes) {
+TEST(LibraryInstancesSignature, RevisionGlobalsHaveTheBuildsTypes) {
   EXPECT_TRUE((std::is_same_v<decltype(_gUefiDriverRevision), const UINT32>));
   EXPECT_TRUE((std::is_same_v<decltype(_gDxeRevision), const UINT32>));
   EXPECT_TRUE((std::is_same_v<decltype(_gDriverUnloadImageCount), const UINT8>));

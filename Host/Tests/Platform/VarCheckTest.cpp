@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EfiStatusText.h"
-#include "VariableStore.h"
+#include "VariableService.h"
 
 namespace tessaloran {
 namespace {
@@ -41,7 +41,7 @@ VAR_CHECK_VARIABLE_PROPERTY ReadOnly() {
 }
 
 struct Bench {
-  VariableStore store;
+  VariableService store;
   std::u16string name = kName;
 
   EFI_STATUS SetProperty(VAR_CHECK_VARIABLE_PROPERTY property) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EfiStatusText.h"
-#include "VariableStore.h"
+#include "VariableService.h"
 
 namespace tessaloran {
 namespace {
@@ -61,7 +61,7 @@ class Service {
 
   std::optional<Variable> Stored(const std::u16string& name = kName) const { return store.Find(name, kVendor); }
 
-  VariableStore store;
+  VariableService store;
 
  private:
   static CHAR16* Name(std::u16string& name) { return reinterpret_cast<CHAR16*>(name.data()); }

@@ -59,7 +59,7 @@ inline void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatus
 // One platform per test: the simulated core allows one at a time.
 class DriverBench {
  public:
-  explicit DriverBench(LibraryFrame frame = LibraryFrame::kAsBuilt) : platform(DriverModule(frame)) {}
+  explicit DriverBench(DriverLibraries libraries = DriverLibraries::kAsBuilt) : platform(DriverModule(libraries)) {}
 
   // Lays down the security status and the record (nullopt: missing), then
   // boots; the boot must succeed. The assertion ends only this helper, so

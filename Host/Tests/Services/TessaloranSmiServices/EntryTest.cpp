@@ -1,6 +1,6 @@
 // Driver entry: what a platform that lacks something gets back from the
 // image, what ends up registered with the dispatcher, and what the library
-// frame frees on the way out. The platform runs the host's fake dispatcher:
+// instances free on the way out. The platform runs the host's fake dispatcher:
 // it records every Register call and refuses on demand, which the
 // dispatcher module cannot show, and it leaves the SMM pool to the driver.
 
@@ -85,7 +85,7 @@ class EntryFailureWithMemoryAllocationLibTest : public ::testing::TestWithParam<
 
 TEST_P(EntryFailureWithMemoryAllocationLibTest, FreesTheDescriptorCopy) {
   const auto& [failure, smramMapMisreported] = GetParam();
-  DriverBench bench(LibraryFrame::kWithSmmMemoryAllocationLib);
+  DriverBench bench(DriverLibraries::kWithSmmMemoryAllocationLib);
   SimulatedPlatform& platform = bench.platform;
   platform.SetDispatcherKind(DispatcherKind::kHostFake);  // the pool counts are the driver's alone
   LayDownEnabledLockedRecord(platform);
@@ -190,7 +190,7 @@ TEST(Entry, StartedWithoutItsDepexRefusesAMissingProtocol) {
 
 // The SMM MemoryAllocationLib adds its [Depex], the SMM access protocol.
 TEST(Entry, MemoryAllocationLibFrameWaitsForTheSmmAccessProtocol) {
-  DriverBench bench(LibraryFrame::kWithSmmMemoryAllocationLib);
+  DriverBench bench(DriverLibraries::kWithSmmMemoryAllocationLib);
   SimulatedPlatform& platform = bench.platform;
   platform.SetDispatcherKind(DispatcherKind::kHostFake);
   LayDownEnabledLockedRecord(platform);
@@ -214,9 +214,9 @@ TEST(Entry, SucceedsAndRegistersTheFiveFunctionsInTableOrder) {
       {"misreported SMRAM map", [](SimulatedPlatform& p) { p.Core().SetSmramMapMisreported(true); }},
   };
   for (const auto& [name, arrange] : platforms) {
-    for (LibraryFrame frame : {LibraryFrame::kAsBuilt, LibraryFrame::kWithSmmMemoryAllocationLib}) {
-      SCOPED_TRACE(std::string(name) + (frame == LibraryFrame::kAsBuilt ? "" : ", SMM MemoryAllocationLib"));
-      DriverBench bench(frame);
+    for (DriverLibraries libraries : {DriverLibraries::kAsBuilt, DriverLibraries::kWithSmmMemoryAllocationLib}) {
+      SCOPED_TRACE(std::string(name) + (libraries == DriverLibraries::kAsBuilt ? "" : ", SMM MemoryAllocationLib"));
+      DriverBench bench(libraries);
       SimulatedPlatform& platform = bench.platform;
       platform.SetDispatcherKind(DispatcherKind::kHostFake);
       LayDownEnabledLockedRecord(platform);
@@ -232,7 +232,7 @@ TEST(Entry, SucceedsAndRegistersTheFiveFunctionsInTableOrder) {
       // The as-built driver allocates nothing; the MemoryAllocationLib keeps
       // its descriptor copy for as long as the image is loaded.
       const PoolCounters& pool = platform.Core().Pool();
-      EXPECT_EQ(pool.smmAllocations, frame == LibraryFrame::kAsBuilt ? 0u : 1u);
+      EXPECT_EQ(pool.smmAllocations, libraries == DriverLibraries::kAsBuilt ? 0u : 1u);
       EXPECT_EQ(pool.smmFrees, 0u);
       EXPECT_EQ(pool.bootFrees, 0u);
     }

@@ -158,7 +158,7 @@ TEST_F(SmmCalloutTest, NextBootRestoresTheRealTables) {
 // the library's SMRAM map copy through gBS->FreePool when the map points
 // outside SMRAM; that is still the load, not a callout.
 TEST(SmmCalloutWithMemoryAllocationLib, BootServicesDuringFailedEntryAreNotCallouts) {
-  SimulatedPlatform platform(DriverModule(LibraryFrame::kWithSmmMemoryAllocationLib));
+  SimulatedPlatform platform(DriverModule(DriverLibraries::kWithSmmMemoryAllocationLib));
   platform.SetRecord(std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
   platform.Core().SetSmramMapMisreported(true);
   platform.Core().SetCalloutAction(CalloutAction::kRecord);
