@@ -13,6 +13,7 @@
 #include "DivergenceReport.h"
 #include "Lockstep.h"
 #include "ModelCalls.h"
+#include "SmiContract.h"
 
 namespace tessaloran::differential_tests {
 
@@ -26,11 +27,7 @@ using model::PutStatusCall;
 using model::SmiCall;
 using model::StoreOperation;
 
-inline constexpr uint64_t kSetLock = 0x85;
-inline constexpr uint64_t kReleaseLock = 0x87;
-inline constexpr uint64_t kQueryLock = 0x88;
-inline constexpr uint64_t kSetSecondary = 0x8D;
-inline constexpr uint64_t kClearSecondary = 0x8E;
+using namespace contract;
 inline const std::vector<uint64_t> kFiveFunctions = {kSetLock, kReleaseLock, kQueryLock, kSetSecondary,
                                                      kClearSecondary};
 

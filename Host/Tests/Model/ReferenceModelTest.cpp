@@ -4,15 +4,31 @@
 
 #include <numeric>
 
-#include "DifferentialBench.h"
 #include "KeyPermutation.h"
+#include "ModelCalls.h"
 #include "ReferenceModel.h"
+#include "SmiContract.h"
 
-namespace tessaloran::differential_tests {
+namespace tessaloran::model_tests {
 namespace {
 
+using contract::kReleaseLock;
+using contract::kSetLock;
+using contract::kSetSecondary;
+using model::BootCall;
+using model::Call;
+using model::PlanFaultsCall;
+using model::PutRecordCall;
+using model::PutStatusCall;
+using model::SmiCall;
+using model::StoreOperation;
 using model::Outcome;
 using model::World;
+
+// A record's six bytes with the key already in its stored form.
+std::vector<uint8_t> Record(uint32_t storedKey, uint8_t flags, uint8_t encoding) {
+  return model::RecordBytes(storedKey, flags, encoding);
+}
 
 World WorldAfter(const std::vector<Call>& calls) {
   return std::accumulate(calls.begin(), calls.end(), World{},
@@ -174,4 +190,4 @@ TEST(ReferenceModel, UnreadableSecurityStatusRefusesTheDriver) {
 }
 
 }  // namespace
-}  // namespace tessaloran::differential_tests
+}  // namespace tessaloran::model_tests

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "InputError.h"
+#include "OvmfVars.h"
+#include "ScratchDirectory.h"
 #include "StoreFile.h"
 
 namespace tessaloran::storage_tests {
@@ -26,42 +28,15 @@ using storage::MissingStore;
 using storage::StoreAccess;
 using storage::StoredVariable;
 using storage::StoreFile;
+using test_support::CopyOvmfVars;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+using test_support::WriteFile;
 
 const EFI_GUID kGuid = {0x89EFE6DE, 0x9CF2, 0x4B7F, {0x8F, 0x0B, 0xAE, 0xBB, 0xA5, 0xA2, 0x5B, 0x26}};
 
-class Directory {
- public:
-  Directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "store-file-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~Directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string Read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::filesystem::path Write(const std::filesystem::path& file, const std::string& content) {
-  std::ofstream(file, std::ios::binary) << content;
-  return file;
-}
-
-std::filesystem::path OvmfCopy(const Directory& directory) {
-  return Write(directory / "vars.fd", Read("/usr/share/OVMF/OVMF_VARS_4M.fd"));
+std::filesystem::path OvmfCopy(const ScratchDirectory& directory) {
+  return CopyOvmfVars(directory, "OVMF_VARS_4M.fd", "vars.fd");
 }
 
 std::string OpenError(const std::filesystem::path& path, StoreAccess access) {
@@ -116,7 +91,7 @@ bool QemuWouldOpenForWriting(const std::filesystem::path& file) {
 }
 
 TEST(StoreFile, AnythingButARegularFileIsRefusedUnopened) {
-  Directory directory;
+  ScratchDirectory directory;
   std::filesystem::path fifo = directory / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::path device = directory / "null-link";
@@ -146,9 +121,9 @@ TEST(StoreFile, AnythingButARegularFileIsRefusedUnopened) {
 }
 
 TEST(StoreFile, AFileQemuUsesIsRefusedForReadingAndWriting) {
-  Directory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = OvmfCopy(directory);
-  std::string before = Read(vars);
+  std::string before = ReadFile(vars);
   QemuDriveLocks qemu(vars);
 
   for (StoreAccess access : {StoreAccess::kRead, StoreAccess::kUpdate}) {
@@ -159,11 +134,11 @@ TEST(StoreFile, AFileQemuUsesIsRefusedForReadingAndWriting) {
       EXPECT_EQ(std::string(error.what()).rfind(vars.string() + ": in use by another process", 0), 0u) << error.what();
     }
   }
-  EXPECT_EQ(Read(vars), before);
+  EXPECT_EQ(ReadFile(vars), before);
 }
 
 TEST(StoreFile, QemuWouldRefuseAFileTheToolsHold) {
-  Directory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = OvmfCopy(directory);
   ASSERT_TRUE(QemuWouldOpenForWriting(vars));
   {
@@ -185,11 +160,11 @@ TEST(StoreFile, QemuWouldRefuseAFileTheToolsHold) {
 // One byte flipped in the first variable header: the variables cannot be
 // read past it, and the firmware would rebuild the store from nothing.
 TEST(StoreFile, ADamagedImageIsReadUpToTheDamageAndNeverWritten) {
-  Directory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = OvmfCopy(directory);
-  std::string bytes = Read(vars);
+  std::string bytes = ReadFile(vars);
   bytes[0x65] = static_cast<char>(bytes[0x65] ^ 0x01);
-  Write(vars, bytes);
+  WriteFile(vars, bytes);
 
   {
     StoreFile reader = StoreFile::Open(vars, StoreAccess::kRead, MissingStore::kRefuse);
@@ -202,7 +177,7 @@ TEST(StoreFile, ADamagedImageIsReadUpToTheDamageAndNeverWritten) {
   std::string refusal = OpenError(vars, StoreAccess::kUpdate);
   EXPECT_EQ(refusal.rfind("damaged variable area: ", 0), 0u) << refusal;
   EXPECT_NE(refusal.find("a damaged store is not written back"), std::string::npos) << refusal;
-  EXPECT_EQ(Read(vars), bytes);
+  EXPECT_EQ(ReadFile(vars), bytes);
 }
 
 struct Identity {
@@ -221,7 +196,7 @@ Identity IdentityOf(const std::filesystem::path& file) {
 }
 
 TEST(StoreFile, AnUnchangedStoreIsNotWritten) {
-  Directory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = OvmfCopy(directory);
   const StoredVariable variable{u"Kept", kGuid, 0x7, {0x01}};
   {
@@ -240,7 +215,7 @@ TEST(StoreFile, AnUnchangedStoreIsNotWritten) {
 }
 
 TEST(StoreFile, AWriteKeepsTheFilesInodeLinksModeAndOwner) {
-  Directory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = OvmfCopy(directory);
   std::filesystem::path link = directory / "second-name.fd";
   std::filesystem::create_hard_link(vars, link);
@@ -266,30 +241,30 @@ TEST(StoreFile, AWriteKeepsTheFilesInodeLinksModeAndOwner) {
   if (root) {
     EXPECT_EQ(after.owner, 65534u) << "a root run leaves the file to its owner";
   }
-  EXPECT_EQ(Read(link), Read(vars));
+  EXPECT_EQ(ReadFile(link), ReadFile(vars));
   StoreFile again = StoreFile::Open(link, StoreAccess::kRead, MissingStore::kRefuse);
   EXPECT_TRUE(again.Store().Find(u"Written", kGuid).has_value());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.Path()), {}), 2) << "a temporary was left";
 }
 
 TEST(StoreFile, ANewStoreAppearsCompleteWithNothingElseBesideIt) {
-  Directory directory;
+  ScratchDirectory directory;
   std::filesystem::path store = directory / "new.store";
   {
     StoreFile file = StoreFile::Open(store, StoreAccess::kUpdate, MissingStore::kStartEmptyText);
     file.Store().Put({u"Written", kGuid, 0x7, {0x01}});
     EXPECT_TRUE(file.Save());
   }
-  EXPECT_NE(Read(store).find("Written 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 01\n"), std::string::npos);
+  EXPECT_NE(ReadFile(store).find("Written 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26 0x00000007 01\n"), std::string::npos);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.Path()), {}), 1);
 
   // Another run that created the same store meanwhile is not overwritten.
   std::filesystem::path raced = directory / "raced.store";
   StoreFile late = StoreFile::Open(raced, StoreAccess::kUpdate, MissingStore::kStartEmptyText);
   late.Store().Put({u"Late", kGuid, 0x7, {0x02}});
-  Write(raced, "# written by the other run\n");
+  WriteFile(raced, "# written by the other run\n");
   EXPECT_THROW(late.Save(), std::runtime_error);
-  EXPECT_EQ(Read(raced), "# written by the other run\n");
+  EXPECT_EQ(ReadFile(raced), "# written by the other run\n");
 }
 
 }  // namespace

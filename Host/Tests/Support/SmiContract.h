@@ -1,14 +1,23 @@
-// The FP configuration record and the SMI answers as the rest of the
-// platform sees them: the values are written out here, not taken from the
-// driver's header, so that a change on the driver's side shows up as a
+// The driver's contract as callers and the rest of the platform see it: the
+// five function numbers, the Result bits, the FP configuration record. The
+// values are written out here, once for every suite, not taken from the
+// driver's headers, so that a change on the driver's side shows up as a
 // failing test instead of moving silently with it.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace tessaloran::driver_tests {
+namespace tessaloran::contract {
+
+// The functions, by the number a caller raises.
+inline constexpr uint32_t kSetLock = 0x85;
+inline constexpr uint32_t kReleaseLock = 0x87;
+inline constexpr uint32_t kQueryLock = 0x88;
+inline constexpr uint32_t kSetSecondary = 0x8D;
+inline constexpr uint32_t kClearSecondary = 0x8E;
 
 // Result bits software reads back from an SMI.
 inline constexpr uint32_t kResultNone = 0;
@@ -17,8 +26,10 @@ inline constexpr uint32_t kResultLocked = 0x40000000u;
 inline constexpr uint32_t kResultNotLocked = 0x20000000u;
 inline constexpr uint32_t kResultKeyMismatch = 0x10000000u;
 
-// Record layout: four key bytes, Flags, Encoding.
+// Record layout: four key bytes, Flags, Encoding; a record without its
+// Encoding byte is still read, with a plain key.
 inline constexpr size_t kRecordSize = 6;
+inline constexpr size_t kRecordMinimumSize = 5;
 inline constexpr size_t kFlagsOffset = 4;
 inline constexpr size_t kEncodingOffset = 5;
 inline constexpr uint8_t kFlagLocked = 0x01;
@@ -66,4 +77,4 @@ struct FpRecord {
   }
 };
 
-}  // namespace tessaloran::driver_tests
+}  // namespace tessaloran::contract

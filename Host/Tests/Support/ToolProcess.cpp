@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace tessaloran::sim_tests {
+namespace tessaloran::test_support {
 namespace {
 
 // Standard streams go through files rather than pipes: nothing to drain
@@ -82,4 +82,4 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-}  // namespace tessaloran::sim_tests
+}  // namespace tessaloran::test_support

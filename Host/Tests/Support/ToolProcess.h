@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaloran::sim_tests {
+namespace tessaloran::test_support {
 
 struct ToolRun {
   int exitStatus = -1;  // 128 + the signal for a tool that was killed
@@ -28,4 +28,4 @@ ToolRun RunProgramWithOutput(const std::string& program, const std::string& outp
 // The text split at newlines; a final newline does not start another line.
 std::vector<std::string> Lines(const std::string& text);
 
-}  // namespace tessaloran::sim_tests
+}  // namespace tessaloran::test_support

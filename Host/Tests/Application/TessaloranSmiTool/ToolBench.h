@@ -13,18 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "EfiStatusText.h"
 #include "SimulatedPlatform.h"
+#include "StatusPrinting.h"
 #include "UefiShell.h"
 
 namespace tessaloran::tool_tests {
 
-// Status values print as their EDK II names in failure messages.
-struct Status {
-  EFI_STATUS value;
-  bool operator==(const Status& other) const { return value == other.value; }
-};
-inline void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatusName(status.value); }
+using test_support::Status;
 
 // Records as the driver keeps them: LockKey[4], Flags, Encoding.
 inline const std::vector<uint8_t> kUnlockedRecord = {0x00, 0x00, 0x00, 0x00, 0x00, 0x01};

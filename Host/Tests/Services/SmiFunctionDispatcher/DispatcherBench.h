@@ -13,26 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "EfiStatusText.h"
 #include "SimulatedPlatform.h"
+#include "SmiContract.h"
+#include "StatusPrinting.h"
 
 namespace tessaloran::dispatcher_tests {
 
-// Status values print as their EDK II names in failure messages.
-struct Status {
-  EFI_STATUS value;
-  bool operator==(const Status& other) const { return value == other.value; }
-};
-inline void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatusName(status.value); }
+using test_support::Status;
 
 inline void PrintTo(const CpuRegisters& registers, std::ostream* out) {
   *out << std::hex << "{rax 0x" << registers.rax << ", rbx 0x" << registers.rbx << ", rcx 0x" << registers.rcx
        << ", rdx 0x" << registers.rdx << std::dec << "}";
 }
 
-inline constexpr UINTN kQueryLock = 0x88;
-inline constexpr UINT32 kResultLocked = 0x40000000;
-inline constexpr UINT32 kResultNotLocked = 0x20000000;
+using namespace contract;
+
 // Numbers the driver does not serve, for the tests' own handlers.
 inline constexpr UINTN kTestFunction = 0x42;
 inline constexpr UINTN kOtherTestFunction = 0x43;

@@ -10,8 +10,6 @@
 namespace tessaloran::dispatcher_tests {
 namespace {
 
-constexpr UINTN kSetLock = 0x85;
-constexpr UINTN kReleaseLock = 0x87;
 constexpr UINT32 kKey = 0x12345678;  // the key of the bench's record
 
 // What a platform can show about the source of an SMI.

@@ -10,9 +10,9 @@
 #include <ostream>
 #include <vector>
 
-#include "EfiStatusText.h"
-#include "RecordBytes.h"
 #include "SimulatedPlatform.h"
+#include "SmiContract.h"
+#include "StatusPrinting.h"
 
 namespace tessaloran {
 
@@ -36,11 +36,8 @@ inline void PrintTo(const VariableTraffic& traffic, std::ostream* out) {
 
 namespace tessaloran::driver_tests {
 
-inline constexpr UINTN kSetLock = 0x85;
-inline constexpr UINTN kReleaseLock = 0x87;
-inline constexpr UINTN kQueryLock = 0x88;
-inline constexpr UINTN kSetSecondary = 0x8D;
-inline constexpr UINTN kClearSecondary = 0x8E;
+using namespace contract;
+
 inline const std::vector<UINTN> kServedFunctions = {kSetLock, kReleaseLock, kQueryLock, kSetSecondary, kClearSecondary};
 
 // A record's attributes that differ from the platform's default, so that a
@@ -49,12 +46,7 @@ inline constexpr UINT32 kUnusualRecordAttributes = EFI_VARIABLE_NON_VOLATILE | E
 
 inline constexpr VariableTraffic kNoTraffic{0, 0};
 
-// Status values print as their EDK II names in failure messages.
-struct Status {
-  EFI_STATUS value;
-  bool operator==(const Status& other) const { return value == other.value; }
-};
-inline void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatusName(status.value); }
+using test_support::Status;
 
 // One platform per test: the simulated core allows one at a time.
 class DriverBench {

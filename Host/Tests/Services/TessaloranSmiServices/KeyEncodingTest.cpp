@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "RecordBytes.h"
+#include "SmiContract.h"
 #include "TessaloranSmiServices.h"
 
 namespace tessaloran::driver_tests {
 namespace {
+
+using namespace contract;
 
 TEST(PermuteKeyBits, RefusesANullBufferOrAnEmptyLengthAndChangesNothing) {
   std::array<UINT8, 4> bytes = {0x78, 0x56, 0x34, 0x12};

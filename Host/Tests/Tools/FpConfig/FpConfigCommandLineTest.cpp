@@ -19,15 +19,15 @@ extern char** environ;
 namespace tessaloran::fpconfig_tests {
 namespace {
 
-using sim_tests::Lines;
-using sim_tests::ReadFile;
-using sim_tests::ScratchDirectory;
-using sim_tests::ToolRun;
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+using test_support::ToolRun;
 
 const std::string kStatusGuid = "6FFDA036-D369-48D9-99A7-4BD7C3102D2C";
 
 ToolRun RunFpConfig(const std::vector<std::string>& arguments) {
-  return sim_tests::RunProgram(TESSALORAN_FPCONFIG_PATH, arguments);
+  return test_support::RunProgram(TESSALORAN_FPCONFIG_PATH, arguments);
 }
 
 TEST(FpConfigCommandLine, HelpOnTheToolAndEverySubcommandHasAnExampleAndTheExitStatuses) {
@@ -105,7 +105,7 @@ TEST(FpConfigCommandLine, WritingCommandsLeaveAStoreTheyCannotFinishAsItWas) {
 
   std::filesystem::path full = directory.Write("output-lost.fd", stock);
   setStatus[1] = full.string();
-  ToolRun lost = sim_tests::RunProgramWithOutput(TESSALORAN_FPCONFIG_PATH, "/dev/full", setStatus);
+  ToolRun lost = test_support::RunProgramWithOutput(TESSALORAN_FPCONFIG_PATH, "/dev/full", setStatus);
   EXPECT_EQ(lost.exitStatus, 1);
   EXPECT_EQ(lost.err, "fpconfig: cannot write the output (" + full.string() + " was written)\n");
   EXPECT_NE(RunFpConfig({"vars", full.string()}).out.find(":OrvaneSecurityStatus "), std::string::npos)
@@ -178,7 +178,7 @@ TEST(FpConfigCommandLine, NoLineIsPrintedForAWriteThatFailed) {
   std::filesystem::path store = directory.Write("board.store", content);
   std::string command = "ulimit -f 1; trap '' XFSZ; exec \"$0\" provision \"$1\" --status 1 --key 0x12345678";
 
-  ToolRun run = sim_tests::RunProgram("/bin/bash", {"-c", command, TESSALORAN_FPCONFIG_PATH, store.string()});
+  ToolRun run = test_support::RunProgram("/bin/bash", {"-c", command, TESSALORAN_FPCONFIG_PATH, store.string()});
 
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
@@ -196,13 +196,13 @@ TEST(FpConfigCommandLine, SetTakesDataFromStandardInputOrAFile) {
       "Variable NV+BS '01234567-89AB-CDEF-0123-456789ABCDEF:Pasted' DataSize = 0x03\n"
       "  00000000: 41 42 43                                         *ABC*\n";
 
-  ToolRun pasted = sim_tests::RunProgram(TESSALORAN_FPCONFIG_PATH, {"set", store.string(), "Pasted", guid, "-"},
+  ToolRun pasted = test_support::RunProgram(TESSALORAN_FPCONFIG_PATH, {"set", store.string(), "Pasted", guid, "-"},
                                          dump.substr(dump.find('\n') + 1));
   EXPECT_EQ(pasted.exitStatus, 0) << pasted.err;
   std::filesystem::path blob = directory.Write("blob.bin", std::string("\x00\xFF\n", 3));
   ToolRun fromFile = RunFpConfig({"set", store.string(), "Blob", guid, "--data-file", blob.string()});
   EXPECT_EQ(fromFile.exitStatus, 0) << fromFile.err;
-  ToolRun known = sim_tests::RunProgram(TESSALORAN_FPCONFIG_PATH,
+  ToolRun known = test_support::RunProgram(TESSALORAN_FPCONFIG_PATH,
                                         {"set", store.string(), "OrvaneSecurityStatus", "--data-file", "-"}, "\x01");
   EXPECT_EQ(known.exitStatus, 0) << known.err;
 

@@ -9,10 +9,15 @@
 #include "FpConfigCommands.h"
 #include "HexData.h"
 #include "InputError.h"
-#include "TempDirectory.h"
+#include "OvmfVars.h"
+#include "ScratchDirectory.h"
 
 namespace tessaloran::fpconfig_tests {
 namespace {
+
+using test_support::CopyOvmfVars;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
 
 using namespace fpconfig;
 
@@ -42,7 +47,7 @@ VariableOptions Named(const std::filesystem::path& store, const std::string& nam
 }
 
 // A copy of OVMF_VARS_4M.fd provisioned with the lock set by 0x12345678.
-std::filesystem::path ProvisionedStore(const TempDirectory& directory) {
+std::filesystem::path ProvisionedStore(const ScratchDirectory& directory) {
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
   ProvisionOptions options;
   options.store = vars.string();
@@ -84,7 +89,7 @@ TEST(HexData, ReadsTheFormsPeopleAndDumpsWriteHexIn) {
 }
 
 TEST(FpConfigEdit, ThePackagesVariablesNeedNoGuid) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = ProvisionedStore(directory);
 
   EXPECT_EQ(Invoke(GetCommand, Named(vars, "OrvaneTessaloranFpConfig")).out, kRecordLine + "data 87E2A4C00101\n");
@@ -100,7 +105,7 @@ TEST(FpConfigEdit, ThePackagesVariablesNeedNoGuid) {
 }
 
 TEST(FpConfigEdit, TheStoredRecordIsDecodedAndChangedInOneCommand) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = ProvisionedStore(directory);
   DecodeOptions decode;
   decode.store = vars.string();
@@ -144,16 +149,16 @@ TEST(FpConfigEdit, TheStoredRecordIsDecodedAndChangedInOneCommand) {
                         Case{decimal,
                              "fpconfig: --lock: '12345678' has no radix: write it in hex after 0x "
                              "(0x12345678; the decimal 12345678 is 0x00BC614E)\n"}}) {
-    std::string before = ReadBytes(vars);
+    std::string before = ReadFile(vars);
     Output refused = Invoke(UpdateRecordCommand, c.options);
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, c.message);
-    EXPECT_EQ(ReadBytes(vars), before);
+    EXPECT_EQ(ReadFile(vars), before);
   }
 }
 
 TEST(FpConfigEdit, JsonForScripts) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = ProvisionedStore(directory);
 
   VarsOptions list(vars.string());

@@ -10,10 +10,16 @@
 #include "FpConfigCommands.h"
 #include "GuidText.h"
 #include "NvStoreImage.h"
-#include "TempDirectory.h"
+#include "OvmfVars.h"
+#include "ScratchDirectory.h"
 
 namespace tessaloran::fpconfig_tests {
 namespace {
+
+using test_support::CopyOvmfVars;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+using test_support::WriteFile;
 
 using namespace fpconfig;
 
@@ -55,7 +61,7 @@ VariableOptions Variable(const std::filesystem::path& store, const std::string& 
 }
 
 TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
 
   Output provision = Invoke(ProvisionCommand, Provision(vars, "0x12345678"));
@@ -68,7 +74,7 @@ TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
   EXPECT_EQ(Invoke(GetCommand, Variable(vars, "OrvaneSecurityStatus", kStatusGuid)).out, kStatusLine + "data 01\n");
 
   // The image is still one the engine reads, with only the two variables.
-  std::string bytes = ReadBytes(vars);
+  std::string bytes = ReadFile(vars);
   storage::NvStoreImage image(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   EXPECT_EQ(image.Variables().size(), 2u);
 
@@ -77,11 +83,11 @@ TEST(FpConfigProvision, WritesBothVariablesIntoAnOvmfStore) {
   ProvisionOptions again = Provision(vars, "0x12345678");
   again.force = true;
   ASSERT_EQ(Invoke(ProvisionCommand, again).status, 0);
-  EXPECT_EQ(ReadBytes(vars), bytes);
+  EXPECT_EQ(ReadFile(vars), bytes);
 }
 
 TEST(FpConfigProvision, KeepsTheOtherVariablesOfAStore) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.ms.fd");
   std::string before = Invoke(VarsCommand, VarsOptions(vars.string())).out;
 
@@ -91,7 +97,7 @@ TEST(FpConfigProvision, KeepsTheOtherVariablesOfAStore) {
 }
 
 TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path store = directory / "board.store";
   ProvisionOptions options = Provision(store, "0x12345678");
   options.fields.reset();
@@ -99,7 +105,7 @@ TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
 
   ASSERT_EQ(Invoke(ProvisionCommand, options).status, 0);
 
-  EXPECT_EQ(ReadBytes(store),
+  EXPECT_EQ(ReadFile(store),
             "# tessaloran-sim variable store: NAME GUID ATTRS HEX\n"
             "OrvaneSecurityStatus " +
                 kStatusGuid + " 0x00000007 01\nOrvaneTessaloranFpConfig " + kRecordGuid + " 0x00000007 000000000001\n");
@@ -107,7 +113,7 @@ TEST(FpConfigProvision, CreatesAMissingStoreAsAText) {
 }
 
 TEST(FpConfigVariables, SetGetAndDeleteOnAnImage) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS.fd");
   const std::string guid = "01234567-89AB-CDEF-0123-456789ABCDEF";
 
@@ -136,10 +142,10 @@ TEST(FpConfigVariables, SetGetAndDeleteOnAnImage) {
 
 // Every failing command leaves the store byte for byte as it was.
 TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.ms.fd");
   std::filesystem::path text = directory / "board.store";
-  WriteBytes(text, "OrvaneSecurityStatus " + kStatusGuid + " 0x7 01\n");
+  WriteFile(text, "OrvaneSecurityStatus " + kStatusGuid + " 0x7 01\n");
   const std::string globalGuid = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
 
   struct Case {
@@ -182,16 +188,16 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
       {"name a text store cannot hold", [&] { return Invoke(SetCommand, Variable(text, "Boot 1", kRecordGuid, "01")); },
        "fpconfig: variable name cannot be kept in a text store (printable ASCII only, no '#')\n"},
   };
-  std::string imageBefore = ReadBytes(vars);
-  std::string textBefore = ReadBytes(text);
+  std::string imageBefore = ReadFile(vars);
+  std::string textBefore = ReadFile(text);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Output output = c.run();
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, c.message);
-    EXPECT_EQ(ReadBytes(vars), imageBefore);
-    EXPECT_EQ(ReadBytes(text), textBefore);
+    EXPECT_EQ(ReadFile(vars), imageBefore);
+    EXPECT_EQ(ReadFile(text), textBefore);
   }
   // A variable that is not there has a status of its own.
   for (auto command : {DeleteCommand, GetCommand}) {
@@ -199,26 +205,26 @@ TEST(FpConfigVariables, FailedCommandsChangeNoStore) {
     EXPECT_EQ(missing.status, 3);
     EXPECT_EQ(missing.err, "fpconfig: " + vars.string() + ": no variable " + kRecordGuid + ":Nothing\n");
   }
-  EXPECT_EQ(ReadBytes(vars), imageBefore);
+  EXPECT_EQ(ReadFile(vars), imageBefore);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.Path()), {}), 2) << "a temporary was left";
 }
 
 TEST(FpConfigVariables, AFullImageRefusesTheVariableAndStaysAsItWas) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = directory / "small.fd";
   std::vector<uint8_t> blank = storage::NvStoreImage::BlankImage({0x1000, 2, 0x1000});
-  WriteBytes(vars, std::string(blank.begin(), blank.end()));
+  WriteFile(vars, std::string(blank.begin(), blank.end()));
   for (char name = 'A'; name < 'P'; ++name) {
     ASSERT_EQ(Invoke(SetCommand, Variable(vars, std::string(1, name), kRecordGuid, std::string(400, 'a'))).status, 0);
   }
-  std::string before = ReadBytes(vars);
+  std::string before = ReadFile(vars);
 
   Output full = Invoke(SetCommand, Variable(vars, "Z", kRecordGuid, std::string(400, 'a')));
 
   EXPECT_EQ(full.status, 2);
   EXPECT_EQ(full.err.rfind("fpconfig: the image's variable store is full: variable 'Z' needs 264 bytes", 0), 0u)
       << full.err;
-  EXPECT_EQ(ReadBytes(vars), before);
+  EXPECT_EQ(ReadFile(vars), before);
 }
 
 // Attributes as the firmware's SetVariable treats them: a volatile variable
@@ -226,12 +232,12 @@ TEST(FpConfigVariables, AFullImageRefusesTheVariableAndStaysAsItWas) {
 // attributes, a change of them is refused, and provisioning replaces
 // nothing it was not told to.
 TEST(FpConfigVariables, AttributesAndExistingVariablesAreKeptAsTheFirmwareKeepsThem) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
   VariableOptions bootOnly = Variable(vars, "BootOnly", kRecordGuid, "01");
   bootOnly.attributes = "0x3";
   ASSERT_EQ(Invoke(SetCommand, bootOnly).status, 0);
-  std::string before = ReadBytes(vars);
+  std::string before = ReadFile(vars);
   const std::string bootOnlyName = kRecordGuid + ":BootOnly";
 
   struct Case {
@@ -263,7 +269,7 @@ TEST(FpConfigVariables, AttributesAndExistingVariablesAreKeptAsTheFirmwareKeepsT
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, c.message);
-    EXPECT_EQ(ReadBytes(vars), before);
+    EXPECT_EQ(ReadFile(vars), before);
   }
 
   // Without --attrs the variable keeps its own.
@@ -272,12 +278,12 @@ TEST(FpConfigVariables, AttributesAndExistingVariablesAreKeptAsTheFirmwareKeepsT
   EXPECT_EQ(kept.out, "var " + bootOnlyName + " attrs=0x00000003 size=1\n");
 
   ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x1")).status, 0);
-  std::string provisioned = ReadBytes(vars);
+  std::string provisioned = ReadFile(vars);
   Output again = Invoke(ProvisionCommand, Provision(vars, "0x2"));
   EXPECT_EQ(again.status, 2);
   EXPECT_EQ(again.err, "fpconfig: " + vars.string() + ": " + kStatusGuid +
                            ":OrvaneSecurityStatus exists already; --force replaces it\n");
-  EXPECT_EQ(ReadBytes(vars), provisioned);
+  EXPECT_EQ(ReadFile(vars), provisioned);
   ProvisionOptions forced = Provision(vars, "0x2");
   forced.force = true;
   EXPECT_EQ(Invoke(ProvisionCommand, forced).status, 0);
@@ -288,12 +294,12 @@ TEST(FpConfigVariables, AttributesAndExistingVariablesAreKeptAsTheFirmwareKeepsT
 // One byte flipped in the first variable header of a provisioned store:
 // the listing names the damage and fails, and no command writes the store.
 TEST(FpConfigVariables, ADamagedVariableAreaIsReportedAndNeverWritten) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path vars = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
   ASSERT_EQ(Invoke(ProvisionCommand, Provision(vars, "0x12345678")).status, 0);
-  std::string bytes = ReadBytes(vars);
+  std::string bytes = ReadFile(vars);
   bytes[0x65] = static_cast<char>(bytes[0x65] ^ 0x01);
-  WriteBytes(vars, bytes);
+  WriteFile(vars, bytes);
   const std::string damage =
       "fpconfig: " + vars.string() + ": damaged variable area: no valid variable header at offset 0x64, and ";
 
@@ -317,7 +323,7 @@ TEST(FpConfigVariables, ADamagedVariableAreaIsReportedAndNeverWritten) {
     EXPECT_EQ(output.err.rfind(damage, 0), 0u) << output.err;
     EXPECT_NE(output.err.find("; a damaged store is not written back"), std::string::npos) << output.err;
     EXPECT_EQ(std::count(output.err.begin(), output.err.end(), '\n'), 1);
-    EXPECT_EQ(ReadBytes(vars), bytes);
+    EXPECT_EQ(ReadFile(vars), bytes);
   }
 }
 
@@ -325,7 +331,7 @@ TEST(FpConfigVariables, ADamagedVariableAreaIsReportedAndNeverWritten) {
 // second listing line, a space cannot forge a field, an escape sequence
 // does not reach the terminal.
 TEST(FpConfigVariables, NamesFromAnImageCannotForgeOutput) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::vector<uint8_t> blank = storage::NvStoreImage::BlankImage(storage::NvImageGeometry::Ovmf4M());
   storage::NvStoreImage image(blank);
   EFI_GUID guid = ParseGuid(kRecordGuid);
@@ -336,7 +342,7 @@ TEST(FpConfigVariables, NamesFromAnImageCannotForgeOutput) {
   ASSERT_EQ(image.Write({u"\x1B[2JB attrs=0x00000007", guid, 7, {1}}, storage::SpacePolicy::kFailWhenFull),
             EFI_SUCCESS);
   std::filesystem::path vars = directory / "vars.fd";
-  WriteBytes(vars, std::string(image.Bytes().begin(), image.Bytes().end()));
+  WriteFile(vars, std::string(image.Bytes().begin(), image.Bytes().end()));
 
   Output listing = Invoke(VarsCommand, VarsOptions(vars.string()));
 
@@ -348,13 +354,13 @@ TEST(FpConfigVariables, NamesFromAnImageCannotForgeOutput) {
 }
 
 TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path binary = directory / "binary";
-  WriteBytes(binary, std::string("\x00\x01\x02", 3));
+  WriteFile(binary, std::string("\x00\x01\x02", 3));
   std::filesystem::path damaged = CopyOvmfVars(directory, "OVMF_VARS_4M.fd");
-  std::string bytes = ReadBytes(damaged);
+  std::string bytes = ReadFile(damaged);
   bytes[0x32] ^= 0x01;
-  WriteBytes(damaged, bytes);
+  WriteFile(damaged, bytes);
 
   Output unknown = Invoke(VarsCommand, VarsOptions(binary.string()));
   EXPECT_EQ(unknown.status, 2);
@@ -368,7 +374,7 @@ TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
                           0),
             0u)
       << bad.err;
-  EXPECT_EQ(ReadBytes(damaged), bytes);
+  EXPECT_EQ(ReadFile(damaged), bytes);
   Output missing = Invoke(VarsCommand, VarsOptions((directory / "none").string()));
   EXPECT_EQ(missing.err, "fpconfig: " + (directory / "none").string() + ": cannot read: No such file or directory\n");
 }
@@ -378,13 +384,13 @@ TEST(FpConfigVariables, UnknownAndDamagedStoresAreRefused) {
 // Size (0xFB6) ends the store off the 4-byte header boundary (a reclaim
 // then moved records where no scan finds them). Both are refused untouched.
 TEST(FpConfigVariables, ImagesThatWouldLoseTheWriteAreRefusedUntouched) {
-  TempDirectory directory;
+  ScratchDirectory directory;
   std::filesystem::path empty = directory / "OVMF_VARS.fd";
-  WriteBytes(empty, "");
+  WriteFile(empty, "");
   std::filesystem::path unaligned = directory / "unaligned.fd";
   std::vector<uint8_t> blank = storage::NvStoreImage::BlankImage({0x1000, 2, 0x1000});
   blank[0x48 + 0x10] = 0xB6;  // Size 0xFB8 becomes 0xFB6
-  WriteBytes(unaligned, std::string(blank.begin(), blank.end()));
+  WriteFile(unaligned, std::string(blank.begin(), blank.end()));
 
   struct Case {
     std::filesystem::path store;
@@ -398,11 +404,11 @@ TEST(FpConfigVariables, ImagesThatWouldLoseTheWriteAreRefusedUntouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.store.string());
-    std::string before = ReadBytes(c.store);
+    std::string before = ReadFile(c.store);
     Output set = Invoke(SetCommand, Variable(c.store, "OrvaneSecurityStatus", kStatusGuid, "01"));
     EXPECT_EQ(set.status, 2);
     EXPECT_EQ(set.err.rfind("fpconfig: " + c.store.string() + c.message, 0), 0u) << set.err;
-    EXPECT_EQ(ReadBytes(c.store), before);
+    EXPECT_EQ(ReadFile(c.store), before);
   }
 }
 

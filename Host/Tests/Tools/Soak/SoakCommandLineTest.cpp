@@ -9,6 +9,9 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::RunProgram;
+using test_support::ToolRun;
+
 ToolRun RunSoak(const std::vector<std::string>& arguments) { return RunProgram(TESSALORAN_SOAK_PATH, arguments); }
 
 struct BadCount {

@@ -24,6 +24,9 @@ extern char** environ;
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
   std::vector<pid_t> children;

@@ -12,6 +12,10 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 // A store written the way a person might: comments, blank lines, lower-case
 // GUID and hex, decimal attributes. Any rewrite would normalise it, so an
 // unchanged file shows that nothing was written.

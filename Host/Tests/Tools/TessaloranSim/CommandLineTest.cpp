@@ -8,6 +8,10 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 TEST(CommandLine, HelpDocumentsEveryOptionWithAnExample) {
   struct Case {
     std::vector<std::string> arguments;

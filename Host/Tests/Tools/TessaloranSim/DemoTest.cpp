@@ -11,6 +11,8 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+
 constexpr std::string_view kEcho = "# ";
 
 bool IsEcho(const std::string& line) { return line.compare(0, kEcho.size(), kEcho) == 0; }

@@ -16,6 +16,10 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 const std::filesystem::path kGoldenDirectory = TESSALORAN_SIM_GOLDEN_DIR;
 
 // The simulator's arguments that boot an MM core, before the subcommand's.

@@ -24,6 +24,8 @@ extern char** environ;
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::ScratchDirectory;
+
 std::vector<std::string> Leftovers(const std::filesystem::path& directory) {
   std::vector<std::string> names;
   std::transform(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator(),

@@ -17,6 +17,10 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 const std::string kStatusLine = "var 6FFDA036-D369-48D9-99A7-4BD7C3102D2C:OrvaneSecurityStatus attrs=0x00000007 size=1";
 const std::string kRecordLine =
     "var 89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26:OrvaneTessaloranFpConfig attrs=0x00000007 size=6";

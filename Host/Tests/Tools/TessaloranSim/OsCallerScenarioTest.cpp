@@ -10,6 +10,10 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 const std::filesystem::path kGoldenDirectory = TESSALORAN_SIM_GOLDEN_DIR;
 
 class OsCallerScenario : public testing::TestWithParam<const char*> {};

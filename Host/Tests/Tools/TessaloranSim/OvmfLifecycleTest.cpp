@@ -14,6 +14,10 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 const std::filesystem::path kGoldenDirectory = TESSALORAN_SIM_GOLDEN_DIR;
 
 const std::string kMmCores[] = {"traditional", "standalone"};

@@ -2,6 +2,9 @@
 
 namespace tessaloran::sim_tests {
 
+using test_support::RunProgram;
+using test_support::RunProgramWithOutput;
+
 SimulatorRun RunSimulator(const std::vector<std::string>& arguments, const std::string& input) {
   return RunProgram(TESSALORAN_SIM_PATH, arguments, input);
 }

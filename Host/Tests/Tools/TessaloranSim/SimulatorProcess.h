@@ -9,6 +9,8 @@
 
 namespace tessaloran::sim_tests {
 
+using test_support::ToolRun;
+
 using SimulatorRun = ToolRun;
 
 // `arguments` follow the program name; `input` is the process's standard

@@ -10,6 +10,10 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 const std::string kRecordName = "OrvaneTessaloranFpConfig";
 const std::string kRecordGuid = "89EFE6DE-9CF2-4B7F-8F0B-AEBBA5A25B26";
 

@@ -20,6 +20,10 @@ extern char** environ;
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::Lines;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+
 // Long enough for a slow machine; a simulator that waited for more input
 // before printing would never answer at all.
 constexpr int kAnswerTimeoutMilliseconds = 30000;

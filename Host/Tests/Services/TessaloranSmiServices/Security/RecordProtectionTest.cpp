@@ -8,8 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "EfiStatusText.h"
 #include "SimulatedPlatform.h"
+#include "SmiContract.h"
+#include "StatusPrinting.h"
 
 namespace tessaloran {
 namespace {
@@ -18,17 +19,13 @@ using Which = SimulatedPlatform::ServiceVariable;
 
 constexpr UINT32 kKey = 0x12345678;
 constexpr UINT32 kAttackerKey = 0x0D0D0D0D;
-constexpr UINT32 kResultKeyMismatch = 0x10000000;
-constexpr UINT32 kResultLocked = 0x40000000;
+using contract::kResultKeyMismatch;
+using contract::kResultLocked;
 const std::vector<uint8_t> kUnlockedRecord = {0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
 // Locked with the attacker's key, stored plain (Encoding 0).
 const std::vector<uint8_t> kForgedRecord = {0x0D, 0x0D, 0x0D, 0x0D, 0x01, 0x00};
 
-struct Status {
-  EFI_STATUS value;
-  bool operator==(const Status& other) const { return value == other.value; }
-};
-void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatusName(status.value); }
+using test_support::Status;
 
 // A provisioned board whose driver has set the lock, handed to an OS.
 struct LockedBoardAtOsRuntime {

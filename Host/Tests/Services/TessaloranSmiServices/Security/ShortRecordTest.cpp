@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "SimulatedPlatform.h"
+#include "SmiContract.h"
 
 namespace tessaloran {
 namespace {
 
-constexpr size_t kRecordSize = 6;
-constexpr size_t kRecordMinimumSize = 5;
-constexpr UINT32 kResultUnavailable = 0x80000000;
-constexpr UINT32 kResultLocked = 0x40000000;
+using contract::kRecordMinimumSize;
+using contract::kRecordSize;
+using contract::kResultLocked;
+using contract::kResultUnavailable;
 
 // The sizes the driver takes as a record.
 bool Readable(size_t size) { return size >= kRecordMinimumSize && size <= kRecordSize; }
