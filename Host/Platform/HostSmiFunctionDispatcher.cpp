@@ -17,10 +17,12 @@ void HostSmiFunctionDispatcher::Reset() {
   registerCalls_.clear();
 }
 
-void HostSmiFunctionDispatcher::Publish(SmmCore& core) { core.InstallSmmProtocol(kSmiFunctionDispatchProtocolGuid, Protocol()); }
+void HostSmiFunctionDispatcher::Publish(SmmCore& core) {
+  core.InstallSmmProtocol(kSmiFunctionDispatchProtocolGuid, Protocol());
+}
 
 EFI_STATUS EFIAPI HostSmiFunctionDispatcher::RegisterThunk(SMI_FUNCTION_DISPATCH_PROTOCOL* self, UINTN functionNumber,
-                                               SMI_FUNCTION_HANDLER handler) {
+                                                           SMI_FUNCTION_HANDLER handler) {
   if (self == nullptr) return EFI_INVALID_PARAMETER;
   return reinterpret_cast<Instance*>(self)->owner->Register(functionNumber, handler);
 }

@@ -33,7 +33,6 @@ void MarkSmramUnowned(const uint8_t* address, size_t size) {
   VALGRIND_MAKE_MEM_NOACCESS(address, size);
 }
 
-
 // A new pool buffer holds whatever SMRAM held before.
 void MarkSmramAllocated(const uint8_t* address, size_t size) {
   ASAN_UNPOISON_MEMORY_REGION(address, size);

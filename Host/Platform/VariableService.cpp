@@ -53,14 +53,15 @@ void VariableService::ExitBootServices() {
   phase_ = VariablePhase::kRuntime;
 }
 
-void VariableService::Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data) {
+void VariableService::Put(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes,
+                          std::vector<uint8_t> data) {
   Variable variable{attributes, std::move(data)};
   if (std::optional<std::string> reason = WhyUpstreamCannotHold(variable)) throw std::invalid_argument(*reason);
   PutUnchecked(name, guid, variable.attributes, std::move(variable.data));
 }
 
 void VariableService::PutUnchecked(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes,
-                                 std::vector<uint8_t> data) {
+                                   std::vector<uint8_t> data) {
   VariableKey key{std::u16string(name), guid};
   Variable variable{attributes, std::move(data)};
   // One name lives in one of the two stores, and a write replaces the copy
@@ -133,7 +134,7 @@ EFI_STATUS VariableService::Settled(FaultPlan& plan, EFI_STATUS status) {
 }
 
 EFI_STATUS VariableService::GetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size,
-                                      VOID* data) {
+                                        VOID* data) {
   ++traffic_.gets;
   if (InjectFault(getFaults_)) return EFI_DEVICE_ERROR;
 
@@ -158,7 +159,7 @@ EFI_STATUS VariableService::GetVariable(const CHAR16* name, const EFI_GUID* guid
 }
 
 EFI_STATUS VariableService::SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size,
-                                      const VOID* data, RequestSource source) {
+                                        const VOID* data, RequestSource source) {
   ++traffic_.sets;
   std::optional<std::u16string> key = Char16String(name);
   VariableWrite write{key.value_or(u""), guid != nullptr ? *guid : EFI_GUID{}, attributes, {}, EFI_SUCCESS, false};
@@ -210,19 +211,19 @@ EFI_STATUS VariableService::Apply(const VariableKey& key, const SetDecision& dec
 }
 
 EFI_STATUS EFIAPI VariableService::GetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size,
-                                                  VOID* data) {
+                                                    VOID* data) {
   return gActiveStore->GetVariable(name, guid, attributes, size, data);
 }
 
 EFI_STATUS EFIAPI VariableService::GetNextVariableNameThunk(UINTN*, CHAR16*, EFI_GUID*) { return EFI_UNSUPPORTED; }
 
 EFI_STATUS EFIAPI VariableService::SetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
-                                                  VOID* data) {
+                                                    VOID* data) {
   return gActiveStore->SetVariable(name, guid, attributes, size, data, RequestSource::kTrusted);
 }
 
-EFI_STATUS EFIAPI VariableService::UntrustedSetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size,
-                                                           VOID* data) {
+EFI_STATUS EFIAPI VariableService::UntrustedSetVariableThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes,
+                                                             UINTN size, VOID* data) {
   return gActiveStore->SetVariable(name, guid, attributes, size, data, RequestSource::kUntrusted);
 }
 

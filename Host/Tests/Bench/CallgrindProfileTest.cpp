@@ -70,9 +70,9 @@ TEST(CallgrindProfile, CountsEachFunctionsOwnInstructionsOnly) {
   EXPECT_EQ(profile.trigger, "Client Request: smi-case 85-clear gets=1 sets=1");
   EXPECT_EQ(profile.totalInstructions, 131u);
   ASSERT_EQ(profile.functions.size(), 3u);
-  EXPECT_EQ(
-      CostOf(profile, "/bin/host", "tessaloran::HostSmiFunctionDispatcher::Raise(unsigned long long, unsigned int, unsigned int)"),
-      3u + 2 + 3 + 2);
+  EXPECT_EQ(CostOf(profile, "/bin/host",
+                   "tessaloran::HostSmiFunctionDispatcher::Raise(unsigned long long, unsigned int, unsigned int)"),
+            3u + 2 + 3 + 2);
   EXPECT_EQ(CostOf(profile, "/tmp/tessaloran-image-Ab12", "SetLockService(SMI_FUNCTION_PARAMETERS*)"), 21u);
   EXPECT_EQ(CostOf(profile, "/tmp/tessaloran-image-Ab12", "CopyMem"), 99u);
   EXPECT_EQ(profile.functions[1].file, "/src/Services/TessaloranSmiServices/Smm/LockServices.cpp");

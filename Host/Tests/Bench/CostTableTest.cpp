@@ -20,7 +20,8 @@ TEST(SplitCost, ChargesModulesWithTheLibrariesInTheirImagesAndTheHostDispatcher)
       Cost("/tmp/image-a", "/p/Host/LibraryInstances/BaseMemoryLib.cpp", "CopyMem", 10),
       Cost("/tmp/image-b", "/p/Services/SmiFunctionDispatcher/Smm/Dispatch.cpp", "DispatchFunction", 40),
       Cost("/tmp/image-b", "/p/Host/LibraryInstances/BaseMemoryLib.cpp", "CopyMem", 5),
-      Cost("/bin/host", "/p/Host/Platform/HostSmiFunctionDispatcher.cpp", "tessaloran::HostSmiFunctionDispatcher::Raise()", 30),
+      Cost("/bin/host", "/p/Host/Platform/HostSmiFunctionDispatcher.cpp",
+           "tessaloran::HostSmiFunctionDispatcher::Raise()", 30),
       Cost("/bin/host", "/p/Host/Platform/VariableService.cpp", "tessaloran::VariableService::GetVariable()", 700),
       Cost("/lib/libc.so.6", "???", "malloc", 200),
   };

@@ -17,12 +17,12 @@ using contract::kSetLock;
 using contract::kSetSecondary;
 using model::BootCall;
 using model::Call;
+using model::Outcome;
 using model::PlanFaultsCall;
 using model::PutRecordCall;
 using model::PutStatusCall;
 using model::SmiCall;
 using model::StoreOperation;
-using model::Outcome;
 using model::World;
 
 // A record's six bytes with the key already in its stored form.

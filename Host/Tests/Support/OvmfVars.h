@@ -13,8 +13,7 @@ namespace tessaloran::test_support {
 // (the store's own name when empty).
 inline std::filesystem::path CopyOvmfVars(const ScratchDirectory& directory, const std::string& name,
                                           const std::string& copyName = "") {
-  return directory.Write(copyName.empty() ? name : copyName,
-                         ReadFile(std::filesystem::path("/usr/share/OVMF") / name));
+  return directory.Write(copyName.empty() ? name : copyName, ReadFile(std::filesystem::path("/usr/share/OVMF") / name));
 }
 
 }  // namespace tessaloran::test_support

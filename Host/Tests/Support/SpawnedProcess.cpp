@@ -86,8 +86,7 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const SpawnOptions& o
                                      0600);
   }
   if (!options.errorFile.empty()) {
-    posix_spawn_file_actions_addopen(spawn.Actions(), 2, options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(spawn.Actions(), 2, options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
   // The signals a test sends act as they would on a program run from a
   // terminal: a runner started in the background ignores SIGINT, for one.

@@ -15,11 +15,11 @@
 namespace tessaloran::sim_tests {
 namespace {
 
+using test_support::kClosedOutput;
 using test_support::Lines;
 using test_support::RunProgram;
 using test_support::RunProgramWithOutput;
 using test_support::ToolRun;
-using test_support::kClosedOutput;
 
 struct Tool {
   std::string name;

@@ -197,13 +197,13 @@ TEST(FpConfigCommandLine, SetTakesDataFromStandardInputOrAFile) {
       "  00000000: 41 42 43                                         *ABC*\n";
 
   ToolRun pasted = test_support::RunProgram(TESSALORAN_FPCONFIG_PATH, {"set", store.string(), "Pasted", guid, "-"},
-                                         dump.substr(dump.find('\n') + 1));
+                                            dump.substr(dump.find('\n') + 1));
   EXPECT_EQ(pasted.exitStatus, 0) << pasted.err;
   std::filesystem::path blob = directory.Write("blob.bin", std::string("\x00\xFF\n", 3));
   ToolRun fromFile = RunFpConfig({"set", store.string(), "Blob", guid, "--data-file", blob.string()});
   EXPECT_EQ(fromFile.exitStatus, 0) << fromFile.err;
   ToolRun known = test_support::RunProgram(TESSALORAN_FPCONFIG_PATH,
-                                        {"set", store.string(), "OrvaneSecurityStatus", "--data-file", "-"}, "\x01");
+                                           {"set", store.string(), "OrvaneSecurityStatus", "--data-file", "-"}, "\x01");
   EXPECT_EQ(known.exitStatus, 0) << known.err;
 
   EXPECT_EQ(RunFpConfig({"get", store.string(), "Pasted", guid}).out,

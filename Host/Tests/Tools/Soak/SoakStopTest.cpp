@@ -19,8 +19,8 @@
 namespace tessaloran::sim_tests {
 namespace {
 
-using test_support::ReadFile;
 using test_support::ProcessEnd;
+using test_support::ReadFile;
 using test_support::ScratchDirectory;
 using test_support::SpawnedProcess;
 using test_support::SpawnOptions;
