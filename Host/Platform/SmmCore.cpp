@@ -19,7 +19,6 @@ namespace {
 // that is running.
 SmmCore* gActiveCore = nullptr;
 
-constexpr size_t kPoolAlignment = 16;
 constexpr UINT64 kSmramRegionAllocated = 0x10;  // EFI_ALLOCATED
 
 }  // namespace

@@ -42,11 +42,13 @@ std::vector<std::string> Environment(const std::vector<std::pair<std::string, st
   std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     std::string entry(*variable);
-    bool overridden = std::any_of(overrides.begin(), overrides.end(),
-                                  [&](const auto& override) { return entry.rfind(override.first + "=", 0) == 0; });
+    bool overridden = std::any_of(overrides.begin(), overrides.end(), [&](const auto& override) {
+      const std::string& name = override.first;
+      return entry.compare(0, name.size(), name) == 0 && entry.size() > name.size() && entry[name.size()] == '=';
+    });
     if (!overridden) environment.push_back(std::move(entry));
   }
-  for (const auto& [name, value] : overrides) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : overrides) environment.push_back(std::string(name).append("=").append(value));
   return environment;
 }
 

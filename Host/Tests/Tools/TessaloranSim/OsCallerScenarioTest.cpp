@@ -12,7 +12,6 @@ namespace {
 
 using test_support::Lines;
 using test_support::ReadFile;
-using test_support::ScratchDirectory;
 
 const std::filesystem::path kGoldenDirectory = TESSALORAN_SIM_GOLDEN_DIR;
 
