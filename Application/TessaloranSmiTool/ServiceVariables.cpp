@@ -11,7 +11,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "TessaloranSmiTool.h"
+#include "TessaloranSmiToolInternal.h"
 
 //
 // Every variable the tool creates: non-volatile, reachable from boot

@@ -11,7 +11,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "TessaloranSmiTool.h"
+#include "TessaloranSmiToolInternal.h"
 
 //
 // Options, as a set, for the commands that accept them.

@@ -6,8 +6,8 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#ifndef TESSALORAN_SMI_TOOL_H_
-#define TESSALORAN_SMI_TOOL_H_
+#ifndef TESSALORAN_SMI_TOOL_INTERNAL_H_
+#define TESSALORAN_SMI_TOOL_INTERNAL_H_
 
 //
 // C linkage for the EDK II headers (Docs/Review.md: where C++ departs).
