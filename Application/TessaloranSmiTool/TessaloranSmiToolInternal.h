@@ -1,6 +1,7 @@
 /** @file
   Private definitions of the Tessaloran SMI tool: the SMI function call, the
-  routes it can take into SMM, the raising routine, and the commands.
+  routes it can take into SMM, and what its sources share; the raising
+  routine has a header of its own, RaiseSmiFunction.h.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -31,6 +32,8 @@ extern "C" {
 #include <TessaloranSmiFunctions.h>
 }
 
+#include "RaiseSmiFunction.h"
+
 //
 // UEFI strings from C++ wide literals (Docs/Review.md: where C++ departs).
 //
@@ -40,24 +43,6 @@ static_assert (sizeof (wchar_t) == sizeof (CHAR16), "UEFI builds use a two-byte 
 
 #define SECURITY_STATUS_NAME_TEXT  TEXT16 (SECURITY_STATUS_VARIABLE_NAME)
 #define FP_CONFIG_NAME_TEXT        TEXT16 (FP_CONFIG_VARIABLE_NAME)
-
-///
-/// The four registers of one call by the dispatcher's register convention
-/// (Protocol/SmiFunctionDispatch.h): loaded before the SMI is raised, stored
-/// back once it returns. The layout is fixed: the raising routine is written
-/// in assembly.
-///
-typedef struct {
-  UINT64    Rax;
-  UINT64    Rbx;
-  UINT64    Rcx;
-  UINT64    Rdx;
-} SMI_FUNCTION_REGISTERS;
-
-static_assert (OFFSET_OF (SMI_FUNCTION_REGISTERS, Rax) == 0x00, "the raising routine loads RAX from offset 0x00");
-static_assert (OFFSET_OF (SMI_FUNCTION_REGISTERS, Rbx) == 0x08, "the raising routine loads RBX from offset 0x08");
-static_assert (OFFSET_OF (SMI_FUNCTION_REGISTERS, Rcx) == 0x10, "the raising routine loads RCX from offset 0x10");
-static_assert (OFFSET_OF (SMI_FUNCTION_REGISTERS, Rdx) == 0x18, "the raising routine loads RDX from offset 0x18");
 
 ///
 /// How a call reaches SMM.
@@ -99,25 +84,6 @@ typedef struct {
   UINTN           PositionalCount;
   CONST CHAR16    *Positionals[TOOL_MAX_POSITIONALS];
 } TOOL_OPTIONS;
-
-/**
-  Raises one SMI by the register convention, on the processor that calls it.
-
-  Loads RAX, RBX, RCX and RDX from Registers, writes AL to the APM control
-  port, and stores the four registers back once the SMI has returned. This
-  is the one routine that touches the hardware; each architecture has its
-  own source for it.
-
-  The routine has C linkage: the X64 source is assembly.
-
-  @param[in, out] Registers  The registers of the call.
-**/
-extern "C"
-VOID
-EFIAPI
-RaiseSmiFunction (
-  IN OUT SMI_FUNCTION_REGISTERS  *Registers
-  );
 
 /**
   Calls one SMI function along a route.
