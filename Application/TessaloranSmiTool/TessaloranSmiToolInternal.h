@@ -134,9 +134,11 @@ ShowVariables (
   @param[in] Key             The lock key, in plain form.
   @param[in] Options         Encoding, Secondary and Force.
 
-  @retval EFI_SUCCESS        Both variables were written.
-  @retval EFI_ACCESS_DENIED  A variable exists and Force was not given.
-  @retval Others             The variable service refused a read or a write.
+  @retval EFI_SUCCESS          Both variables were written.
+  @retval EFI_ACCESS_DENIED    A variable exists and Force was not given.
+  @retval EFI_WRITE_PROTECTED  A variable that exists is read-only outside SMM;
+                               nothing was written.
+  @retval Others               The variable service refused a read or a write.
 **/
 EFI_STATUS
 ProvisionVariables (
@@ -144,6 +146,67 @@ ProvisionVariables (
   IN       BOOLEAN       Locked,
   IN       UINT32        Key,
   IN CONST TOOL_OPTIONS  *Options
+  );
+
+//
+// Enough for either variable and for a record longer than six bytes, so
+// that its true size is shown.
+//
+constexpr UINTN  VARIABLE_READ_SIZE = 64;
+
+/**
+  Reads one variable into a buffer of VARIABLE_READ_SIZE bytes.
+
+  @param[in]  Name        The variable name.
+  @param[in]  Guid        The vendor GUID.
+  @param[out] Attributes  The attributes.
+  @param[out] DataSize    The size of the data.
+  @param[out] Data        VARIABLE_READ_SIZE bytes, zeroed past the data.
+
+  @return The status of GetVariable: EFI_SUCCESS, EFI_NOT_FOUND,
+          EFI_BUFFER_TOO_SMALL (DataSize and Attributes are still set), or an
+          error of the variable service.
+**/
+EFI_STATUS
+ReadServiceVariable (
+  IN  CONST CHAR16  *Name,
+  IN  EFI_GUID      *Guid,
+  OUT UINT32        *Attributes,
+  OUT UINTN         *DataSize,
+  OUT UINT8         *Data
+  );
+
+/**
+  Prints bytes as one hexadecimal word, first byte first.
+
+  @param[in] Data  The bytes.
+  @param[in] Size  The number of bytes.
+**/
+VOID
+PrintBytes (
+  IN CONST UINT8  *Data,
+  IN UINTN        Size
+  );
+
+/**
+  Prints the record's Flags byte decoded: LOCKED, SECONDARY, further bits in
+  hexadecimal, or NONE.
+
+  @param[in] Flags  The Flags byte.
+**/
+VOID
+PrintRecordFlags (
+  IN UINT8  Flags
+  );
+
+/**
+  Prints the record's Encoding byte decoded.
+
+  @param[in] Encoding  The Encoding byte.
+**/
+VOID
+PrintRecordEncoding (
+  IN UINT8  Encoding
   );
 
 #endif
