@@ -68,22 +68,99 @@ typedef struct {
   EFI_STATUS    Status;   ///< Out: the call's own status, as the dispatcher hands it back.
 } SMI_FUNCTION_CALL;
 
+//
+// Options, as a set, for the commands that accept them.
+//
+constexpr UINT32  TOOL_OPTION_ROUTE     = BIT0;   ///< -c, --cpu
+constexpr UINT32  TOOL_OPTION_PROVISION = BIT1;   ///< --encoding, --secondary, --force
+constexpr UINT32  TOOL_OPTION_SHOW_KEY  = BIT2;   ///< --show-key
+
 ///
 /// What the command line asked for, after the options were taken out.
 ///
 #define TOOL_MAX_POSITIONALS  4
 
 typedef struct {
-  SMI_ROUTE       Route;
-  BOOLEAN         CpuGiven;
+  BOOLEAN         Help;             ///< -?, -h or --help.
+  BOOLEAN         Communication;    ///< -c: Route.Kind is SmiRouteCommunication.
+  SMI_ROUTE       Route;            ///< --cpu N sets OnProcessor and ProcessorNumber.
   BOOLEAN         EncodingGiven;
   UINT8           Encoding;
   BOOLEAN         Secondary;
   BOOLEAN         Force;
   BOOLEAN         ShowKey;
+  UINT32          Given;            ///< The TOOL_OPTION_* set that was given.
   UINTN           PositionalCount;
   CONST CHAR16    *Positionals[TOOL_MAX_POSITIONALS];
 } TOOL_OPTIONS;
+
+/**
+  Takes the options out of the command line and keeps the rest in order.
+
+  @param[in]  Argc     The number of arguments, the tool's own name first.
+  @param[in]  Argv     The arguments.
+  @param[out] Options  The options and the positional arguments.
+
+  @retval EFI_SUCCESS            Options is set.
+  @retval EFI_INVALID_PARAMETER  An unknown option, a missing or bad option
+                                 value, options that exclude each other, or
+                                 too many arguments; an error line was
+                                 printed.
+**/
+EFI_STATUS
+ParseCommandLine (
+  IN  UINTN         Argc,
+  IN  CHAR16        **Argv,
+  OUT TOOL_OPTIONS  *Options
+  );
+
+/**
+  Prints the usage text, the options from the table the command line is
+  parsed by.
+**/
+VOID
+PrintUsage (
+  VOID
+  );
+
+/**
+  Reads a command-line number: decimal, or hexadecimal after 0x, nothing
+  else around it.
+
+  @param[in]  What     The argument's name, for the error line.
+  @param[in]  Text     The argument.
+  @param[in]  Maximum  The largest value accepted.
+  @param[out] Value    The number.
+
+  @retval EFI_SUCCESS            Value is set.
+  @retval EFI_INVALID_PARAMETER  Text is no number in range; an error line was printed.
+**/
+EFI_STATUS
+ParseNumber (
+  IN  CONST CHAR16  *What,
+  IN  CONST CHAR16  *Text,
+  IN  UINT64        Maximum,
+  OUT UINT64        *Value
+  );
+
+/**
+  Reads a KEY or ARG argument: a 32-bit word, in hexadecimal after 0x, or a
+  single decimal digit.
+
+  @param[in]  What  The argument's name, for the error line.
+  @param[in]  Text  The argument.
+  @param[out] Word  The word.
+
+  @retval EFI_SUCCESS            Word is set.
+  @retval EFI_INVALID_PARAMETER  Text is no 32-bit number, or has no radix; an
+                                 error line was printed.
+**/
+EFI_STATUS
+ParseWord (
+  IN  CONST CHAR16  *What,
+  IN  CONST CHAR16  *Text,
+  OUT UINT32        *Word
+  );
 
 /**
   Calls one SMI function along a route.
