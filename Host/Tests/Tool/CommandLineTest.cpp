@@ -37,12 +37,11 @@ TEST(ToolUsage, HelpOptionsPrintTheUsageAndRaiseNoSmi) {
     auto options = std::find(lines.begin(), lines.end(), "Options:");
     ASSERT_NE(options, lines.end());
     EXPECT_EQ(std::vector<std::string>(options + 1, std::find(options, lines.end(), "")),
-              (std::vector<std::string>{
-                  "  -c        call through the MM communication buffer rather than by the",
-                  "            dispatcher's register convention (software SMI on the APM port)",
-                  "  --cpu N   raise the SMI from processor N (register convention; processor",
-                  "            numbers as EFI_MP_SERVICES_PROTOCOL counts them, 0 the BSP)",
-                  "  -h        this text (for -? the shell shows TessaloranSmiTool.man)"}));
+              (std::vector<std::string>{"  -c        call through the MM communication buffer rather than by the",
+                                        "            dispatcher's register convention (software SMI on the APM port)",
+                                        "  --cpu N   raise the SMI from processor N (register convention; processor",
+                                        "            numbers as EFI_MP_SERVICES_PROTOCOL counts them, 0 the BSP)",
+                                        "  -h        this text (for -? the shell shows TessaloranSmiTool.man)"}));
     // UefiLib prints at most 320 characters a call: no usage line is cut.
     for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(bench.platform.Cpus().Registers(0), kUntouchedRegisters);
@@ -149,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{"StatusOver8Bits", "provision 256",
                     "TessaloranSmiTool: STATUS '256' is not a number from 0 to 0xFF"},
         // Options are whole words, matched exactly, wherever they stand.
-        RefusedLine{"OptionCutShort", "--cp 1 query", "TessaloranSmiTool: unknown option '--cp' (-h lists the options)"},
+        RefusedLine{"OptionCutShort", "--cp 1 query",
+                    "TessaloranSmiTool: unknown option '--cp' (-h lists the options)"},
         RefusedLine{"OptionInCapitals", "query --CPU 1",
                     "TessaloranSmiTool: unknown option '--CPU' (-h lists the options)"},
         RefusedLine{"OptionWithItsValueAttached", "--cpu=1 query",
