@@ -80,8 +80,14 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const SpawnOptions& o
   static_cast<void>(signal(SIGPIPE, SIG_IGN));
 
   SpawnAttributes spawn;
-  posix_spawn_file_actions_adddup2(spawn.Actions(), input_.Read(), 0);
-  if (options.outputFile.empty()) {
+  if (options.inputFile.empty()) {
+    posix_spawn_file_actions_adddup2(spawn.Actions(), input_.Read(), 0);
+  } else {
+    posix_spawn_file_actions_addopen(spawn.Actions(), 0, options.inputFile.c_str(), O_RDONLY, 0);
+  }
+  if (options.closeOutput) {
+    posix_spawn_file_actions_addclose(spawn.Actions(), 1);
+  } else if (options.outputFile.empty()) {
     posix_spawn_file_actions_adddup2(spawn.Actions(), output_.Write(), 1);
   } else {
     posix_spawn_file_actions_addopen(spawn.Actions(), 1, options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -114,6 +120,7 @@ SpawnedProcess::SpawnedProcess(const std::string& program, const SpawnOptions& o
   }
   input_.CloseRead();
   output_.CloseWrite();
+  if (!options.inputFile.empty()) input_.CloseWrite();
 }
 
 SpawnedProcess::~SpawnedProcess() {

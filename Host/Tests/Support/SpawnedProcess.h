@@ -37,8 +37,12 @@ class Pipe {
 
 struct SpawnOptions {
   std::vector<std::string> arguments;  // after the program name
-  // Standard output in this file; on a pipe (ReadLine) when empty.
+  // Standard input from this file; on a pipe (Send, CloseInput) when empty.
+  std::string inputFile;
+  // Standard output in this file; on a pipe (ReadLine) when empty; closed
+  // when closeOutput is set.
   std::string outputFile;
+  bool closeOutput = false;
   // Standard error in this file; the test's own when empty.
   std::string errorFile;
   // Variables set in the process's environment, over the test's own.
@@ -56,8 +60,7 @@ struct ProcessEnd {
 
 class SpawnedProcess {
  public:
-  // Standard input is always a pipe (Send, CloseInput). Throws when the
-  // program cannot be started.
+  // Throws when the program cannot be started.
   SpawnedProcess(const std::string& program, const SpawnOptions& options);
   ~SpawnedProcess();
   SpawnedProcess(const SpawnedProcess&) = delete;
