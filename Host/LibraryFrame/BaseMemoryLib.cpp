@@ -41,9 +41,24 @@ ZeroMem (
   IN  UINTN Length
   )
 {
-  volatile UINT8  *Bytes;
+  volatile UINT64  *Words;
+  volatile UINT8   *Bytes;
 
+  //
+  // A word at a time where the buffer is aligned, as BaseMemoryLib does;
+  // volatile keeps the compiler from making the loops a call to memset(),
+  // which a freestanding image does not have.
+  //
   Bytes = (volatile UINT8 *)Buffer;
+  if (((UINTN)Buffer & (sizeof (UINT64) - 1)) == 0) {
+    Words = (volatile UINT64 *)Buffer;
+    for ( ; Length >= sizeof (UINT64); Length -= sizeof (UINT64)) {
+      *Words++ = 0;
+    }
+
+    Bytes = (volatile UINT8 *)Words;
+  }
+
   while (Length-- > 0) {
     *Bytes++ = 0;
   }

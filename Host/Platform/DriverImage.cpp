@@ -330,12 +330,16 @@ void DriverImage::Reload() {
 void* DriverImage::Symbol(const char* name) const {
   // The symbol table lies in the image's pages too.
   if (!loaded_) throw std::logic_error(file_.string() + ": the image is unloaded");
-  for (const auto& [known, address] : symbols_) {
-    if (std::strcmp(known.c_str(), name) == 0) return address;
+  for (const KnownSymbol& known : symbols_) {
+    // A name built at run time may reuse the address of an earlier one.
+    if (known.askedAs == name && known.name == name) return known.address;
+  }
+  for (const KnownSymbol& known : symbols_) {
+    if (std::strcmp(known.name.c_str(), name) == 0) return known.address;
   }
   void* address = dlsym(handle_, name);
   if (address == nullptr) throw std::runtime_error(file_.string() + ": the image has no symbol " + name);
-  symbols_.emplace_back(name, address);
+  symbols_.push_back(KnownSymbol{name, name, address});
   return address;
 }
 

@@ -209,6 +209,7 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   core_.Module(dispatcherIndex_).present = dispatcherModulePresent;
   core_.Module(standaloneDispatcherIndex_).present = dispatcherModulePresent;
   Reset();
+  moduleTable_ = {};
 
   // What the SMM core finds before it dispatches the drivers: the SMM CPU
   // driver, the variable service, and on a board that has one, the software
@@ -279,9 +280,13 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
 bool SimulatedPlatform::ModuleTableHolds(UINTN functionNumber) const {
   // Asked on every SMI: reads the table in place, without a list.
   if (!DispatcherModuleRecord().Running()) return false;
-  const ModuleFunctionTable table = ReadModuleFunctionTable(DispatcherImage());
-  for (UINTN index = 0; index < table.count; ++index) {
-    if (table.rows[index * kRowWords] == functionNumber) return true;
+  const DriverImage& image = DispatcherImage();
+  if (moduleTable_.image != &image) {
+    moduleTable_ = {&image, static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable")),
+                    &image.Global<UINTN>("mSmiFunctionCount")};
+  }
+  for (UINTN index = 0; index < *moduleTable_.count; ++index) {
+    if (moduleTable_.rows[index * kRowWords] == functionNumber) return true;
   }
   return false;
 }

@@ -327,6 +327,14 @@ class SimulatedPlatform {
   bool inSmm_ = false;
   bool smiLatched_ = false;
   unsigned long smiCount_ = 0;
+  // Where the running dispatcher module keeps its function table, looked
+  // up on the first SMI after a boot rather than on every one.
+  struct ModuleTableAddress {
+    const DriverImage* image = nullptr;
+    const UINTN* rows = nullptr;
+    const UINTN* count = nullptr;
+  };
+  mutable ModuleTableAddress moduleTable_;
 };
 
 }  // namespace tessaloran

@@ -7,6 +7,7 @@ namespace tessaloran {
 void SmiHandlerDatabase::Reset() {
   handlers_.clear();
   manageDepth_ = 0;
+  removalPending_ = false;
   unexpectedStatuses_.clear();
 }
 
@@ -27,6 +28,7 @@ EFI_STATUS SmiHandlerDatabase::UnRegister(EFI_HANDLE dispatchHandle) {
   });
   if (found == handlers_.end()) return EFI_INVALID_PARAMETER;
   found->toRemove = true;
+  removalPending_ = true;
   if (manageDepth_ == 0) RemoveMarked();
   return EFI_SUCCESS;
 }
@@ -61,12 +63,13 @@ EFI_STATUS SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* c
     }
     if (stop) break;
   }
-  if (--manageDepth_ == 0) RemoveMarked();
+  if (--manageDepth_ == 0 && removalPending_) RemoveMarked();
   return returnStatus;
 }
 
 void SmiHandlerDatabase::RemoveMarked() {
   handlers_.remove_if([](const Handler& handler) { return handler.toRemove; });
+  removalPending_ = false;
 }
 
 size_t SmiHandlerDatabase::RootHandlerCount() const {

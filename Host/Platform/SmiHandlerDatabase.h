@@ -53,6 +53,9 @@ class SmiHandlerDatabase {
   // keeps stable.
   std::list<Handler> handlers_;
   unsigned manageDepth_ = 0;
+  // Whether a handler is marked for removal: SmiManage runs on every SMI and
+  // looks through the list only then.
+  bool removalPending_ = false;
   std::vector<EFI_STATUS> unexpectedStatuses_;
 };
 

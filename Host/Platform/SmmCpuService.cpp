@@ -28,6 +28,23 @@ void SmmCpuService::SetCpuCount(size_t cpuCount) {
   ioWriter_.reset();
 }
 
+void SmmCpuService::ClaimIoPort(UINT16 port, IoPort handlers) {
+  for (auto& [claimed, existing] : ioPorts_) {
+    if (claimed == port) {
+      existing = std::move(handlers);
+      return;
+    }
+  }
+  ioPorts_.emplace_back(port, std::move(handlers));
+}
+
+const IoPort* SmmCpuService::FindIoPort(UINT16 port) const {
+  for (const auto& [claimed, handlers] : ioPorts_) {
+    if (claimed == port) return &handlers;
+  }
+  return nullptr;
+}
+
 void SmmCpuService::RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data) {
   ioWriter_.reset();
   if (!ioRecordsSaved_ || !writer) return;
@@ -160,9 +177,8 @@ EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EF
   auto* bytes = static_cast<UINT8*>(buffer);
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
-      auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
-      bytes[index * bytesEach + byte] =
-          found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
+      const IoPort* port = gInstalledService->FindIoPort(static_cast<UINT16>(address + byte));
+      bytes[index * bytesEach + byte] = port == nullptr ? kFloatingBus : port->read();
     }
   }
   return EFI_SUCCESS;
@@ -175,8 +191,9 @@ EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, E
   const auto* bytes = static_cast<const UINT8*>(buffer);
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
-      auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
-      if (found != gInstalledService->ioPorts_.end()) found->second.write(bytes[index * bytesEach + byte]);
+      if (const IoPort* port = gInstalledService->FindIoPort(static_cast<UINT16>(address + byte))) {
+        port->write(bytes[index * bytesEach + byte]);
+      }
     }
   }
   return EFI_SUCCESS;

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -64,7 +64,7 @@ class SmmCpuService {
 
   // I/O ports that the SMM CPU I/O services reach; unclaimed ports read 0xFF
   // and ignore writes, as on the bus.
-  void ClaimIoPort(UINT16 port, IoPort handlers) { ioPorts_[port] = std::move(handlers); }
+  void ClaimIoPort(UINT16 port, IoPort handlers);
 
   EFI_SMM_CPU_PROTOCOL* Protocol() { return &instance_.protocol; }
 
@@ -102,10 +102,14 @@ class SmmCpuService {
   EFI_STATUS ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer);
   EFI_STATUS WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer);
   UINT64* GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu);
+  // The claimed port, or nullptr for one that nothing claims.
+  const IoPort* FindIoPort(UINT16 port) const;
 
   Instance instance_{};
   std::vector<CpuRegisters> saveStates_;
-  std::map<UINT16, IoPort> ioPorts_;
+  // A handful of ports, searched on every access the SMM code makes in an
+  // SMI: a short list, kept in the order they were claimed.
+  std::vector<std::pair<UINT16, IoPort>> ioPorts_;
   bool ioRecordsSaved_ = false;
   std::optional<size_t> ioWriter_;
   EFI_SMM_SAVE_STATE_IO_INFO ioRecord_{};

@@ -27,4 +27,8 @@ std::string_view LineContent(std::string_view line);
 
 std::vector<std::string_view> SplitTokens(std::string_view content);
 
+// The first token of `rest`, which moves past it; empty when only blanks
+// are left.
+std::string_view NextToken(std::string_view& rest);
+
 }  // namespace tessaloran

@@ -17,6 +17,10 @@ bool NextReadMayWait(std::istream& in) { return in.rdbuf()->in_avail() <= 0; }
 
 }  // namespace
 
+void ScenarioRunner::WriteLine(std::string_view line) {
+  out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
 void ScenarioRunner::Execute(const ScenarioCommand& command) {
   std::visit([this](const auto& specific) { (*this)(specific); }, command);
   // The simulator never looks at the store's log of writes; a long scenario
@@ -57,13 +61,13 @@ void ScenarioRunner::operator()(const BootCommand& command) {
 
 void ScenarioRunner::operator()(const SmiCommand& command) {
   SmiReport report = platform_.Smi(command.function, command.argument, command.result);
-  out_ << SmiLine(command.function, command.argument, command.result, report) << '\n';
+  WriteLine(SmiLine(command.function, command.argument, command.result, report).Line());
 }
 
 void ScenarioRunner::operator()(const CommCommand& command) {
   CommunicationReport report =
       platform_.CommunicationCall(command.function, command.argument, command.result, command.memory);
-  out_ << CommLine(command.function, command.argument, command.result, command.memory, report) << '\n';
+  WriteLine(CommLine(command.function, command.argument, command.result, command.memory, report).Line());
 }
 
 void ScenarioRunner::operator()(const CpusCommand& command) { platform_.SetCpuCount(command.count); }
