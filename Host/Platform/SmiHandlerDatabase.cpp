@@ -33,7 +33,7 @@ EFI_STATUS SmiHandlerDatabase::UnRegister(EFI_HANDLE dispatchHandle) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer,
+EFI_STATUS EFIAPI SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer,
                                       UINTN* commBufferSize) {
   const bool root = handlerType == nullptr;
   EFI_STATUS returnStatus = EFI_NOT_FOUND;
@@ -59,7 +59,7 @@ EFI_STATUS SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* c
     } else if (status == EFI_WARN_INTERRUPT_SOURCE_PENDING) {
       if (returnStatus != EFI_SUCCESS) returnStatus = status;
     } else {
-      unexpectedStatuses_.push_back(status);
+      NoteUnexpectedStatus(status);
     }
     if (stop) break;
   }
@@ -67,7 +67,9 @@ EFI_STATUS SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* c
   return returnStatus;
 }
 
-void SmiHandlerDatabase::RemoveMarked() {
+void EFIAPI SmiHandlerDatabase::NoteUnexpectedStatus(EFI_STATUS status) { unexpectedStatuses_.push_back(status); }
+
+void EFIAPI SmiHandlerDatabase::RemoveMarked() {
   handlers_.remove_if([](const Handler& handler) { return handler.toRemove; });
   removalPending_ = false;
 }

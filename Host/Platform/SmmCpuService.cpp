@@ -38,7 +38,7 @@ void SmmCpuService::ClaimIoPort(UINT16 port, IoPort handlers) {
   ioPorts_.emplace_back(port, std::move(handlers));
 }
 
-const IoPort* SmmCpuService::FindIoPort(UINT16 port) const {
+const IoPort* EFIAPI SmmCpuService::FindIoPort(UINT16 port) const {
   for (const auto& [claimed, handlers] : ioPorts_) {
     if (claimed == port) return &handlers;
   }
@@ -92,7 +92,7 @@ UINT64* SmmCpuService::GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cp
 // buffer is refused; a width up to the register's reads its low bytes. The
 // I/O pseudo-register is not found on a CPU without a record (every CPU on
 // QEMU), and needs a buffer of the whole EFI_SMM_SAVE_STATE_IO_INFO.
-EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
+EFI_STATUS EFIAPI SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
   if (cpu >= saveStates_.size() || buffer == nullptr) {
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;
@@ -121,11 +121,15 @@ EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;
   }
-  std::memcpy(buffer, value, width);
+  if (width == kRegisterWidth) {
+    std::memcpy(buffer, value, kRegisterWidth);
+  } else {
+    CopyLowBytes(buffer, value, width);
+  }
   return EFI_SUCCESS;
 }
 
-EFI_STATUS SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer) {
+EFI_STATUS EFIAPI SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer) {
   if (cpu >= saveStates_.size() || buffer == nullptr) {
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;
@@ -137,9 +141,15 @@ EFI_STATUS SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTE
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;
   }
-  std::memcpy(value, buffer, width);
+  if (width == kRegisterWidth) {
+    std::memcpy(value, buffer, kRegisterWidth);
+  } else {
+    CopyLowBytes(value, buffer, width);
+  }
   return EFI_SUCCESS;
 }
+
+void EFIAPI SmmCpuService::CopyLowBytes(VOID* to, const VOID* from, UINTN width) { std::memcpy(to, from, width); }
 
 EFI_STATUS EFIAPI SmmCpuService::ReadSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
                                                     EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
@@ -178,7 +188,7 @@ EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EF
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
       const IoPort* port = gInstalledService->FindIoPort(static_cast<UINT16>(address + byte));
-      bytes[index * bytesEach + byte] = port == nullptr ? kFloatingBus : port->read();
+      bytes[index * bytesEach + byte] = port == nullptr ? kFloatingBus : *port->value;
     }
   }
   return EFI_SUCCESS;

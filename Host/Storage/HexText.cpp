@@ -76,12 +76,18 @@ std::vector<uint8_t> ParseByteString(std::string_view token) {
 }
 
 char* WriteHexDigits(char* out, uint64_t value, int minDigits) {
-  char digits[kMaxHexDigits];
-  // Sixteen digits hold any 64-bit value, so the conversion cannot fail.
-  char* end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
-  for (auto count = static_cast<int>(end - digits); count < minDigits; ++count) *out++ = '0';
+  constexpr int kBitsPerDigit = 4;
+  constexpr int kValueBits = 64;
+  // The digits the value needs, one at least: to_chars writes them straight
+  // after the zeros that pad them.
+  int digits = value == 0 ? 1 : (kValueBits - __builtin_clzll(value) + kBitsPerDigit - 1) / kBitsPerDigit;
+  for (int pad = digits; pad < minDigits; ++pad) *out++ = '0';
+  char* end = std::to_chars(out, out + digits, value, 16).ptr;
   // to_chars writes lower-case letters; every hex form here is upper-case.
-  return std::transform(digits, end, out, [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+  for (char* at = out; at != end; ++at) {
+    if (*at >= 'a') *at = static_cast<char>(*at - 'a' + 'A');
+  }
+  return end;
 }
 
 void AppendHexDigits(std::string& text, uint64_t value, int minDigits) {

@@ -1,5 +1,7 @@
 #include "LineText.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "InputError.h"
@@ -7,8 +9,8 @@
 namespace tessaloran {
 namespace {
 
-// The blanks between tokens; SplitTokens spells the same three.
-constexpr std::string_view kBlanks = " \t\r";
+// The blanks between tokens: space, tab, and the CR a CRLF file leaves.
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
 
@@ -41,21 +43,76 @@ bool ReadLine(std::istream& in, std::string& line) {
   return newline || stored > 0;
 }
 
+namespace {
+
+// What one read from the source may add at most: a pipe's or a file's
+// buffer.
+constexpr size_t kReadSize = 64 * 1024;
+
+}  // namespace
+
+LineReader::LineReader(std::istream& in) : in_(in), buffer_(kMaxLineLength + 1 + kReadSize) {}
+
+std::optional<std::string_view> LineReader::Next() {
+  for (;;) {
+    const char* start = buffer_.data() + begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    if (newline != nullptr) {
+      size_t length = static_cast<size_t>(newline - start);
+      if (length > kMaxLineLength) break;
+      begin_ += length + 1;
+      return std::string_view(start, length);
+    }
+    if (end_ - begin_ > kMaxLineLength) break;
+    if (!Fill()) {
+      if (begin_ == end_) return std::nullopt;
+      std::string_view last(buffer_.data() + begin_, end_ - begin_);
+      begin_ = end_;
+      return last;
+    }
+  }
+  throw InputError("line longer than " + std::to_string(kMaxLineLength) + " characters");
+}
+
+bool LineReader::NextMayWait() const {
+  if (std::memchr(buffer_.data() + begin_, '\n', end_ - begin_) != nullptr) return false;
+  return in_.rdbuf()->in_avail() <= 0;
+}
+
+bool LineReader::Fill() {
+  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_), buffer_.begin() + static_cast<std::ptrdiff_t>(end_),
+            buffer_.begin());
+  end_ -= begin_;
+  begin_ = 0;
+  if (!in_.good()) return false;
+  // Waits, when nothing is buffered, for one read of what the source has.
+  std::streambuf& source = *in_.rdbuf();
+  if (std::streambuf::traits_type::eq_int_type(source.sgetc(), std::streambuf::traits_type::eof())) {
+    in_.setstate(std::ios_base::eofbit);
+    return false;
+  }
+  std::streamsize ready = std::max<std::streamsize>(source.in_avail(), 1);
+  std::streamsize room = static_cast<std::streamsize>(buffer_.size() - end_);
+  std::streamsize got = source.sgetn(buffer_.data() + end_, std::min(ready, room));
+  end_ += static_cast<size_t>(got);
+  return got > 0;
+}
+
 std::string_view LineContent(std::string_view line) {
-  line = line.substr(0, line.find('#'));
-  size_t first = line.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  size_t last = line.find_last_not_of(kBlanks);
-  return line.substr(first, last - first + 1);
+  // Scanned by hand: every line of a scenario passes here.
+  const char* begin = line.data();
+  const char* end = std::find(begin, begin + line.size(), '#');
+  while (begin != end && IsBlank(*begin)) ++begin;
+  while (end != begin && IsBlank(end[-1])) --end;
+  return {begin, static_cast<size_t>(end - begin)};
 }
 
 std::string_view NextToken(std::string_view& rest) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   const char* at = rest.data();
   const char* end = at + rest.size();
-  while (at != end && blank(*at)) ++at;
+  while (at != end && IsBlank(*at)) ++at;
   const char* start = at;
-  while (at != end && !blank(*at)) ++at;
+  while (at != end && !IsBlank(*at)) ++at;
   rest = std::string_view(at, static_cast<size_t>(end - at));
   return {start, static_cast<size_t>(at - start)};
 }

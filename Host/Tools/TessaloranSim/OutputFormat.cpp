@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <stdexcept>
 #include <string_view>
 
 #include "DisplayText.h"
@@ -86,11 +85,6 @@ CallLine& CallLine::Answer(UINT32 result, const VariableTraffic& traffic) {
 std::string_view CallLine::Line() {
   *end_ = '\n';
   return {text_, static_cast<size_t>(end_ - text_) + 1};
-}
-
-void CallLine::Reserve(size_t size) const {
-  // One place is kept for the newline.
-  if (size >= static_cast<size_t>(text_ + kCapacity - end_)) throw std::length_error("call line over its bound");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,11 @@ class CallLine {
  private:
   static constexpr size_t kCapacity = 256;
 
-  // Throws std::length_error when `size` more characters would not fit.
-  void Reserve(size_t size) const;
+  // Throws std::length_error when `size` more characters would not fit;
+  // one place is kept for the newline.
+  void Reserve(size_t size) const {
+    if (size >= static_cast<size_t>(text_ + kCapacity - end_)) throw std::length_error("call line over its bound");
+  }
 
   char text_[kCapacity];
   char* end_ = text_;
