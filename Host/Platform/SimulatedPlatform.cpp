@@ -210,6 +210,7 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   core_.Module(standaloneDispatcherIndex_).present = dispatcherModulePresent;
   Reset();
   moduleTable_ = {};
+  stateAddress_ = {};
 
   // What the SMM core finds before it dispatches the drivers: the SMM CPU
   // driver, the variable service, and on a board that has one, the software
@@ -388,10 +389,14 @@ ServiceState SimulatedPlatform::State() const {
   const SmmModule& driver = Driver();
   if (!driver.Running()) return state;
   const DriverImage& image = *driver.image;
-  state.enabled = image.Global<BOOLEAN>("mServiceEnabled") != 0;
-  state.lock = image.Global<UINT8>("mLockSet");
-  state.secondary = image.Global<UINT8>("mSecondaryFlag");
-  const auto* key = static_cast<const UINT8*>(image.Symbol("mLockKey"));
+  if (stateAddress_.image != &image) {
+    stateAddress_ = {&image, &image.Global<BOOLEAN>("mServiceEnabled"), &image.Global<UINT8>("mLockSet"),
+                     &image.Global<UINT8>("mSecondaryFlag"), static_cast<const UINT8*>(image.Symbol("mLockKey"))};
+  }
+  state.enabled = *stateAddress_.enabled != 0;
+  state.lock = *stateAddress_.lock;
+  state.secondary = *stateAddress_.secondary;
+  const UINT8* key = stateAddress_.key;
   state.key = uint32_t{key[0]} | uint32_t{key[1]} << 8 | uint32_t{key[2]} << 16 | uint32_t{key[3]} << 24;
   return state;
 }

@@ -335,6 +335,16 @@ class SimulatedPlatform {
     const UINTN* count = nullptr;
   };
   mutable ModuleTableAddress moduleTable_;
+  // Where the running driver keeps the service state, looked up once a boot
+  // as well: a soak reads the state after every call.
+  struct StateAddress {
+    const DriverImage* image = nullptr;
+    const BOOLEAN* enabled = nullptr;
+    const UINT8* lock = nullptr;
+    const UINT8* secondary = nullptr;
+    const UINT8* key = nullptr;
+  };
+  mutable StateAddress stateAddress_;
 };
 
 }  // namespace tessaloran
