@@ -191,13 +191,29 @@ void* OpenNamedCopy(const std::vector<uint8_t>& bytes, int& fd) {
 // instrumented globals; they are plain bytes to the loader, so the copy must
 // not be checked like an access of the program's own. Every boot copies the
 // sections of every image, so the copy is not traced for the fuzzing engine
-// either (it decides nothing), and goes a word at a time.
+// either (it decides nothing), and goes a word at a time. Without the
+// sanitizer the sections are plain memory to the program as well, and the
+// C library copies them.
 #if defined(__clang__)
 #define TESSALORAN_UNCHECKED_COPY __attribute__((no_sanitize("address", "coverage")))
 #else
 #define TESSALORAN_UNCHECKED_COPY __attribute__((no_sanitize("address")))
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSALORAN_REDZONES_BETWEEN_GLOBALS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSALORAN_REDZONES_BETWEEN_GLOBALS 1
+#endif
+#endif
 TESSALORAN_UNCHECKED_COPY void CopySectionBytes(uint8_t* destination, const uint8_t* source, size_t size) {
+#if !defined(TESSALORAN_REDZONES_BETWEEN_GLOBALS)
+  if (source == nullptr) {
+    std::memset(destination, 0, size);
+  } else {
+    std::memcpy(destination, source, size);
+  }
+#else
   size_t index = 0;
   if (reinterpret_cast<uintptr_t>(destination) % sizeof(uint64_t) == 0 &&
       (source == nullptr || reinterpret_cast<uintptr_t>(source) % sizeof(uint64_t) == 0)) {
@@ -209,6 +225,7 @@ TESSALORAN_UNCHECKED_COPY void CopySectionBytes(uint8_t* destination, const uint
   }
   volatile uint8_t* out = destination;
   for (; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
+#endif
 }
 #undef TESSALORAN_UNCHECKED_COPY
 
