@@ -27,6 +27,8 @@ std::string Quoted(std::string_view token) {
 
 }  // namespace
 
+bool IsHexDigit(char c) { return HexDigitValue(c).has_value(); }
+
 uint64_t ParseNumber(std::string_view token, uint64_t maximum) {
   bool hex = token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
   std::string_view digits = hex ? token.substr(2) : token;
@@ -59,7 +61,7 @@ uint32_t ParseKeyWord(std::string_view token) {
 }
 
 std::vector<uint8_t> ParseByteString(std::string_view token) {
-  if (!std::all_of(token.begin(), token.end(), [](char c) { return HexDigitValue(c).has_value(); })) {
+  if (!std::all_of(token.begin(), token.end(), IsHexDigit)) {
     throw InputError("bad hex byte string " + Quoted(token));
   }
   if (token.size() % 2 != 0) throw InputError("odd number of hex digits in byte string " + Quoted(token));

@@ -29,10 +29,9 @@ std::string RegisteredList(const std::vector<UINTN>& functions) {
   return list;
 }
 
-void Put(char*& at, std::string_view text) { at = std::copy(text.begin(), text.end(), at); }
-
 void PutHex(char*& at, uint64_t value, int minDigits) {
-  Put(at, "0x");
+  *at++ = '0';
+  *at++ = 'x';
   at = WriteHexDigits(at, value, minDigits);
 }
 
@@ -51,12 +50,6 @@ CallLine::CallLine(std::string_view kind, UINTN function, UINT32 argument, UINT3
   Hex(function, kFunctionDigits) << " arg=";
   Hex(argument, kWordDigits) << " result=";
   Hex(entryResult, kWordDigits);
-}
-
-CallLine& CallLine::operator<<(std::string_view text) {
-  Reserve(text.size());
-  Put(end_, text);
-  return *this;
 }
 
 CallLine& CallLine::Hex(uint64_t value, int minDigits) {

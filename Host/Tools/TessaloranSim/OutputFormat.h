@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,7 +28,14 @@ class CallLine {
  public:
   CallLine(std::string_view kind, UINTN function, UINT32 argument, UINT32 entryResult);
 
-  CallLine& operator<<(std::string_view text);
+  // Inline, so that a literal's copy is a few moves of a size known when
+  // compiling rather than a call to memmove.
+  CallLine& operator<<(std::string_view text) {
+    Reserve(text.size());
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+    return *this;
+  }
   CallLine& Hex(uint64_t value, int minDigits);
   CallLine& Status(EFI_STATUS status);
   // " result=0xRRRRRRRR get=G set=S"
