@@ -21,6 +21,21 @@ CopyMem (
 
   Destination = (UINT8 *)DestinationBuffer;
   Source      = (CONST UINT8 *)SourceBuffer;
+  //
+  // Buffers that do not overlap and are both aligned go a word at a time,
+  // as BaseMemoryLib copies them; volatile keeps the compiler from making
+  // the loop a call to memcpy(), which a freestanding image does not have.
+  //
+  if ((((UINTN)Destination | (UINTN)Source) & (sizeof (UINT64) - 1)) == 0 &&
+      ((Destination + Length <= Source) || (Source + Length <= Destination)))
+  {
+    for ( ; Length >= sizeof (UINT64); Length -= sizeof (UINT64)) {
+      *(volatile UINT64 *)Destination = *(CONST UINT64 *)Source;
+      Destination                    += sizeof (UINT64);
+      Source                         += sizeof (UINT64);
+    }
+  }
+
   if (Destination < Source) {
     while (Length-- > 0) {
       *Destination++ = *Source++;
