@@ -312,10 +312,25 @@ DriverImage::~DriverImage() {
 // relocation range ends up read-only again. Closing leaves the pages kept
 // open as the loader left them.
 bool DriverImage::Protect(bool accessible) {
-  bool changed = std::all_of(protections_.begin(), protections_.end(), [&](const Protection& range) {
-    return ProtectPages(range.begin, range.end, accessible ? range.flags : PROT_NONE);
-  });
-  if (!changed) return false;
+  // Ranges that follow each other, meet or overlap and take the same
+  // protection change in one call: a soak unloads and reloads images at
+  // many of its boots, and each call is a system call. A range with other
+  // flags still comes after those before it, as the relro range must.
+  auto target = [accessible](const Protection& range) { return accessible ? range.flags : PROT_NONE; };
+  for (size_t first = 0; first < protections_.size();) {
+    uintptr_t begin = protections_[first].begin;
+    uintptr_t end = protections_[first].end;
+    int flags = target(protections_[first]);
+    size_t next = first + 1;
+    for (; next < protections_.size(); ++next) {
+      const Protection& range = protections_[next];
+      if (target(range) != flags || range.begin > end || range.end < begin) break;
+      begin = std::min(begin, range.begin);
+      end = std::max(end, range.end);
+    }
+    if (!ProtectPages(begin, end, flags)) return false;
+    first = next;
+  }
   if (!accessible) {
     for (const ImageRange& open : keptOpen_) {
       for (const Protection& range : protections_) {
