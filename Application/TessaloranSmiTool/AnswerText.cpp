@@ -6,7 +6,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "TessaloranSmiTool.h"
+#include "TessaloranSmiToolInternal.h"
 
 typedef struct {
   UINT32          Bit;

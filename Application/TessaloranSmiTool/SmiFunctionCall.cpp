@@ -7,7 +7,7 @@
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "TessaloranSmiTool.h"
+#include "TessaloranSmiToolInternal.h"
 
 //
 // The communication buffer: the MM header followed by the call.

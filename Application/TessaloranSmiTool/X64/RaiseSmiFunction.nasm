@@ -2,7 +2,8 @@
 ; @file
 ;   Raises one SMI function call by the register convention of
 ;   Protocol/SmiFunctionDispatch.h: the only instruction of the tool that
-;   touches the hardware.
+;   touches the hardware. RaiseSmiFunction.h declares the routine and
+;   proves the offsets of SMI_FUNCTION_REGISTERS it uses.
 ;
 ;   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
 ;   SPDX-License-Identifier: BSD-2-Clause-Patent

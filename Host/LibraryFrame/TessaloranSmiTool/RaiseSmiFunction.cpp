@@ -1,16 +1,22 @@
 /** @file
   Host version of the tool's one architecture-specific routine, in place of
   X64/RaiseSmiFunction.nasm: the same registers reach the simulated
-  processor, which executes the OUT to the APM control port.
+  processor, which executes the OUT to the APM control port. It is written
+  against the routine's own header, RaiseSmiFunction.h, as the assembly is,
+  and sees none of the tool's private definitions.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
-#include "TessaloranSmiTool.h"
-#include "HostProcessor.h"
+#include "RaiseSmiFunction.h"
 
 extern "C" {
+#include <Uefi.h>
+#include <Protocol/SmiFunctionDispatch.h>
+#include <Library/UefiBootServicesTableLib.h>
+#include "HostProcessor.h"
+
 extern EFI_GUID  gHostProcessorProtocolGuid;
 
 /**

@@ -32,6 +32,16 @@ TEST(ToolUsage, HelpOptionsPrintTheUsageAndRaiseNoSmi) {
                                 "  record [--show-key] ", "  provision STATUS [KEY] "}) {
       EXPECT_NE(run.output.find(command), std::string::npos) << command;
     }
+    // The options the command lines above do not describe, their help
+    // lined up in one column.
+    auto options = std::find(lines.begin(), lines.end(), "Options:");
+    ASSERT_NE(options, lines.end());
+    EXPECT_EQ(std::vector<std::string>(options + 1, std::find(options, lines.end(), "")),
+              (std::vector<std::string>{"  -c        call through the MM communication buffer rather than by the",
+                                        "            dispatcher's register convention (software SMI on the APM port)",
+                                        "  --cpu N   raise the SMI from processor N (register convention; processor",
+                                        "            numbers as EFI_MP_SERVICES_PROTOCOL counts them, 0 the BSP)",
+                                        "  -h        this text (for -? the shell shows TessaloranSmiTool.man)"}));
     // UefiLib prints at most 320 characters a call: no usage line is cut.
     for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_EQ(bench.platform.Cpus().Registers(0), kUntouchedRegisters);
@@ -135,21 +145,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "TessaloranSmiTool: RESULT '0x100000000' is not a number from 0 to 0xFFFFFFFF"},
         RefusedLine{"SecondaryOfNeitherSetNorClear", "secondary toggle",
                     "TessaloranSmiTool: secondary: 'toggle' is neither set nor clear"},
+        RefusedLine{"StatusOver8Bits", "provision 256",
+                    "TessaloranSmiTool: STATUS '256' is not a number from 0 to 0xFF"},
+        // Options are whole words, matched exactly, wherever they stand.
+        RefusedLine{"OptionCutShort", "--cp 1 query",
+                    "TessaloranSmiTool: unknown option '--cp' (-h lists the options)"},
+        RefusedLine{"OptionInCapitals", "query --CPU 1",
+                    "TessaloranSmiTool: unknown option '--CPU' (-h lists the options)"},
+        RefusedLine{"OptionWithItsValueAttached", "--cpu=1 query",
+                    "TessaloranSmiTool: unknown option '--cpu=1' (-h lists the options)"},
+        RefusedLine{"LoneDash", "query -", "TessaloranSmiTool: unknown option '-' (-h lists the options)"},
+        RefusedLine{"HelpDoesNotHideABadOption", "-h --bogus",
+                    "TessaloranSmiTool: unknown option '--bogus' (-h lists the options)"},
+        // An option's value: the next word, whatever it looks like, read as a
+        // number in the option's own range.
         RefusedLine{"CpuWithoutNumber", "query --cpu", "TessaloranSmiTool: --cpu needs a number"},
+        RefusedLine{"EncodingWithoutNumber", "provision 1 --encoding", "TessaloranSmiTool: --encoding needs a number"},
         RefusedLine{"CpuNotANumber", "--cpu one query",
                     "TessaloranSmiTool: --cpu 'one' is not a number from 0 to 0xFFFFFFFFFFFFFFFF"},
+        RefusedLine{"CpuValueThatLooksLikeAnOption", "--cpu -c query",
+                    "TessaloranSmiTool: --cpu '-c' is not a number from 0 to 0xFFFFFFFFFFFFFFFF"},
+        RefusedLine{"CpuOver64Bits", "--cpu 0x10000000000000000 query",
+                    "TessaloranSmiTool: --cpu '0x10000000000000000' is not a number from 0 to 0xFFFFFFFFFFFFFFFF"},
+        RefusedLine{"EncodingOver8Bits", "provision 1 --encoding 0x100",
+                    "TessaloranSmiTool: --encoding '0x100' is not a number from 0 to 0xFF"},
         RefusedLine{"CommunicationFromAnAp", "-c --cpu 1 query",
                     "TessaloranSmiTool: -c and --cpu exclude each other (--cpu raises the SMI by registers)"},
+        RefusedLine{"CpuThenCommunication", "--cpu 1 -c query",
+                    "TessaloranSmiTool: -c and --cpu exclude each other (--cpu raises the SMI by registers)"},
+        // Each option with a command it does not belong to.
         RefusedLine{"RouteForRecord", "-c record",
                     "TessaloranSmiTool: record does not take the options given (-h shows them)"},
-        RefusedLine{"ShowKeyForQuery", "query --show-key",
+        RefusedLine{"CpuForProvision", "--cpu 0 provision 1",
+                    "TessaloranSmiTool: provision does not take the options given (-h shows them)"},
+        RefusedLine{"EncodingForLock", "lock 1 --encoding 1",
+                    "TessaloranSmiTool: lock does not take the options given (-h shows them)"},
+        RefusedLine{"SecondaryForQuery", "query --secondary",
                     "TessaloranSmiTool: query does not take the options given (-h shows them)"},
         RefusedLine{"ProvisionOptionForLock", "lock 1 --force",
                     "TessaloranSmiTool: lock does not take the options given (-h shows them)"},
-        RefusedLine{"StatusOver8Bits", "provision 256",
-                    "TessaloranSmiTool: STATUS '256' is not a number from 0 to 0xFF"},
-        RefusedLine{"EncodingOver8Bits", "provision 1 --encoding 0x100",
-                    "TessaloranSmiTool: --encoding '0x100' is not a number from 0 to 0xFF"}),
+        RefusedLine{"ShowKeyForQuery", "query --show-key",
+                    "TessaloranSmiTool: query does not take the options given (-h shows them)"},
+        RefusedLine{"ShowKeyForProvision", "provision 1 --show-key",
+                    "TessaloranSmiTool: provision does not take the options given (-h shows them)"}),
     [](const testing::TestParamInfo<RefusedLine>& info) { return std::string(info.param.name); });
 
 }  // namespace
