@@ -34,7 +34,7 @@ EFI_STATUS SmiHandlerDatabase::UnRegister(EFI_HANDLE dispatchHandle) {
 }
 
 EFI_STATUS EFIAPI SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer,
-                                      UINTN* commBufferSize) {
+                                             UINTN* commBufferSize) {
   const bool root = handlerType == nullptr;
   EFI_STATUS returnStatus = EFI_NOT_FOUND;
   ++manageDepth_;

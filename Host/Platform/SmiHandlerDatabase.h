@@ -34,8 +34,7 @@ class SmiHandlerDatabase {
   // It runs between the SMM core's service and the handlers, all in the
   // firmware's convention, and in that convention itself, so that an SMI
   // saves no registers on its way through the host's code.
-  EFI_STATUS EFIAPI Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer,
-                           UINTN* commBufferSize);
+  EFI_STATUS EFIAPI Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer, UINTN* commBufferSize);
 
   size_t RootHandlerCount() const;
   size_t HandlerCount(const EFI_GUID& handlerType) const;

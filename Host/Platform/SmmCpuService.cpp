@@ -129,7 +129,8 @@ EFI_STATUS EFIAPI SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_R
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer) {
+EFI_STATUS EFIAPI SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu,
+                                                const VOID* buffer) {
   if (cpu >= saveStates_.size() || buffer == nullptr) {
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;

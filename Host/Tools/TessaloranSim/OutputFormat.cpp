@@ -80,9 +80,6 @@ std::string_view CallLine::Line() {
   return {text_, static_cast<size_t>(end_ - text_) + 1};
 }
 
-namespace {
-}  // namespace
-
 std::string BootLine(const BootReport& report) {
   if (!report.started) {
     std::string missing;
