@@ -362,13 +362,14 @@ void DriverImage::Reload() {
 void* DriverImage::Symbol(const char* name) const {
   // The symbol table lies in the image's pages too.
   if (!loaded_) throw std::logic_error(file_.string() + ": the image is unloaded");
-  for (const KnownSymbol& known : symbols_) {
-    // A name built at run time may reuse the address of an earlier one.
-    if (known.askedAs == name && known.name == name) return known.address;
-  }
-  for (const KnownSymbol& known : symbols_) {
-    if (std::strcmp(known.name.c_str(), name) == 0) return known.address;
-  }
+  // A name built at run time may reuse the address of an earlier one, so
+  // the address alone never finds an entry.
+  auto asked = std::find_if(symbols_.begin(), symbols_.end(),
+                            [&](const KnownSymbol& known) { return known.askedAs == name && known.name == name; });
+  if (asked != symbols_.end()) return asked->address;
+  auto named = std::find_if(symbols_.begin(), symbols_.end(),
+                            [&](const KnownSymbol& known) { return std::strcmp(known.name.c_str(), name) == 0; });
+  if (named != symbols_.end()) return named->address;
   void* address = dlsym(handle_, name);
   if (address == nullptr) throw std::runtime_error(file_.string() + ": the image has no symbol " + name);
   symbols_.push_back(KnownSymbol{name, name, address});

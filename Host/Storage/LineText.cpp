@@ -47,7 +47,7 @@ namespace {
 
 // What one read from the source may add at most: a pipe's or a file's
 // buffer.
-constexpr size_t kReadSize = 64 * 1024;
+constexpr size_t kReadSize = size_t{64} * 1024;
 
 }  // namespace
 

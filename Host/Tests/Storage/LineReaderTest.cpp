@@ -58,7 +58,7 @@ TEST(LineReader, LinesAreTheSameWhateverSizeTheSourceDeliversThemIn) {
   // the reader's own buffer several times, then a blank line and a last
   // line without its newline.
   std::string text;
-  for (size_t length = 0; text.size() < 300 * 1024; length = (length + 37) % 400) {
+  for (size_t length = 0; text.size() < size_t{300} * 1024; length = (length + 37) % 400) {
     text += std::string(length, static_cast<char>('a' + length % 26)) + "\n";
   }
   text += "\nlast";

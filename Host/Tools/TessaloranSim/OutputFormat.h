@@ -53,7 +53,7 @@ class CallLine {
     if (size >= static_cast<size_t>(text_ + kCapacity - end_)) throw std::length_error("call line over its bound");
   }
 
-  char text_[kCapacity];
+  char text_[kCapacity] = {};
   char* end_ = text_;
 };
 
