@@ -87,6 +87,32 @@ std::vector<SmiCase> BuildCases() {
        kResultLocked,
        kNone,
        SmiRoute::kSoftwareDispatch},
+      // The root handler looks at every CPU's save state: the same query on a
+      // larger platform, without and with the I/O record that names the
+      // writer of the APM control port.
+      {"88-locked-4cpus",
+       "0x88",
+       "lock set; 4 CPUs",
+       true,
+       {lock},
+       {kQueryLock, 0},
+       {},
+       kResultLocked,
+       kNone,
+       SmiRoute::kApmRootHandler,
+       4},
+      {"88-locked-4cpus-io",
+       "0x88",
+       "lock set; 4 CPUs, I/O record",
+       true,
+       {lock},
+       {kQueryLock, 0},
+       {},
+       kResultLocked,
+       kNone,
+       SmiRoute::kApmRootHandler,
+       4,
+       true},
       {"85-clear-comm",
        "0x85",
        "clear lock; communication buffer",
@@ -126,6 +152,8 @@ const std::vector<SmiCase>& SmiCases() {
 
 void PrepareCase(SimulatedPlatform& platform, const SmiCase& smiCase) {
   platform.SetSoftwareSmiDispatchPresent(smiCase.route == SmiRoute::kSoftwareDispatch);
+  platform.SetCpuCount(smiCase.cpus);
+  platform.SetIoRecordsSaved(smiCase.ioRecords);
   platform.SetSecurityStatus(std::vector<uint8_t>{smiCase.enabled ? uint8_t{1} : uint8_t{0}});
   platform.SetRecord(kUnlockedRecord);
   if (platform.Boot().status != EFI_SUCCESS) throw std::runtime_error("case " + smiCase.id + ": the boot failed");

@@ -38,6 +38,8 @@ struct SmiCase {
   UINT32 expectedResult = 0;
   VariableTraffic leastTraffic;  // what the behaviour needs, and no more
   SmiRoute route = SmiRoute::kApmRootHandler;
+  size_t cpus = 1;         // the CPUs of the platform; the call comes from the BSP
+  bool ioRecords = false;  // whether the save states keep the I/O record (QEMU's do not)
 };
 
 // Every case, in table order.

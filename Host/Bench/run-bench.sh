@@ -66,7 +66,8 @@ Communicate call, for a communication buffer) until control comes back; the
 caller's loading of registers or buffer before it and its reading of the
 answer after it are not counted. Unless the state says otherwise, the call
 comes by the register convention to the dispatcher's own root handler, as on
-a board without a software SMI dispatcher (OVMF).
+a board without a software SMI dispatcher (OVMF), on a platform of one CPU
+whose save states keep no I/O record (as QEMU's do not).
 
 Driver: instructions in the driver image (the module and the libraries linked
 into it). Dispatcher: in the SMI function dispatcher module's image, likewise.
@@ -74,11 +75,29 @@ Gets and sets: the SmmGetVariable
 and SmmSetVariable calls of the SMI; each row is the least that the behaviour
 needs.
 
+Every count kept here is exact: each run of the same build gives the same
+figure, since the images take the same path every time and callgrind counts
+instructions, not time. A count moves only with the code, the compiler or its
+flags.
+
 Goals: the driver at most 400 instructions for its heaviest write (0x87
 release) and at most 20 for any call that changes nothing; the dispatcher at
 most 150 by registers and 250 by communication buffer; Gets and Sets as they
-are. Docs/Integration.md gives the driver's paths as the GCC X64 RELEASE
-build compiles them."
+are. All are met but the dispatcher's by registers on the root-handler
+route, which stops at the floor of the checks it makes: of its 307 for 0x88,
+7 save-state accesses through EFI_SMM_CPU_PROTOCOL (the I/O record, RBX,
+RAX, RCX and RDX read, RAX and RBX written, about 10 each at the call),
+the command byte read in this SMI and in the one its acknowledgement raises
+and the acknowledging write (49 with ApmSmiSourceLib, the library frame's
+IoLib reaching the simulated port through the CPU I/O services), and the
+dispatch (38: the re-entry guard, 6 per row of the function table before
+the match, hence 0x85 to 0x8E in steps of 6, and the handler's call). The
+rest is the passes over the CPUs and the calls between the routines. Each
+CPU more without an I/O record adds 49 (its I/O record and its RBX are
+read); with I/O records only the writer's registers are read (the 4-CPU
+rows). Docs/Integration.md gives the driver's and the dispatcher's paths as
+the GCC X64 RELEASE build compiles them; Host/Bench/real-firmware.md, what
+the calls cost in OVMF under QEMU."
 write=()
 [[ ${BENCH_UPDATE:-0} == 1 ]] && write=(--write "$table")
 "$build/bin/tessaloran-smi-cost" report --dumps "$dumps" --previous "$table" "${write[@]}" --preamble "$preamble"

@@ -1,11 +1,81 @@
 /** @file
   Host stand-in for BaseMemoryLib: the memory helpers the driver uses.
 
+  They move memory as MdePkg's BaseMemoryLib instance does, eight bytes at a
+  time where both ends are 8-byte aligned, four where they are 4-byte
+  aligned, else byte by byte, so that the instructions the bench counts in a
+  module's image are those a firmware build spends. The accesses are
+  volatile, as there, so that the compiler cannot turn the loops into calls
+  of the C library, which an image does not link.
+
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
 **/
 
 #include "LibraryFrame.h"
+
+namespace {
+
+//
+// Copies Length bytes a Word at a time (both buffers aligned to it), the
+// bytes left over one by one: from the lowest address up when the
+// destination lies below the source, else from the highest down, so that
+// overlapping buffers copy as memmove() does.
+//
+template <typename Word>
+void
+CopyWords (
+  UINT8        *Destination,
+  CONST UINT8  *Source,
+  UINTN        Length
+  )
+{
+  UINTN  Tail;
+
+  Tail = Length % sizeof (Word);
+  if (Destination < Source) {
+    for ( ; Length >= sizeof (Word); Length -= sizeof (Word)) {
+      *(volatile Word *)Destination = *(CONST Word *)Source;
+      Destination                  += sizeof (Word);
+      Source                       += sizeof (Word);
+    }
+
+    while (Tail-- > 0) {
+      *(volatile UINT8 *)Destination++ = *Source++;
+    }
+
+    return;
+  }
+
+  while (Tail-- > 0) {
+    Length--;
+    ((volatile UINT8 *)Destination)[Length] = Source[Length];
+  }
+
+  while (Length > 0) {
+    Length                                  -= sizeof (Word);
+    *(volatile Word *)(Destination + Length) = *(CONST Word *)(Source + Length);
+  }
+}
+
+template <typename Word>
+void
+ZeroWords (
+  UINT8  *Buffer,
+  UINTN  Length
+  )
+{
+  for ( ; Length >= sizeof (Word); Length -= sizeof (Word)) {
+    *(volatile Word *)Buffer = 0;
+    Buffer                  += sizeof (Word);
+  }
+
+  while (Length-- > 0) {
+    *(volatile UINT8 *)Buffer++ = 0;
+  }
+}
+
+}  // namespace
 
 extern "C" {
 VOID *
@@ -18,32 +88,21 @@ CopyMem (
 {
   UINT8        *Destination;
   CONST UINT8  *Source;
+  UINTN        Alignment;
 
   Destination = (UINT8 *)DestinationBuffer;
   Source      = (CONST UINT8 *)SourceBuffer;
-  //
-  // Buffers that do not overlap and are both aligned go a word at a time,
-  // as BaseMemoryLib copies them; volatile keeps the compiler from making
-  // the loop a call to memcpy(), which a freestanding image does not have.
-  //
-  if ((((UINTN)Destination | (UINTN)Source) & (sizeof (UINT64) - 1)) == 0 &&
-      ((Destination + Length <= Source) || (Source + Length <= Destination)))
-  {
-    for ( ; Length >= sizeof (UINT64); Length -= sizeof (UINT64)) {
-      *(volatile UINT64 *)Destination = *(CONST UINT64 *)Source;
-      Destination                    += sizeof (UINT64);
-      Source                         += sizeof (UINT64);
-    }
+  if ((Length == 0) || (Destination == Source)) {
+    return DestinationBuffer;
   }
 
-  if (Destination < Source) {
-    while (Length-- > 0) {
-      *Destination++ = *Source++;
-    }
+  Alignment = (UINTN)Destination | (UINTN)Source;
+  if (((Alignment & 0x7) == 0) && (Length >= sizeof (UINT64))) {
+    CopyWords<UINT64> (Destination, Source, Length);
+  } else if (((Alignment & 0x3) == 0) && (Length >= sizeof (UINT32))) {
+    CopyWords<UINT32> (Destination, Source, Length);
   } else {
-    while (Length-- > 0) {
-      Destination[Length] = Source[Length];
-    }
+    CopyWords<UINT8> (Destination, Source, Length);
   }
 
   return DestinationBuffer;
@@ -56,26 +115,15 @@ ZeroMem (
   IN  UINTN Length
   )
 {
-  volatile UINT64  *Words;
-  volatile UINT8   *Bytes;
+  UINT8  *Bytes;
 
-  //
-  // A word at a time where the buffer is aligned, as BaseMemoryLib does;
-  // volatile keeps the compiler from making the loops a call to memset(),
-  // which a freestanding image does not have.
-  //
-  Bytes = (volatile UINT8 *)Buffer;
-  if (((UINTN)Buffer & (sizeof (UINT64) - 1)) == 0) {
-    Words = (volatile UINT64 *)Buffer;
-    for ( ; Length >= sizeof (UINT64); Length -= sizeof (UINT64)) {
-      *Words++ = 0;
-    }
-
-    Bytes = (volatile UINT8 *)Words;
-  }
-
-  while (Length-- > 0) {
-    *Bytes++ = 0;
+  Bytes = (UINT8 *)Buffer;
+  if ((((UINTN)Bytes & 0x7) == 0) && (Length >= sizeof (UINT64))) {
+    ZeroWords<UINT64> (Bytes, Length);
+  } else if ((((UINTN)Bytes & 0x3) == 0) && (Length >= sizeof (UINT32))) {
+    ZeroWords<UINT32> (Bytes, Length);
+  } else {
+    ZeroWords<UINT8> (Bytes, Length);
   }
 
   return Buffer;

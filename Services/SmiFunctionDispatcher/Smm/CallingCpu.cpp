@@ -40,6 +40,7 @@ constexpr UINTN  RDX_RESULT_SHIFT = 32;
 **/
 STATIC
 EFI_STATUS
+EFIAPI
 ReadSaveStateRegister (
   IN  EFI_SMM_SAVE_STATE_REGISTER  Register,
   IN  UINTN                        CpuIndex,
@@ -58,6 +59,7 @@ ReadSaveStateRegister (
 **/
 STATIC
 VOID
+EFIAPI
 WriteSaveStateRegister (
   IN EFI_SMM_SAVE_STATE_REGISTER  Register,
   IN UINTN                        CpuIndex,
@@ -81,6 +83,7 @@ WriteSaveStateRegister (
 **/
 STATIC
 VOID
+EFIAPI
 AnswerCpu (
   IN UINTN       CpuIndex,
   IN UINT32      Result,
@@ -104,6 +107,7 @@ AnswerCpu (
   @retval FALSE  It does not, or its RBX or RAX could not be read.
 **/
 BOOLEAN
+EFIAPI
 ReadCpuCall (
   IN  UINTN                  CpuIndex,
   OUT SMI_FUNCTION_CPU_CALL  *Call
@@ -126,16 +130,20 @@ ReadCpuCall (
     return FALSE;
   }
 
-  ZeroMem (Call, sizeof (*Call));
-  if (!EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Rcx)) &&
-      !EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx)))
+  //
+  // The words are looked at only once WordsRead says they were read.
+  //
+  Call->WordsRead = FALSE;
+  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Rcx)) ||
+      EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx)))
   {
-    Call->FunctionNumber      = Rcx;
-    Call->Parameters.Argument = (UINT32)Rdx;
-    Call->Parameters.Result   = (UINT32)(Rdx >> RDX_RESULT_SHIFT);
-    Call->WordsRead           = TRUE;
+    return TRUE;
   }
 
+  Call->FunctionNumber      = Rcx;
+  Call->Parameters.Argument = (UINT32)Rdx;
+  Call->Parameters.Result   = (UINT32)(Rdx >> RDX_RESULT_SHIFT);
+  Call->WordsRead           = TRUE;
   return TRUE;
 }
 
@@ -147,6 +155,7 @@ ReadCpuCall (
   @param[in] Call      The call, as ReadCpuCall() read it.
 **/
 VOID
+EFIAPI
 ServeCpuCall (
   IN UINTN                        CpuIndex,
   IN CONST SMI_FUNCTION_CPU_CALL  *Call
@@ -173,6 +182,7 @@ ServeCpuCall (
 **/
 STATIC
 VOID
+EFIAPI
 RefuseCpuCall (
   IN UINTN                        CpuIndex,
   IN CONST SMI_FUNCTION_CPU_CALL  *Call
@@ -195,6 +205,7 @@ RefuseCpuCall (
 **/
 STATIC
 UINTN
+EFIAPI
 FindApmControlWriter (
   VOID
   )
@@ -238,6 +249,7 @@ FindApmControlWriter (
   @retval FALSE  No CPU raised a call.
 **/
 BOOLEAN
+EFIAPI
 ServeRaisedCall (
   VOID
   )
@@ -262,9 +274,9 @@ ServeRaisedCall (
   // One pass, each CPU's registers read once: the first claim is kept until
   // a second shows that the call must be refused.
   //
-  ZeroMem (&FirstCall, sizeof (FirstCall));
-  CallingCpu      = NO_CALLING_CPU;
-  CallingCpuCount = 0;
+  FirstCall.WordsRead = FALSE;
+  CallingCpu          = NO_CALLING_CPU;
+  CallingCpuCount     = 0;
   for (CpuIndex = 0; CpuIndex < gMmst->NumberOfCpus; CpuIndex++) {
     if (!ReadCpuCall (CpuIndex, &Call)) {
       continue;

@@ -1,7 +1,7 @@
 /** @file
   The shared dispatch routine: every way a call comes in ends here, with the
   function number and a parameter block that the adapter has already copied
-  into SMRAM.
+  into SMRAM, and that the handler is given as it stands.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -25,6 +25,7 @@ STATIC BOOLEAN  mHandlerRunning;
 **/
 STATIC
 SMI_FUNCTION_HANDLER
+EFIAPI
 FindSmiFunctionHandler (
   IN UINTN  FunctionNumber
   )
@@ -43,27 +44,29 @@ FindSmiFunctionHandler (
 /**
   Serves one SMI function call: the routine every way in ends at.
 
-  The handler sees a copy of the block on the SMRAM stack, never the
-  caller's memory; only its Result word is handed back.
+  Each way in has already copied the call's block onto the SMRAM stack, and
+  the handler works on that copy, never on the caller's memory; the way in
+  hands back only its Result word.
 
   @param[in]      FunctionNumber  The SMI function number.
-  @param[in, out] Parameters      The call's parameter block, in SMRAM. On
-                                  return Result holds the handler's answer, or
-                                  is unchanged when no handler ran.
+  @param[in, out] Parameters      The way in's copy of the call's parameter
+                                  block, in SMRAM. On return Result holds the
+                                  handler's answer, or is unchanged when no
+                                  handler ran.
 
   @retval EFI_NOT_FOUND        No handler is registered for FunctionNumber.
   @retval EFI_ALREADY_STARTED  A handler is running; this call was not served.
   @retval Others               The handler's status.
 **/
 EFI_STATUS
+EFIAPI
 DispatchSmiFunction (
   IN     UINTN                    FunctionNumber,
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
   )
 {
-  EFI_STATUS               Status;
-  SMI_FUNCTION_HANDLER     Handler;
-  SMI_FUNCTION_PARAMETERS  Block;
+  EFI_STATUS            Status;
+  SMI_FUNCTION_HANDLER  Handler;
 
   if (mHandlerRunning) {
     return EFI_ALREADY_STARTED;
@@ -74,11 +77,8 @@ DispatchSmiFunction (
     return EFI_NOT_FOUND;
   }
 
-  CopyMem (&Block, Parameters, sizeof (Block));
   mHandlerRunning = TRUE;
-  Status          = Handler (&Block);
+  Status          = Handler (Parameters);
   mHandlerRunning = FALSE;
-
-  Parameters->Result = Block.Result;
   return Status;
 }

@@ -63,6 +63,14 @@ extern UINTN                           mSmiFunctionCount;
 extern BOOLEAN                         mSmiFunctionTableClosed;
 extern EFI_SMM_CPU_PROTOCOL            *mSmmCpu;
 
+//
+// The dispatcher's own routines are EFIAPI, as the handlers that the MM
+// core calls are. Under GCC a routine of the Microsoft calling convention
+// that calls one of the System V convention must keep xmm6-xmm15 and RSI
+// and RDI across the call, which costs every SMI some 24 instructions in
+// each handler; with one convention throughout, none.
+//
+
 /**
   Registers a handler for an SMI function number.
 
@@ -106,19 +114,22 @@ SmiFunctionReadyToLockNotify (
 /**
   Serves one SMI function call: the routine every way in ends at.
 
-  The handler sees a copy of the block on the SMRAM stack, never the
-  caller's memory; only its Result word is handed back.
+  Each way in has already copied the call's block onto the SMRAM stack, and
+  the handler works on that copy, never on the caller's memory; the way in
+  hands back only its Result word.
 
   @param[in]      FunctionNumber  The SMI function number.
-  @param[in, out] Parameters      The call's parameter block, in SMRAM. On
-                                  return Result holds the handler's answer, or
-                                  is unchanged when no handler ran.
+  @param[in, out] Parameters      The way in's copy of the call's parameter
+                                  block, in SMRAM. On return Result holds the
+                                  handler's answer, or is unchanged when no
+                                  handler ran.
 
   @retval EFI_NOT_FOUND        No handler is registered for FunctionNumber.
   @retval EFI_ALREADY_STARTED  A handler is running; this call was not served.
   @retval Others               The handler's status.
 **/
 EFI_STATUS
+EFIAPI
 DispatchSmiFunction (
   IN     UINTN                    FunctionNumber,
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
@@ -137,6 +148,7 @@ DispatchSmiFunction (
   @retval FALSE  It does not, or its RBX or RAX could not be read.
 **/
 BOOLEAN
+EFIAPI
 ReadCpuCall (
   IN  UINTN                  CpuIndex,
   OUT SMI_FUNCTION_CPU_CALL  *Call
@@ -150,6 +162,7 @@ ReadCpuCall (
   @param[in] Call      The call, as ReadCpuCall() read it.
 **/
 VOID
+EFIAPI
 ServeCpuCall (
   IN UINTN                        CpuIndex,
   IN CONST SMI_FUNCTION_CPU_CALL  *Call
@@ -168,6 +181,7 @@ ServeCpuCall (
   @retval FALSE  No CPU raised a call.
 **/
 BOOLEAN
+EFIAPI
 ServeRaisedCall (
   VOID
   );
@@ -244,6 +258,7 @@ CommunicationCallHandler (
   @retval Others       The status of the failed lookup or registration.
 **/
 EFI_STATUS
+EFIAPI
 InitializeSmiFunctionDispatcher (
   VOID
   );
@@ -261,6 +276,7 @@ InitializeSmiFunctionDispatcher (
   @retval FALSE  It may not; the call is refused.
 **/
 BOOLEAN
+EFIAPI
 IsCommunicationBufferValid (
   IN EFI_PHYSICAL_ADDRESS  Buffer,
   IN UINT64                Length

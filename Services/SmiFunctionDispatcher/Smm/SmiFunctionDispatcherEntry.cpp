@@ -29,6 +29,7 @@
 **/
 STATIC
 EFI_STATUS
+EFIAPI
 RegisterRaisedCallHandler (
   OUT EFI_SMM_SW_DISPATCH2_PROTOCOL  **SwDispatch,
   OUT EFI_HANDLE                     *DispatchHandle
@@ -58,6 +59,7 @@ RegisterRaisedCallHandler (
   @retval Others       The status of the failed lookup or registration.
 **/
 EFI_STATUS
+EFIAPI
 InitializeSmiFunctionDispatcher (
   VOID
   )

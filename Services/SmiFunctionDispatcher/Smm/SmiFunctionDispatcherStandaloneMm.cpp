@@ -25,6 +25,7 @@
   @retval TRUE  Always.
 **/
 BOOLEAN
+EFIAPI
 IsCommunicationBufferValid (
   IN EFI_PHYSICAL_ADDRESS  Buffer,
   IN UINT64                Length

@@ -28,6 +28,7 @@ extern "C" {
   @retval FALSE  It overlaps SMRAM or is not valid.
 **/
 BOOLEAN
+EFIAPI
 IsCommunicationBufferValid (
   IN EFI_PHYSICAL_ADDRESS  Buffer,
   IN UINT64                Length
