@@ -11,6 +11,13 @@ std::optional<model::StoredVariable> AsModel(const std::optional<Variable>& vari
   return model::StoredVariable{variable->attributes, variable->data};
 }
 
+// Compared in place: the world is compared after every step, and a copy in
+// the model's form is made only for a finding.
+bool SameAsModel(const std::optional<Variable>& held, const std::optional<model::StoredVariable>& expected) {
+  if (!held || !expected) return held.has_value() == expected.has_value();
+  return held->attributes == expected->attributes && held->data == expected->bytes;
+}
+
 std::string StateText(bool enabled, unsigned lock, unsigned secondary, uint32_t key) {
   return "{enabled " + std::to_string(enabled) + ", lock " + std::to_string(lock) + ", secondary " +
          std::to_string(secondary) + ", key " + HexWord(key) + "}";
@@ -106,15 +113,14 @@ void CompareWorld(const SimulatedPlatform& platform, const model::World& expecte
     findings.push_back("service state: driver " + StateText(state.enabled, state.lock, state.secondary, state.key) +
                        ", model " + StateText(service.enabled, service.locked, service.secondary, service.key));
   }
-  std::optional<model::StoredVariable> record = AsModel(platform.Record());
-  if (record != expected.store.record) {
-    findings.push_back("record variable: driver " + VariableText(record) + ", model " +
+  std::optional<Variable> record = platform.Record();
+  if (!SameAsModel(record, expected.store.record)) {
+    findings.push_back("record variable: driver " + VariableText(AsModel(record)) + ", model " +
                        VariableText(expected.store.record));
   }
-  std::optional<model::StoredVariable> status =
-      AsModel(platform.Store().Find(kSecurityStatusVariableName, kSecurityStatusVariableGuid));
-  if (status != expected.store.securityStatus) {
-    findings.push_back("security status variable: store " + VariableText(status) + ", model " +
+  std::optional<Variable> status = platform.Store().Find(kSecurityStatusVariableName, kSecurityStatusVariableGuid);
+  if (!SameAsModel(status, expected.store.securityStatus)) {
+    findings.push_back("security status variable: store " + VariableText(AsModel(status)) + ", model " +
                        VariableText(expected.store.securityStatus));
   }
 }

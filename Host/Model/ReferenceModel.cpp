@@ -65,16 +65,19 @@ class Run {
 
   ReadAnswer Read(WhichVariable which, size_t capacity) {
     ++outcome_.gets;
-    ReadAnswer answer = ReadVariable(outcome_.after.store, which, capacity);
-    outcome_.after.store = answer.store;
+    // The store moves through the read and back: a soak reads it at every
+    // step, and a copy would copy both variables.
+    ReadAnswer answer = ReadVariable(std::move(outcome_.after.store), which, capacity);
+    outcome_.after.store = std::move(answer.store);
     return answer;
   }
 
   Status WriteRecord(const RecordImage& image) {
     ++outcome_.sets;
     std::vector<uint8_t> bytes = StoredForm(image);
-    WriteAnswer answer = WriteVariable(outcome_.after.store, WhichVariable::kRecord, image.attributes, bytes);
-    outcome_.after.store = answer.store;
+    WriteAnswer answer =
+        WriteVariable(std::move(outcome_.after.store), WhichVariable::kRecord, image.attributes, bytes);
+    outcome_.after.store = std::move(answer.store);
     if (answer.flashWritten) ++outcome_.flashWrites;
     outcome_.writes.push_back(WriteSeen{image.attributes, std::move(bytes), answer.status});
     return answer.status;
@@ -136,7 +139,7 @@ void LoadDriver(Run& run, const BootCall& call) {
 // variable service's checks apply.
 void Boot(Run& run, const BootCall& call) {
   World& world = run.Now();
-  world.store = ResetStore(world.store);
+  world.store = ResetStore(std::move(world.store));
   world.service = ServiceModel{};
   world.registered.clear();
   LoadDriver(run, call);
@@ -271,9 +274,10 @@ Outcome Step(const World& before, const Call& call) {
                  [&](const ExitBootServicesCall&) { run.Now().store.atRuntime = true; },
                  [&](const OsWriteCall& write) {
                    WhichVariable which = write.record ? WhichVariable::kRecord : WhichVariable::kSecurityStatus;
-                   WriteAnswer answer = WriteVariable(run.Now().store, which, write.bytes ? write.attributes : 0,
-                                                      write.bytes.value_or(std::vector<uint8_t>{}), Writer::kUntrusted);
-                   run.Now().store = answer.store;
+                   WriteAnswer answer =
+                       WriteVariable(std::move(run.Now().store), which, write.bytes ? write.attributes : 0,
+                                     write.bytes.value_or(std::vector<uint8_t>{}), Writer::kUntrusted);
+                   run.Now().store = std::move(answer.store);
                    run.Out().status = answer.status;
                    if (answer.flashWritten) ++run.Out().flashWrites;
                  },

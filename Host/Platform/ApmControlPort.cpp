@@ -5,12 +5,11 @@
 namespace tessaloran {
 
 void ApmControlPort::Attach(SmmCpuService& cpus) {
-  cpus.ClaimIoPort(kControlPort, IoPort{[this] { return control_; },
-                                        [this](UINT8 value) {
+  cpus.ClaimIoPort(kControlPort, IoPort{&control_, [this](UINT8 value) {
                                           control_ = value;
                                           if (trigger_) trigger_(std::nullopt);
                                         }});
-  cpus.ClaimIoPort(kStatusPort, IoPort{[this] { return status_; }, [this](UINT8 value) { status_ = value; }});
+  cpus.ClaimIoPort(kStatusPort, IoPort{&status_, [this](UINT8 value) { status_ = value; }});
 }
 
 void ApmControlPort::WriteControl(size_t cpu, UINT8 command) {

@@ -191,13 +191,29 @@ void* OpenNamedCopy(const std::vector<uint8_t>& bytes, int& fd) {
 // instrumented globals; they are plain bytes to the loader, so the copy must
 // not be checked like an access of the program's own. Every boot copies the
 // sections of every image, so the copy is not traced for the fuzzing engine
-// either (it decides nothing), and goes a word at a time.
+// either (it decides nothing), and goes a word at a time. Without the
+// sanitizer the sections are plain memory to the program as well, and the
+// C library copies them.
 #if defined(__clang__)
 #define TESSALORAN_UNCHECKED_COPY __attribute__((no_sanitize("address", "coverage")))
 #else
 #define TESSALORAN_UNCHECKED_COPY __attribute__((no_sanitize("address")))
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSALORAN_REDZONES_BETWEEN_GLOBALS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSALORAN_REDZONES_BETWEEN_GLOBALS 1
+#endif
+#endif
 TESSALORAN_UNCHECKED_COPY void CopySectionBytes(uint8_t* destination, const uint8_t* source, size_t size) {
+#if !defined(TESSALORAN_REDZONES_BETWEEN_GLOBALS)
+  if (source == nullptr) {
+    std::memset(destination, 0, size);
+  } else {
+    std::memcpy(destination, source, size);
+  }
+#else
   size_t index = 0;
   if (reinterpret_cast<uintptr_t>(destination) % sizeof(uint64_t) == 0 &&
       (source == nullptr || reinterpret_cast<uintptr_t>(source) % sizeof(uint64_t) == 0)) {
@@ -209,6 +225,7 @@ TESSALORAN_UNCHECKED_COPY void CopySectionBytes(uint8_t* destination, const uint
   }
   volatile uint8_t* out = destination;
   for (; index < size; ++index) out[index] = source != nullptr ? source[index] : 0;
+#endif
 }
 #undef TESSALORAN_UNCHECKED_COPY
 
@@ -295,10 +312,25 @@ DriverImage::~DriverImage() {
 // relocation range ends up read-only again. Closing leaves the pages kept
 // open as the loader left them.
 bool DriverImage::Protect(bool accessible) {
-  bool changed = std::all_of(protections_.begin(), protections_.end(), [&](const Protection& range) {
-    return ProtectPages(range.begin, range.end, accessible ? range.flags : PROT_NONE);
-  });
-  if (!changed) return false;
+  // Ranges that follow each other, meet or overlap and take the same
+  // protection change in one call: a soak unloads and reloads images at
+  // many of its boots, and each call is a system call. A range with other
+  // flags still comes after those before it, as the relro range must.
+  auto target = [accessible](const Protection& range) { return accessible ? range.flags : PROT_NONE; };
+  for (size_t first = 0; first < protections_.size();) {
+    uintptr_t begin = protections_[first].begin;
+    uintptr_t end = protections_[first].end;
+    int flags = target(protections_[first]);
+    size_t next = first + 1;
+    for (; next < protections_.size(); ++next) {
+      const Protection& range = protections_[next];
+      if (target(range) != flags || range.begin > end || range.end < begin) break;
+      begin = std::min(begin, range.begin);
+      end = std::max(end, range.end);
+    }
+    if (!ProtectPages(begin, end, flags)) return false;
+    first = next;
+  }
   if (!accessible) {
     for (const ImageRange& open : keptOpen_) {
       for (const Protection& range : protections_) {
@@ -330,12 +362,17 @@ void DriverImage::Reload() {
 void* DriverImage::Symbol(const char* name) const {
   // The symbol table lies in the image's pages too.
   if (!loaded_) throw std::logic_error(file_.string() + ": the image is unloaded");
-  for (const auto& [known, address] : symbols_) {
-    if (std::strcmp(known.c_str(), name) == 0) return address;
-  }
+  // A name built at run time may reuse the address of an earlier one, so
+  // the address alone never finds an entry.
+  auto asked = std::find_if(symbols_.begin(), symbols_.end(),
+                            [&](const KnownSymbol& known) { return known.askedAs == name && known.name == name; });
+  if (asked != symbols_.end()) return asked->address;
+  auto named = std::find_if(symbols_.begin(), symbols_.end(),
+                            [&](const KnownSymbol& known) { return std::strcmp(known.name.c_str(), name) == 0; });
+  if (named != symbols_.end()) return named->address;
   void* address = dlsym(handle_, name);
   if (address == nullptr) throw std::runtime_error(file_.string() + ": the image has no symbol " + name);
-  symbols_.emplace_back(name, address);
+  symbols_.push_back(KnownSymbol{name, name, address});
   return address;
 }
 

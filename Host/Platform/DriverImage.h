@@ -100,8 +100,15 @@ class DriverImage {
   std::vector<ImageRange> keptOpen_;     // pages an unload leaves open
   // The symbols looked up so far: the simulator asks for the same few
   // globals on every SMI, and the image's symbols stay where they are for
-  // as long as it is open.
-  mutable std::vector<std::pair<std::string, void*>> symbols_;
+  // as long as it is open. Callers name them with literals, so the address
+  // of the name a caller passed finds its entry with one comparison of
+  // text, not one for every symbol known.
+  struct KnownSymbol {
+    std::string name;
+    const char* askedAs;
+    void* address;
+  };
+  mutable std::vector<KnownSymbol> symbols_;
   ImageRange code_;
   ImageRange whole_;
   bool loaded_ = true;

@@ -1,7 +1,8 @@
 #include "EfiStatusText.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "HexText.h"
 
 namespace tessaloran {
 namespace {
@@ -48,13 +49,18 @@ constexpr std::pair<EFI_STATUS, std::string_view> kNames[] = {
 
 }  // namespace
 
-std::string EfiStatusName(EFI_STATUS status) {
+std::string_view EfiStatusKnownName(EFI_STATUS status) {
   for (const auto& [value, name] : kNames) {
-    if (value == status) return std::string(name);
+    if (value == status) return name;
   }
-  char text[40];
-  (void)std::snprintf(text, sizeof text, "EFI_STATUS(0x%016llX)", static_cast<unsigned long long>(status));
-  return text;
+  return {};
+}
+
+std::string EfiStatusName(EFI_STATUS status) {
+  std::string_view known = EfiStatusKnownName(status);
+  if (!known.empty()) return std::string(known);
+  constexpr int kStatusDigits = 16;
+  return "EFI_STATUS(" + HexNumber(status, kStatusDigits) + ")";
 }
 
 std::optional<EFI_STATUS> EfiStatusFromName(std::string_view name) {

@@ -4,8 +4,8 @@
 
 namespace tessaloran {
 
-std::optional<Variable> NvImageVariableStorage::Find(const VariableKey& key) const {
-  std::optional<storage::StoredVariable> found = image_.Find(key.name, key.guid);
+std::optional<Variable> NvImageVariableStorage::Find(std::u16string_view name, const EFI_GUID& guid) const {
+  std::optional<storage::StoredVariable> found = image_.Find(name, guid);
   if (!found) return std::nullopt;
   return Variable{found->attributes, std::move(found->data)};
 }

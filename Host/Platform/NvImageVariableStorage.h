@@ -25,7 +25,8 @@ class NvImageVariableStorage final : public VariableStorage {
   // store file's content, written back after the run.
   explicit NvImageVariableStorage(storage::NvStoreImage& image) : image_(image) {}
 
-  std::optional<Variable> Find(const VariableKey& key) const override;
+  using VariableStorage::Find;
+  std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const override;
   EFI_STATUS Write(const VariableKey& key, const Variable& variable, Reclaim reclaim) override;
   EFI_STATUS Erase(const VariableKey& key) override;
   std::vector<VariableKey> Keys() const override;

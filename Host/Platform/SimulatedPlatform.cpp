@@ -209,6 +209,8 @@ BootReport SimulatedPlatform::Boot(DriverDepex depex) {
   core_.Module(dispatcherIndex_).present = dispatcherModulePresent;
   core_.Module(standaloneDispatcherIndex_).present = dispatcherModulePresent;
   Reset();
+  moduleTable_ = {};
+  stateAddress_ = {};
 
   // What the SMM core finds before it dispatches the drivers: the SMM CPU
   // driver, the variable service, and on a board that has one, the software
@@ -279,9 +281,13 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
 bool SimulatedPlatform::ModuleTableHolds(UINTN functionNumber) const {
   // Asked on every SMI: reads the table in place, without a list.
   if (!DispatcherModuleRecord().Running()) return false;
-  const ModuleFunctionTable table = ReadModuleFunctionTable(DispatcherImage());
-  for (UINTN index = 0; index < table.count; ++index) {
-    if (table.rows[index * kRowWords] == functionNumber) return true;
+  const DriverImage& image = DispatcherImage();
+  if (moduleTable_.image != &image) {
+    moduleTable_ = {&image, static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable")),
+                    &image.Global<UINTN>("mSmiFunctionCount")};
+  }
+  for (UINTN index = 0; index < *moduleTable_.count; ++index) {
+    if (moduleTable_.rows[index * kRowWords] == functionNumber) return true;
   }
   return false;
 }
@@ -383,10 +389,14 @@ ServiceState SimulatedPlatform::State() const {
   const SmmModule& driver = Driver();
   if (!driver.Running()) return state;
   const DriverImage& image = *driver.image;
-  state.enabled = image.Global<BOOLEAN>("mServiceEnabled") != 0;
-  state.lock = image.Global<UINT8>("mLockSet");
-  state.secondary = image.Global<UINT8>("mSecondaryFlag");
-  const auto* key = static_cast<const UINT8*>(image.Symbol("mLockKey"));
+  if (stateAddress_.image != &image) {
+    stateAddress_ = {&image, &image.Global<BOOLEAN>("mServiceEnabled"), &image.Global<UINT8>("mLockSet"),
+                     &image.Global<UINT8>("mSecondaryFlag"), static_cast<const UINT8*>(image.Symbol("mLockKey"))};
+  }
+  state.enabled = *stateAddress_.enabled != 0;
+  state.lock = *stateAddress_.lock;
+  state.secondary = *stateAddress_.secondary;
+  const UINT8* key = stateAddress_.key;
   state.key = uint32_t{key[0]} | uint32_t{key[1]} << 8 | uint32_t{key[2]} << 16 | uint32_t{key[3]} << 24;
   return state;
 }

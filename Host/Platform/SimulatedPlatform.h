@@ -327,6 +327,24 @@ class SimulatedPlatform {
   bool inSmm_ = false;
   bool smiLatched_ = false;
   unsigned long smiCount_ = 0;
+  // Where the running dispatcher module keeps its function table, looked
+  // up on the first SMI after a boot rather than on every one.
+  struct ModuleTableAddress {
+    const DriverImage* image = nullptr;
+    const UINTN* rows = nullptr;
+    const UINTN* count = nullptr;
+  };
+  mutable ModuleTableAddress moduleTable_;
+  // Where the running driver keeps the service state, looked up once a boot
+  // as well: a soak reads the state after every call.
+  struct StateAddress {
+    const DriverImage* image = nullptr;
+    const BOOLEAN* enabled = nullptr;
+    const UINT8* lock = nullptr;
+    const UINT8* secondary = nullptr;
+    const UINT8* key = nullptr;
+  };
+  mutable StateAddress stateAddress_;
 };
 
 }  // namespace tessaloran

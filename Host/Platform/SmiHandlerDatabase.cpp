@@ -7,6 +7,7 @@ namespace tessaloran {
 void SmiHandlerDatabase::Reset() {
   handlers_.clear();
   manageDepth_ = 0;
+  removalPending_ = false;
   unexpectedStatuses_.clear();
 }
 
@@ -27,12 +28,13 @@ EFI_STATUS SmiHandlerDatabase::UnRegister(EFI_HANDLE dispatchHandle) {
   });
   if (found == handlers_.end()) return EFI_INVALID_PARAMETER;
   found->toRemove = true;
+  removalPending_ = true;
   if (manageDepth_ == 0) RemoveMarked();
   return EFI_SUCCESS;
 }
 
-EFI_STATUS SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer,
-                                      UINTN* commBufferSize) {
+EFI_STATUS EFIAPI SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer,
+                                             UINTN* commBufferSize) {
   const bool root = handlerType == nullptr;
   EFI_STATUS returnStatus = EFI_NOT_FOUND;
   ++manageDepth_;
@@ -57,16 +59,19 @@ EFI_STATUS SmiHandlerDatabase::Manage(const EFI_GUID* handlerType, const void* c
     } else if (status == EFI_WARN_INTERRUPT_SOURCE_PENDING) {
       if (returnStatus != EFI_SUCCESS) returnStatus = status;
     } else {
-      unexpectedStatuses_.push_back(status);
+      NoteUnexpectedStatus(status);
     }
     if (stop) break;
   }
-  if (--manageDepth_ == 0) RemoveMarked();
+  if (--manageDepth_ == 0 && removalPending_) RemoveMarked();
   return returnStatus;
 }
 
-void SmiHandlerDatabase::RemoveMarked() {
+void EFIAPI SmiHandlerDatabase::NoteUnexpectedStatus(EFI_STATUS status) { unexpectedStatuses_.push_back(status); }
+
+void EFIAPI SmiHandlerDatabase::RemoveMarked() {
   handlers_.remove_if([](const Handler& handler) { return handler.toRemove; });
+  removalPending_ = false;
 }
 
 size_t SmiHandlerDatabase::RootHandlerCount() const {

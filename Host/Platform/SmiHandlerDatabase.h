@@ -31,7 +31,10 @@ class SmiHandlerDatabase {
   // gSmst->SmiManage. Root handlers (handlerType NULL) all run; for a GUID,
   // handlers run in registration order until one returns EFI_SUCCESS or
   // EFI_INTERRUPT_PENDING. Returns EFI_NOT_FOUND when nothing handled it.
-  EFI_STATUS Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer, UINTN* commBufferSize);
+  // It runs between the SMM core's service and the handlers, all in the
+  // firmware's convention, and in that convention itself, so that an SMI
+  // saves no registers on its way through the host's code.
+  EFI_STATUS EFIAPI Manage(const EFI_GUID* handlerType, const void* context, void* commBuffer, UINTN* commBufferSize);
 
   size_t RootHandlerCount() const;
   size_t HandlerCount(const EFI_GUID& handlerType) const;
@@ -47,12 +50,18 @@ class SmiHandlerDatabase {
     bool toRemove = false;
   };
 
-  void RemoveMarked();
+  // Both in the firmware's convention too, and never inlined, for Manage to
+  // call without itself calling into the host's convention.
+  [[gnu::noinline]] void EFIAPI RemoveMarked();
+  [[gnu::noinline]] void EFIAPI NoteUnexpectedStatus(EFI_STATUS status);
 
   // A handler's dispatch handle is the address of its node, which a list
   // keeps stable.
   std::list<Handler> handlers_;
   unsigned manageDepth_ = 0;
+  // Whether a handler is marked for removal: SmiManage runs on every SMI and
+  // looks through the list only then.
+  bool removalPending_ = false;
   std::vector<EFI_STATUS> unexpectedStatuses_;
 };
 

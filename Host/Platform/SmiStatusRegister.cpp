@@ -6,11 +6,13 @@ namespace tessaloran {
 
 void SmiStatusRegister::Attach(SmmCpuService& cpus) {
   constexpr unsigned kBitsPerByte = 8;
+  // An x86 register's bytes lie in memory low byte first, as the ports
+  // from kSmiStatusPort up reach them.
+  const auto* bytes = reinterpret_cast<const UINT8*>(&value_);
   for (size_t byte = 0; byte < sizeof value_; ++byte) {
     unsigned shift = byte * kBitsPerByte;
     cpus.ClaimIoPort(static_cast<UINT16>(kSmiStatusPort + byte),
-                     IoPort{[this, shift] { return static_cast<UINT8>(value_ >> shift); },
-                            [this, shift](UINT8 written) { Clear(UINT32{written} << shift); }});
+                     IoPort{bytes + byte, [this, shift](UINT8 written) { Clear(UINT32{written} << shift); }});
   }
 }
 

@@ -28,6 +28,23 @@ void SmmCpuService::SetCpuCount(size_t cpuCount) {
   ioWriter_.reset();
 }
 
+void SmmCpuService::ClaimIoPort(UINT16 port, IoPort handlers) {
+  for (auto& [claimed, existing] : ioPorts_) {
+    if (claimed == port) {
+      existing = std::move(handlers);
+      return;
+    }
+  }
+  ioPorts_.emplace_back(port, std::move(handlers));
+}
+
+const IoPort* EFIAPI SmmCpuService::FindIoPort(UINT16 port) const {
+  for (const auto& [claimed, handlers] : ioPorts_) {
+    if (claimed == port) return &handlers;
+  }
+  return nullptr;
+}
+
 void SmmCpuService::RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data) {
   ioWriter_.reset();
   if (!ioRecordsSaved_ || !writer) return;
@@ -75,7 +92,7 @@ UINT64* SmmCpuService::GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cp
 // buffer is refused; a width up to the register's reads its low bytes. The
 // I/O pseudo-register is not found on a CPU without a record (every CPU on
 // QEMU), and needs a buffer of the whole EFI_SMM_SAVE_STATE_IO_INFO.
-EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
+EFI_STATUS EFIAPI SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
   if (cpu >= saveStates_.size() || buffer == nullptr) {
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;
@@ -104,11 +121,16 @@ EFI_STATUS SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;
   }
-  std::memcpy(buffer, value, width);
+  if (width == kRegisterWidth) {
+    std::memcpy(buffer, value, kRegisterWidth);
+  } else {
+    CopyLowBytes(buffer, value, width);
+  }
   return EFI_SUCCESS;
 }
 
-EFI_STATUS SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer) {
+EFI_STATUS EFIAPI SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu,
+                                                const VOID* buffer) {
   if (cpu >= saveStates_.size() || buffer == nullptr) {
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;
@@ -120,9 +142,15 @@ EFI_STATUS SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTE
     ++refusedCalls_;
     return EFI_INVALID_PARAMETER;
   }
-  std::memcpy(value, buffer, width);
+  if (width == kRegisterWidth) {
+    std::memcpy(value, buffer, kRegisterWidth);
+  } else {
+    CopyLowBytes(value, buffer, width);
+  }
   return EFI_SUCCESS;
 }
+
+void EFIAPI SmmCpuService::CopyLowBytes(VOID* to, const VOID* from, UINTN width) { std::memcpy(to, from, width); }
 
 EFI_STATUS EFIAPI SmmCpuService::ReadSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
                                                     EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
@@ -160,9 +188,8 @@ EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EF
   auto* bytes = static_cast<UINT8*>(buffer);
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
-      auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
-      bytes[index * bytesEach + byte] =
-          found == gInstalledService->ioPorts_.end() ? kFloatingBus : found->second.read();
+      const IoPort* port = gInstalledService->FindIoPort(static_cast<UINT16>(address + byte));
+      bytes[index * bytesEach + byte] = port == nullptr ? kFloatingBus : *port->value;
     }
   }
   return EFI_SUCCESS;
@@ -175,8 +202,9 @@ EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, E
   const auto* bytes = static_cast<const UINT8*>(buffer);
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
-      auto found = gInstalledService->ioPorts_.find(static_cast<UINT16>(address + byte));
-      if (found != gInstalledService->ioPorts_.end()) found->second.write(bytes[index * bytesEach + byte]);
+      if (const IoPort* port = gInstalledService->FindIoPort(static_cast<UINT16>(address + byte))) {
+        port->write(bytes[index * bytesEach + byte]);
+      }
     }
   }
   return EFI_SUCCESS;

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -31,9 +31,10 @@ struct CpuRegisters {
   }
 };
 
-// One byte-wide I/O port as the SMM CPU I/O services reach it.
+// One byte-wide I/O port as the SMM CPU I/O services reach it: a read
+// returns the byte the device keeps at `value`, a write goes to the device.
 struct IoPort {
-  std::function<UINT8()> read;
+  const UINT8* value = nullptr;
   std::function<void(UINT8)> write;
 };
 
@@ -64,7 +65,7 @@ class SmmCpuService {
 
   // I/O ports that the SMM CPU I/O services reach; unclaimed ports read 0xFF
   // and ignore writes, as on the bus.
-  void ClaimIoPort(UINT16 port, IoPort handlers) { ioPorts_[port] = std::move(handlers); }
+  void ClaimIoPort(UINT16 port, IoPort handlers);
 
   EFI_SMM_CPU_PROTOCOL* Protocol() { return &instance_.protocol; }
 
@@ -99,13 +100,25 @@ class SmmCpuService {
   static EFI_STATUS EFIAPI MemAccessThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
                                           UINTN count, VOID* buffer);
 
-  EFI_STATUS ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer);
-  EFI_STATUS WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer);
+  // The save-state calls and the port reads run several times in every SMI,
+  // between two calls in the firmware's convention: in that convention
+  // too, so that no call on their way saves and restores the ten vector
+  // registers that the host's convention does not keep.
+  EFI_STATUS EFIAPI ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer);
+  EFI_STATUS EFIAPI WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer);
+  // The low `width` bytes of `from` at `to`, for the widths other than a
+  // whole register; never inlined, so that its call to the host's memcpy
+  // stays out of the functions above.
+  [[gnu::noinline]] static void EFIAPI CopyLowBytes(VOID* to, const VOID* from, UINTN width);
   UINT64* GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu);
+  // The claimed port, or nullptr for one that nothing claims.
+  const IoPort* EFIAPI FindIoPort(UINT16 port) const;
 
   Instance instance_{};
   std::vector<CpuRegisters> saveStates_;
-  std::map<UINT16, IoPort> ioPorts_;
+  // A handful of ports, searched on every access the SMM code makes in an
+  // SMI: a short list, kept in the order they were claimed.
+  std::vector<std::pair<UINT16, IoPort>> ioPorts_;
   bool ioRecordsSaved_ = false;
   std::optional<size_t> ioWriter_;
   EFI_SMM_SAVE_STATE_IO_INFO ioRecord_{};

@@ -27,6 +27,13 @@ std::optional<std::u16string> Char16String(const CHAR16* text) {
   return result;
 }
 
+std::u16string_view Char16View(const CHAR16* text) {
+  static_assert(sizeof(CHAR16) == sizeof(char16_t));
+  size_t length = 0;
+  while (text[length] != 0) ++length;
+  return {reinterpret_cast<const char16_t*>(text), length};
+}
+
 VariableService::VariableService(const VariableServiceSettings& settings)
     : settings_(settings), nonVolatile_(std::make_unique<MemoryVariableStorage>()) {
   assert(gActiveStore == nullptr && "one simulated variable store at a time");
@@ -85,9 +92,8 @@ void VariableService::Erase(std::u16string_view name, const EFI_GUID& guid) {
 }
 
 std::optional<Variable> VariableService::Find(std::u16string_view name, const EFI_GUID& guid) const {
-  VariableKey key{std::u16string(name), guid};
-  if (std::optional<Variable> found = volatile_.Find(key)) return found;
-  return nonVolatile_->Find(key);
+  if (std::optional<Variable> found = volatile_.Find(name, guid)) return found;
+  return nonVolatile_->Find(name, guid);
 }
 
 std::vector<std::pair<std::u16string, EFI_GUID>> VariableService::Keys() const {
@@ -140,7 +146,7 @@ EFI_STATUS VariableService::GetVariable(const CHAR16* name, const EFI_GUID* guid
 
   if (name == nullptr || guid == nullptr || size == nullptr) return Settled(getFaults_, EFI_INVALID_PARAMETER);
   if (name[0] == 0) return Settled(getFaults_, EFI_NOT_FOUND);
-  std::optional<Variable> found = Find(*Char16String(name), *guid);
+  std::optional<Variable> found = Find(Char16View(name), *guid);
   if (!found || !VisibleToGetVariable(*found, phase_)) return Settled(getFaults_, EFI_NOT_FOUND);
 
   EFI_STATUS status = EFI_SUCCESS;

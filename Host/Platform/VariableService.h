@@ -205,5 +205,9 @@ class VariableService {
 
 // Copies a NUL-terminated CHAR16 string; nullopt for NULL.
 std::optional<std::u16string> Char16String(const CHAR16* text);
+// The same string read in place, for a lookup that keeps no copy; only for
+// a string that is not NULL. CHAR16 and char16_t are both the UCS-2 code
+// unit, two bytes wide.
+std::u16string_view Char16View(const CHAR16* text);
 
 }  // namespace tessaloran

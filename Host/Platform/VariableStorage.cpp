@@ -1,12 +1,19 @@
 #include "VariableStorage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace tessaloran {
 
-std::optional<Variable> MemoryVariableStorage::Find(const VariableKey& key) const {
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.first == key; });
+std::optional<Variable> MemoryVariableStorage::Find(std::u16string_view name, const EFI_GUID& guid) const {
+  // The names compared as bytes: char16_t's character traits compare them
+  // one code unit at a time.
+  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
+    const std::u16string& held = entry.first.name;
+    return entry.first.guid == guid && held.size() == name.size() &&
+           std::memcmp(held.data(), name.data(), name.size() * sizeof(char16_t)) == 0;
+  });
   if (found == entries_.end()) return std::nullopt;
   return found->second;
 }

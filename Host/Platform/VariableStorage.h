@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -40,7 +41,10 @@ class VariableStorage {
  public:
   virtual ~VariableStorage() = default;
 
-  virtual std::optional<Variable> Find(const VariableKey& key) const = 0;
+  // Looked up by a view of the name: the variable service finds a variable
+  // on every GetVariable, and builds no key to do it.
+  virtual std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const = 0;
+  std::optional<Variable> Find(const VariableKey& key) const { return Find(key.name, key.guid); }
 
   // Stores `variable` in place of any earlier copy: EFI_SUCCESS, or the
   // storage's own failure (EFI_OUT_OF_RESOURCES when it is full).
@@ -63,7 +67,8 @@ class VariableStorage {
 // keeps it: a rewritten variable moves to the end.
 class MemoryVariableStorage final : public VariableStorage {
  public:
-  std::optional<Variable> Find(const VariableKey& key) const override;
+  using VariableStorage::Find;
+  std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const override;
   EFI_STATUS Write(const VariableKey& key, const Variable& variable, Reclaim reclaim) override;
   EFI_STATUS Erase(const VariableKey& key) override;
   std::vector<VariableKey> Keys() const override;

@@ -8,10 +8,8 @@ namespace tessaloran {
 namespace {
 
 void AppendByte(std::string& out, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   out += "\\x";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0xF];
+  AppendHexDigits(out, byte, 2);
 }
 
 // The length of the well-formed UTF-8 sequence at `at` and its code point,

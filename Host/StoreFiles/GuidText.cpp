@@ -11,8 +11,6 @@ namespace {
 constexpr size_t kGuidTextLength = 36;
 constexpr size_t kDashPositions[] = {8, 13, 18, 23};
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 bool HasRegistryShape(std::string_view text) {
   if (text.size() != kGuidTextLength) return false;
   for (size_t i = 0; i < text.size(); ++i) {

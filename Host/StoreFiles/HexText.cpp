@@ -27,6 +27,8 @@ std::string Quoted(std::string_view token) {
 
 }  // namespace
 
+bool IsHexDigit(char c) { return HexDigitValue(c).has_value(); }
+
 uint64_t ParseNumber(std::string_view token, uint64_t maximum) {
   bool hex = token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
   std::string_view digits = hex ? token.substr(2) : token;
@@ -59,7 +61,7 @@ uint32_t ParseKeyWord(std::string_view token) {
 }
 
 std::vector<uint8_t> ParseByteString(std::string_view token) {
-  if (!std::all_of(token.begin(), token.end(), [](char c) { return HexDigitValue(c).has_value(); })) {
+  if (!std::all_of(token.begin(), token.end(), IsHexDigit)) {
     throw InputError("bad hex byte string " + Quoted(token));
   }
   if (token.size() % 2 != 0) throw InputError("odd number of hex digits in byte string " + Quoted(token));
@@ -76,12 +78,18 @@ std::vector<uint8_t> ParseByteString(std::string_view token) {
 }
 
 char* WriteHexDigits(char* out, uint64_t value, int minDigits) {
-  char digits[kMaxHexDigits];
-  // Sixteen digits hold any 64-bit value, so the conversion cannot fail.
-  char* end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
-  for (auto count = static_cast<int>(end - digits); count < minDigits; ++count) *out++ = '0';
+  constexpr int kBitsPerDigit = 4;
+  constexpr int kValueBits = 64;
+  // The digits the value needs, one at least: to_chars writes them straight
+  // after the zeros that pad them.
+  int digits = value == 0 ? 1 : (kValueBits - __builtin_clzll(value) + kBitsPerDigit - 1) / kBitsPerDigit;
+  for (int pad = digits; pad < minDigits; ++pad) *out++ = '0';
+  char* end = std::to_chars(out, out + digits, value, 16).ptr;
   // to_chars writes lower-case letters; every hex form here is upper-case.
-  return std::transform(digits, end, out, [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+  for (char* at = out; at != end; ++at) {
+    if (*at >= 'a') *at = static_cast<char>(*at - 'a' + 'A');
+  }
+  return end;
 }
 
 void AppendHexDigits(std::string& text, uint64_t value, int minDigits) {

@@ -13,6 +13,9 @@ namespace tessaloran {
 // small enough that a runaway line cannot grow the store without bound.
 inline constexpr size_t kMaxByteStringLength = 4096;
 
+// A hex digit of either case.
+bool IsHexDigit(char c);
+
 // "0x" followed by hex digits, or decimal digits, at most `maximum`. Throws
 // InputError for anything else.
 uint64_t ParseNumber(std::string_view token, uint64_t maximum);

@@ -306,7 +306,10 @@ TEST(VariableService, SameDataRewriteSucceedsWithoutAFlashWrite) {
 class RecordingStorage final : public VariableStorage {
  public:
   explicit RecordingStorage(std::vector<Reclaim>& reclaims) : reclaims_(reclaims) {}
-  std::optional<Variable> Find(const VariableKey& key) const override { return inner_.Find(key); }
+  using VariableStorage::Find;
+  std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const override {
+    return inner_.Find(name, guid);
+  }
   EFI_STATUS Write(const VariableKey& key, const Variable& variable, Reclaim reclaim) override {
     reclaims_.push_back(reclaim);
     return inner_.Write(key, variable, reclaim);

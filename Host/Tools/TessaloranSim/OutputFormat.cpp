@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <stdexcept>
 #include <string_view>
 
 #include "DisplayText.h"
@@ -30,53 +29,56 @@ std::string RegisteredList(const std::vector<UINTN>& functions) {
   return list;
 }
 
-// An smi or comm line, built in place: it is written once for every call a
-// scenario makes, and each of its parts has a bound, so that a fixed buffer
-// holds the longest and no part needs a string of its own.
-class CallLine {
- public:
-  CallLine(std::string_view kind, UINTN function, UINT32 argument, UINT32 entryResult) {
-    *this << kind << " 0x";
-    Hex(function, kFunctionDigits) << " arg=0x";
-    Hex(argument, 8) << " result=0x";
-    Hex(entryResult, 8);
-  }
+void PutHex(char*& at, uint64_t value, int minDigits) {
+  *at++ = '0';
+  *at++ = 'x';
+  at = WriteHexDigits(at, value, minDigits);
+}
 
-  CallLine& operator<<(std::string_view text) {
-    Reserve(text.size());
-    end_ = std::copy(text.begin(), text.end(), end_);
-    return *this;
-  }
-  CallLine& Hex(uint64_t value, int minDigits) {
-    Reserve(static_cast<size_t>(std::max(minDigits, kMaxHexDigits)));
-    end_ = WriteHexDigits(end_, value, minDigits);
-    return *this;
-  }
-  CallLine& Traffic(const VariableTraffic& traffic) {
-    *this << "get=";
-    Decimal(traffic.gets) << " set=";
-    return Decimal(traffic.sets);
-  }
-  std::string Text() const { return std::string(text_, static_cast<size_t>(end_ - text_)); }
+void PutDecimal(char*& at, uint64_t value) {
+  // Twenty digits hold any 64-bit value.
+  constexpr size_t kMostDigits = 20;
+  at = std::to_chars(at, at + kMostDigits, value).ptr;
+}
 
- private:
-  static constexpr size_t kCapacity = 256;
-  static constexpr size_t kMaxDecimalDigits = 20;
-
-  CallLine& Decimal(uint64_t value) {
-    Reserve(kMaxDecimalDigits);
-    end_ = std::to_chars(end_, text_ + kCapacity, value).ptr;
-    return *this;
-  }
-  void Reserve(size_t size) const {
-    if (size > static_cast<size_t>(text_ + kCapacity - end_)) throw std::length_error("call line over its bound");
-  }
-
-  char text_[kCapacity] = {};
-  char* end_ = text_;
-};
+constexpr int kWordDigits = 8;
 
 }  // namespace
+
+CallLine::CallLine(std::string_view kind, UINTN function, UINT32 argument, UINT32 entryResult) {
+  *this << kind << " ";
+  Hex(function, kFunctionDigits) << " arg=";
+  Hex(argument, kWordDigits) << " result=";
+  Hex(entryResult, kWordDigits);
+}
+
+CallLine& CallLine::Hex(uint64_t value, int minDigits) {
+  Reserve(static_cast<size_t>(std::max(minDigits, kMaxHexDigits)) + 2);
+  PutHex(end_, value, minDigits);
+  return *this;
+}
+
+CallLine& CallLine::Status(EFI_STATUS status) {
+  std::string_view name = EfiStatusKnownName(status);
+  return name.empty() ? *this << EfiStatusName(status) : *this << name;
+}
+
+CallLine& CallLine::Answer(UINT32 result, const VariableTraffic& traffic) {
+  constexpr size_t kMostDecimalDigits = 20;
+  *this << " result=";
+  Hex(result, kWordDigits) << " get=";
+  Reserve(kMostDecimalDigits);
+  PutDecimal(end_, traffic.gets);
+  *this << " set=";
+  Reserve(kMostDecimalDigits);
+  PutDecimal(end_, traffic.sets);
+  return *this;
+}
+
+std::string_view CallLine::Line() {
+  *end_ = '\n';
+  return {text_, static_cast<size_t>(end_ - text_) + 1};
+}
 
 std::string BootLine(const BootReport& report) {
   if (!report.started) {
@@ -89,26 +91,32 @@ std::string BootLine(const BootReport& report) {
          Traffic(report.traffic);
 }
 
-std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report) {
+CallLine SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report) {
   CallLine line("smi", function, argument, entryResult);
   line << " -> ";
-  if (!report.registered) return (line << "unregistered").Text();
-  line << EfiStatusName(report.status) << " result=0x";
-  line.Hex(report.result, 8) << " ";
-  return line.Traffic(report.traffic).Text();
+  if (!report.registered) {
+    line << "unregistered";
+  } else {
+    line.Status(report.status).Answer(report.result, report.traffic);
+  }
+  return line;
 }
 
-std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
-                     const CommunicationReport& report) {
+CallLine CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
+                  const CommunicationReport& report) {
   const char* where = memory == CommunicationMemory::kRegion                ? "region"
                       : memory == CommunicationMemory::kRuntimeServicesData ? "runtime"
                                                                             : "boot";
   CallLine line("comm", function, argument, entryResult);
-  line << " in " << where << " -> " << EfiStatusName(report.status);
-  if (!report.answered) return (line << " no answer").Text();
-  line << " call=" << EfiStatusName(report.returnStatus) << " result=0x";
-  line.Hex(report.result, 8) << " ";
-  return line.Traffic(report.traffic).Text();
+  line << " in " << where << " -> ";
+  line.Status(report.status);
+  if (!report.answered) {
+    line << " no answer";
+  } else {
+    line << " call=";
+    line.Status(report.returnStatus).Answer(report.result, report.traffic);
+  }
+  return line;
 }
 
 std::string SmiFromLine(SmiSource source, const std::vector<SmiFromAnswer>& answered, const VariableTraffic& traffic) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +21,48 @@ std::string BootLine(const BootReport& report);
 
 // smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S
 // smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered
-std::string SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report);
+// An smi or comm line, built in place: a scenario prints one for every call
+// it makes, and each part of it has a bound, so that a fixed buffer holds
+// the longest and no part needs a string of its own.
+class CallLine {
+ public:
+  CallLine(std::string_view kind, UINTN function, UINT32 argument, UINT32 entryResult);
+
+  // Inline, so that a literal's copy is a few moves of a size known when
+  // compiling rather than a call to memmove.
+  CallLine& operator<<(std::string_view text) {
+    Reserve(text.size());
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+    return *this;
+  }
+  CallLine& Hex(uint64_t value, int minDigits);
+  CallLine& Status(EFI_STATUS status);
+  // " result=0xRRRRRRRR get=G set=S"
+  CallLine& Answer(UINT32 result, const VariableTraffic& traffic);
+
+  // The line and its newline, ready to be written.
+  std::string_view Line();
+
+ private:
+  static constexpr size_t kCapacity = 256;
+
+  // Throws std::length_error when `size` more characters would not fit;
+  // one place is kept for the newline.
+  void Reserve(size_t size) const {
+    if (size >= static_cast<size_t>(text_ + kCapacity - end_)) throw std::length_error("call line over its bound");
+  }
+
+  char text_[kCapacity] = {};
+  char* end_ = text_;
+};
+
+CallLine SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report);
 
 // comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS call=STATUS result=0xRRRRRRRR get=G set=S
 // comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer
-std::string CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
-                     const CommunicationReport& report);
+CallLine CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
+                  const CommunicationReport& report);
 
 // A CPU whose registers an SMI of another source answered, and the status
 // it got in RBX.

@@ -6,12 +6,14 @@ namespace tessaloran::sim {
 
 std::string_view ScenarioArguments::Take(const char* what) {
   if (Empty()) throw InputError("'" + std::string(command_) + "' is missing " + what);
-  return tokens_[next_++];
+  std::string_view taken = next_;
+  next_ = NextToken(rest_);
+  return taken;
 }
 
 void ScenarioArguments::ExpectEnd() const {
   if (!Empty()) {
-    throw InputError("unexpected argument '" + std::string(tokens_[next_]) + "' to '" + std::string(command_) + "'");
+    throw InputError("unexpected argument '" + std::string(next_) + "' to '" + std::string(command_) + "'");
   }
 }
 

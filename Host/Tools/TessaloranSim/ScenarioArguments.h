@@ -5,19 +5,22 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "LineText.h"
 
 namespace tessaloran::sim {
 
 class ScenarioArguments {
  public:
-  ScenarioArguments(std::string_view command, std::vector<std::string_view> tokens)
-      : command_(command), tokens_(std::move(tokens)) {}
+  // The arguments are the tokens of `arguments`, taken from it one by one
+  // as the parser asks for them.
+  ScenarioArguments(std::string_view command, std::string_view arguments)
+      : command_(command), rest_(arguments), next_(NextToken(rest_)) {}
 
   std::string_view Command() const { return command_; }
-  bool Empty() const { return next_ >= tokens_.size(); }
+  bool Empty() const { return next_.empty(); }
   // The next argument, not taken; only when !Empty().
-  std::string_view Peek() const { return tokens_[next_]; }
+  std::string_view Peek() const { return next_; }
   // Takes the next argument. Throws InputError "'CMD' is missing WHAT" when
   // there is none.
   std::string_view Take(const char* what);
@@ -26,8 +29,8 @@ class ScenarioArguments {
 
  private:
   std::string_view command_;
-  std::vector<std::string_view> tokens_;
-  size_t next_ = 0;
+  std::string_view rest_;  // the arguments after next_
+  std::string_view next_;  // empty once every argument is taken
 };
 
 }  // namespace tessaloran::sim

@@ -375,15 +375,14 @@ const std::vector<ScenarioCommandSyntax>& ScenarioCommandTable() {
 }
 
 ScenarioCommand ParseCommand(std::string_view text) {
-  std::vector<std::string_view> tokens = SplitTokens(text);
-  if (tokens.empty()) throw InputError("empty command");
-  std::string_view name = tokens.front();
+  std::string_view arguments = text;
+  std::string_view name = NextToken(arguments);
+  if (name.empty()) throw InputError("empty command");
   const std::vector<ScenarioCommandSyntax>& table = ScenarioCommandTable();
   auto syntax = std::find_if(table.begin(), table.end(),
                              [&](const ScenarioCommandSyntax& command) { return command.name == name; });
   if (syntax == table.end()) throw InputError("unknown command '" + std::string(name) + "'");
-  tokens.erase(tokens.begin());
-  ScenarioArguments args(name, std::move(tokens));
+  ScenarioArguments args(name, arguments);
   return syntax->parse(args);
 }
 

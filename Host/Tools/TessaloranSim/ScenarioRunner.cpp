@@ -8,14 +8,13 @@
 #include "VariableListing.h"
 
 namespace tessaloran::sim {
-namespace {
 
-// Whether reading the next line may have to wait: nothing is buffered and
-// the source cannot say that more is ready (a terminal, or a pipe whose
-// writer waits for this output).
-bool NextReadMayWait(std::istream& in) { return in.rdbuf()->in_avail() <= 0; }
-
-}  // namespace
+void ScenarioRunner::WriteLine(std::string_view line) {
+  // Straight to the stream's buffer: the output is never tied to another
+  // stream, and a short write marks the stream as a failed write would.
+  auto size = static_cast<std::streamsize>(line.size());
+  if (out_.rdbuf()->sputn(line.data(), size) != size) out_.setstate(std::ios_base::badbit);
+}
 
 void ScenarioRunner::Execute(const ScenarioCommand& command) {
   std::visit([this](const auto& specific) { (*this)(specific); }, command);
@@ -57,13 +56,13 @@ void ScenarioRunner::operator()(const BootCommand& command) {
 
 void ScenarioRunner::operator()(const SmiCommand& command) {
   SmiReport report = platform_.Smi(command.function, command.argument, command.result);
-  out_ << SmiLine(command.function, command.argument, command.result, report) << '\n';
+  WriteLine(SmiLine(command.function, command.argument, command.result, report).Line());
 }
 
 void ScenarioRunner::operator()(const CommCommand& command) {
   CommunicationReport report =
       platform_.CommunicationCall(command.function, command.argument, command.result, command.memory);
-  out_ << CommLine(command.function, command.argument, command.result, command.memory, report) << '\n';
+  WriteLine(CommLine(command.function, command.argument, command.result, command.memory, report).Line());
 }
 
 void ScenarioRunner::operator()(const CpusCommand& command) { platform_.SetCpuCount(command.count); }
@@ -135,17 +134,19 @@ void ScenarioRunner::operator()(const ShowVarsCommand&) {
 }
 
 void ScenarioRunner::Run(std::istream& in, const std::string& source) {
-  std::string line;
+  LineReader lines(in);
   for (size_t number = 1;; ++number) {
-    if (NextReadMayWait(in)) out_.flush();
+    if (lines.NextMayWait()) out_.flush();
+    std::optional<std::string_view> line;
     try {
-      if (!ReadLine(in, line)) break;
+      line = lines.Next();
     } catch (const InputError& error) {
       throw LocatedInputError(source, number, error.what());
     } catch (const std::ios_base::failure& error) {
       throw UnreadableSource(source, error.code().message());
     }
-    std::string_view text = LineContent(line);
+    if (!line) break;
+    std::string_view text = LineContent(*line);
     if (text.empty()) continue;
     ScenarioCommand command;
     try {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "ScenarioCommand.h"
 #include "SimulatedLinux.h"
@@ -58,6 +59,9 @@ class ScenarioRunner {
   void operator()(const StatusLockCommand& command);
   void operator()(const RaiseCommand& command);  // OsCommands.cpp
   void operator()(const OsCommand& command);     // OsCommands.cpp
+
+  // Writes a line that ends in its newline, in one piece.
+  void WriteLine(std::string_view line);
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
