@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""The part of the firmware sources' EDK II layout that uncrustify cannot make.
+
+Reads a C or C++ source that uncrustify has laid out (Host/Format/
+uncrustify.cfg) on standard input, or the files named, and writes it back
+with:
+
+  - the arguments of a call that ends its line with '(' two columns in from
+    the start of the called function's name, one a line as written, and the
+    closing parenthesis in their column;
+  - each parameter list whose parameters all carry IN or OUT laid out in
+    four columns: the modifiers, the type, the name, OPTIONAL;
+  - the return type of a function pointer typedef in the typedef's column.
+
+Each rule only moves text sideways: lines, tokens and their order stay as
+they are, and a line it cannot read is left alone. Its own output is a fixed
+point, and so is uncrustify's output of it, so that format, then
+format-check, is stable.
+
+  edk2-layout.py < IN > OUT
+  edk2-layout.py FILE...        rewrites the files in place
+"""
+
+import re
+import sys
+
+IDENTIFIER_END = re.compile(r"([A-Za-z_]\w*)\s*\($")
+CONTROL_WORDS = {"if", "while", "for", "switch", "return", "do", "else", "case"}
+
+PARAMETER = re.compile(
+    r"^\s*(?P<modifiers>(?:(?:IN|OUT)\s+)+)"
+    r"(?P<type>.*?\S)\s+"
+    r"(?P<name>\**[A-Za-z_]\w*(?:\s*\[[^\]]*\])*)"
+    r"(?:\s+(?P<optional>OPTIONAL))?"
+    r"\s*(?P<comma>,?)\s*$"
+)
+
+
+class Scanner:
+    """Walks the lines of a source, telling code from comments and strings.
+
+    For each line it gives the line's code with every comment and literal
+    blanked out (same length, so columns stay true), and whether the line
+    starts inside a block comment.
+    """
+
+    def __init__(self):
+        self.in_block_comment = False
+
+    def code_of(self, line):
+        started_in_comment = self.in_block_comment
+        out = []
+        i = 0
+        n = len(line)
+        while i < n:
+            if self.in_block_comment:
+                end = line.find("*/", i)
+                if end < 0:
+                    out.append(" " * (n - i))
+                    i = n
+                else:
+                    out.append(" " * (end + 2 - i))
+                    i = end + 2
+                    self.in_block_comment = False
+                continue
+            c = line[i]
+            if line.startswith("//", i):
+                out.append(" " * (n - i))
+                break
+            if line.startswith("/*", i):
+                self.in_block_comment = True
+                out.append("  ")
+                i += 2
+                continue
+            if c in "\"'":
+                j = i + 1
+                while j < n and line[j] != c:
+                    j += 2 if line[j] == "\\" else 1
+                j = min(j + 1, n)
+                out.append(c + " " * (j - i - 2) + (c if j - i >= 2 else ""))
+                i = j
+                continue
+            out.append(c)
+            i += 1
+        return "".join(out)[:n], started_in_comment
+
+
+def indent_of(line):
+    return len(line) - len(line.lstrip(" "))
+
+
+def reindent(line, column):
+    if not line.strip():
+        return line
+    return " " * column + line.lstrip(" ")
+
+
+def analyse(lines):
+    """Code text of each line, and whether each line is code the rules may touch."""
+    scanner = Scanner()
+    codes = []
+    touchable = []
+    for line in lines:
+        code, in_comment = scanner.code_of(line)
+        codes.append(code)
+        touchable.append(not in_comment and not line.lstrip().startswith("#"))
+    return codes, touchable
+
+
+def matching_close(codes, start):
+    """Line index and depth profile of the parenthesis opened at the end of codes[start].
+
+    Returns (end_line, depths) where depths[k] is the parenthesis depth, relative
+    to that opening, at the start of line start + 1 + k; or None when it never closes.
+    """
+    depth = 1
+    depths = []
+    for index in range(start + 1, len(codes)):
+        depths.append(depth)
+        for c in codes[index]:
+            if c == "(":
+                depth += 1
+            elif c == ")":
+                depth -= 1
+                if depth == 0:
+                    return index, depths
+    return None
+
+
+def align_call_arguments(lines):
+    """Arguments two columns in from the called name, the closing parenthesis with them."""
+    codes, touchable = analyse(lines)
+    for start in range(len(lines)):
+        if not touchable[start]:
+            continue
+        code = codes[start].rstrip()
+        if not code.endswith("("):
+            continue
+        if code.endswith(")("):
+            column = indent_of(lines[start]) + 2
+        else:
+            match = IDENTIFIER_END.search(code)
+            if match is None or match.group(1) in CONTROL_WORDS:
+                continue
+            column = match.start(1) + 2
+        closing = matching_close(codes, start)
+        if closing is None:
+            continue
+        end, depths = closing
+        shift = 0
+        for offset, index in enumerate(range(start + 1, end + 1)):
+            line = lines[index]
+            if not line.strip() or not touchable[index]:
+                continue
+            if depths[offset] == 1:
+                shift = column - indent_of(line)
+            new_indent = max(indent_of(line) + shift, 0) if depths[offset] > 1 else column
+            if new_indent != indent_of(line):
+                lines[index] = reindent(line, new_indent)
+                codes[index] = reindent(codes[index], new_indent)
+    return lines
+
+
+def align_parameter_lists(lines):
+    """IN/OUT modifiers, types, names and OPTIONAL, each in a column of its own."""
+    codes, touchable = analyse(lines)
+    index = 0
+    while index < len(lines):
+        code = codes[index].rstrip()
+        if not touchable[index] or not code.endswith("(") or code.lstrip() == "(":
+            index += 1
+            continue
+        closing = matching_close(codes, index)
+        if closing is None:
+            index += 1
+            continue
+        end, _ = closing
+        body = list(range(index + 1, end))
+        if lines[end].strip() not in (")", ");") or not body:
+            index += 1
+            continue
+        parameters = [PARAMETER.match(lines[i]) for i in body]
+        if not all(parameters) or any(not touchable[i] for i in body):
+            index += 1
+            continue
+        column = indent_of(lines[end])
+        modifiers = [" ".join(p.group("modifiers").split()) for p in parameters]
+        types = [" ".join(p.group("type").split()) for p in parameters]
+        names = [p.group("name").replace(" ", "") for p in parameters]
+        modifier_width = max(len(m) for m in modifiers) + 1
+        type_width = max(len(t) for t in types) + 2
+        name_width = max(len(n) for n in names) + 2
+        for i, p, m, t, n in zip(body, parameters, modifiers, types, names):
+            text = " " * column + m.ljust(modifier_width) + t.ljust(type_width)
+            if p.group("optional"):
+                text += n.ljust(name_width) + "OPTIONAL"
+            else:
+                text += n
+            lines[i] = text + p.group("comma") + "\n"
+        index = end + 1
+    return lines
+
+
+def align_typedef_return_types(lines):
+    """`typedef`, the return type and `(EFIAPI *NAME)(` of a function pointer in one column."""
+    codes, touchable = analyse(lines)
+    for index in range(len(lines) - 2):
+        if touchable[index] and codes[index].strip() == "typedef" and codes[index + 2].lstrip().startswith("("):
+            column = indent_of(lines[index])
+            lines[index + 1] = reindent(lines[index + 1], column)
+            lines[index + 2] = reindent(lines[index + 2], column)
+    return lines
+
+
+def lay_out(text):
+    lines = text.splitlines(keepends=True)
+    lines = align_typedef_return_types(lines)
+    lines = align_call_arguments(lines)
+    lines = align_parameter_lists(lines)
+    return "".join(lines)
+
+
+def main(arguments):
+    if not arguments:
+        sys.stdout.write(lay_out(sys.stdin.read()))
+        return 0
+    for path in arguments:
+        with open(path, encoding="utf-8", newline="") as source:
+            text = source.read()
+        laid_out = lay_out(text)
+        if laid_out != text:
+            with open(path, "w", encoding="utf-8", newline="") as source:
+                source.write(laid_out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
