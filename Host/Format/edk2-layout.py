@@ -213,7 +213,8 @@ def align_typedef_return_types(lines):
 
 
 def lay_out(text):
-    lines = text.splitlines(keepends=True)
+    # Lines split at LF only: a form feed or other separator stays inside its line.
+    lines = re.findall(r"[^\n]*\n|[^\n]+$", text)
     lines = align_typedef_return_types(lines)
     lines = align_call_arguments(lines)
     lines = align_parameter_lists(lines)
