@@ -201,6 +201,115 @@ def align_parameter_lists(lines):
     return lines
 
 
+def split_row_line(code, text):
+    """A table line's fields, each with its comma, and what closes its row.
+
+    Fields are cut at the commas of the line's own level (the level of its
+    first comma that does not end the line); a closing brace that falls
+    below that level, and what follows it, is the closer.
+    """
+    depth = 0
+    depth_at = []
+    for c in code:
+        if c in "({":
+            depth += 1
+        elif c in ")}":
+            depth -= 1
+        depth_at.append(depth)
+    body = code.rstrip()
+    if len(text.rstrip()) != len(body):
+        return None  # a comment ends the line: left as written
+    commas = [i for i, c in enumerate(body) if c == "," and i != len(body) - 1]
+    if not commas:
+        return None
+    level = min(depth_at[i] for i in commas)
+    fields = []
+    start = 0
+    for i in commas:
+        if depth_at[i] == level:
+            fields.append(text[start : i + 1].strip())
+            start = i + 1
+    closer = ""
+    for i in range(start, len(body)):
+        if body[i] in ")}" and depth_at[i] < level:
+            closer = text[i : len(body)].strip()
+            fields.append(text[start:i].strip())
+            break
+    else:
+        fields.append(text[start : len(body)].strip())
+    if len(fields) < 2 or not all(fields):
+        return None
+    return fields, closer
+
+
+def align_tables(lines):
+    """The fields of a table's lines in columns.
+
+    A table is a braced initialiser list opened by a line ending in `= {`.
+    Where its items are braced rows, the first lines of the rows align with
+    each other, so do their second lines, and so on: each field padded to
+    the widest of its column, one space after it; in a table of one-line
+    rows, the closing braces in a column one space after the widest last
+    field. Where its items are plain values,
+    several a line, the lines' values align the same way.
+    """
+    codes, touchable = analyse(lines)
+    index = 0
+    while index < len(lines):
+        if not (touchable[index] and codes[index].rstrip().endswith("= {")):
+            index += 1
+            continue
+        depth = 1
+        classes = {}
+        row_line = None
+        table_end = None
+        for i in range(index + 1, len(lines)):
+            code = codes[i]
+            stripped = code.strip()
+            if depth == 1 and stripped.startswith("{"):
+                row_line = 0
+            elif depth == 1:
+                row_line = None
+            if depth == 1 or row_line is not None:
+                split = split_row_line(code, lines[i]) if touchable[i] and stripped else None
+                if split is not None:
+                    role = "item" if row_line is None else row_line
+                    classes.setdefault((indent_of(lines[i]), role), []).append((i, split))
+            for c in code:
+                if c in "({":
+                    depth += 1
+                elif c in ")}":
+                    depth -= 1
+            if depth <= 0:
+                table_end = i
+                break
+            if row_line is not None:
+                row_line = row_line + 1 if depth > 1 else None
+        if table_end is None:
+            break
+        for (column, role), members in classes.items():
+            widths = {}
+            for _, (fields, _) in members:
+                for k, field in enumerate(fields):
+                    widths[k] = max(widths.get(k, 0), len(field))
+            # Closing braces form a column of their own only in a table of
+            # one-line rows with as many fields each.
+            uniform = role == 0 and len({(len(fields), bool(closer)) for _, (fields, closer) in members}) == 1
+            for i, (fields, closer) in members:
+                text = " " * column
+                for k, field in enumerate(fields):
+                    last = k == len(fields) - 1
+                    if last and not (closer and uniform):
+                        text += field + (" " if closer else "")
+                    else:
+                        text += field.ljust(widths[k]) + " "
+                text += closer
+                ending = lines[i][len(lines[i].rstrip("\r\n")) :]
+                lines[i] = text.rstrip() + ending
+        index = table_end + 1
+    return lines
+
+
 def align_typedef_return_types(lines):
     """`typedef`, the return type and `(EFIAPI *NAME)(` of a function pointer in one column."""
     codes, touchable = analyse(lines)
@@ -218,6 +327,7 @@ def lay_out(text):
     lines = align_typedef_return_types(lines)
     lines = align_call_arguments(lines)
     lines = align_parameter_lists(lines)
+    lines = align_tables(lines)
     return "".join(lines)
 
 

@@ -2,7 +2,8 @@
 # The firmware format check refuses a source laid out badly and names it;
 # formatting a copy gives the house layout exactly (Fixtures/Formatted.cpp:
 # parameter and argument columns, the brace after a multi-line condition,
-# braces added, tables and declarations aligned, comments and strings
+# the columns of tables of one-line and of multi-line rows and of values,
+# braces added, declarations aligned, comments and strings
 # untouched), and the check passes on that.
 #   check-refuses-a-badly-laid-out-source.sh WORK-DIR
 set -uo pipefail

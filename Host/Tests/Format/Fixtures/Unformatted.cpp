@@ -17,6 +17,20 @@ constexpr EXAMPLE_ENTRY mExampleTable[] = {
   { EXAMPLE_SECOND_FUNCTION, SecondHandler },
 };
 
+constexpr EXAMPLE_OPTION mExampleOptions[] = {
+  { L"-a", NULL, 0,
+    FLAG (Alpha), NO_VALUE, { L"the first option's help, on a line of its own" } },
+  { L"--beta", L"N", MAX_UINT8,
+    FLAG (Beta), VALUE (BetaCount), { NULL } },  // a comment keeps its line as written
+  { L"--gamma", L"N", MAX_UINTN,
+    FLAG (Gamma), VALUE (GammaCount), { NULL } }
+};
+
+constexpr UINT32 mExampleMasks[] = {
+  0, Mask (-1), Mask (-2),
+  Mask (-3), Mask (-4), Mask (-5)
+};
+
 typedef
   EFI_STATUS
 (EFIAPI *EXAMPLE_CALLBACK)(
