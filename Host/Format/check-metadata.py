@@ -27,7 +27,8 @@ specifications and the C coding standard's rules for text files:
 import re
 import sys
 
-SECTION = re.compile(r"^\[\s*[A-Za-z][\w.$()-]*(\s*,\s*[A-Za-z][\w.$()-]*)*\s*\]\s*(#.*)?$")
+# [Name], [Name.Arch.ModuleType], [Name.X64, Name.IA32], [UserExtensions.Vendor."Id"]
+SECTION = re.compile(r'^\[\s*[A-Za-z][\w.$()"-]*(\s*,\s*[A-Za-z][\w.$()"-]*)*\s*\]\s*(#.*)?$')
 DEFINE = re.compile(r"^(?P<indent>\s+)(?P<name>(?:DEFINE\s+)?[A-Za-z_][\w.]*)(?P<gap>\s*)=\s*(?P<value>.*)$")
 
 
@@ -83,7 +84,7 @@ def check_lines(path, lines, fix):
             continue
         indent = len(line) - len(line.lstrip(" "))
 
-        if stripped.startswith("[") and not stripped.startswith("[="):
+        if stripped.startswith("["):
             close_defines()
             if not SECTION.match(stripped):
                 faults.append((index + 1, "section", "malformed section header"))
