@@ -7,16 +7,18 @@
 #
 #   format-firmware.sh [FILE...]           rewrites the files (default: the package's)
 #   format-firmware.sh --check [FILE...]   prints what would change; exit 1 if anything would
+#   format-firmware.sh --list              prints the package's files it lays out, one a line
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
 check=0
-if [ "${1:-}" = --check ]; then
-  check=1
-  shift
-fi
+list=0
+case "${1:-}" in
+  --check) check=1; shift ;;
+  --list) list=1; shift ;;
+esac
 
 sources=()
 metadata=()
@@ -33,6 +35,11 @@ else
       *) echo "format-firmware: $file: neither a C/C++ source nor an EDK II metadata file" >&2; exit 2 ;;
     esac
   done
+fi
+
+if [ $list -eq 1 ]; then
+  printf '%s\n' "${sources[@]}" "${metadata[@]}"
+  exit 0
 fi
 
 work=$(mktemp -d)

@@ -13,8 +13,8 @@ work=$1
 rm -rf "$work" && mkdir -p "$work/once" || exit 1
 
 cd "$root" || exit 1
-mapfile -t sources < <(git ls-files -- 'Services/*.cpp' 'Services/*.h' 'Application/*.cpp' 'Application/*.h' \
-    'Include/*.h' 'Library/*.cpp' 'Library/*.h')
+mapfile -t sources < <("$format" --list | grep -E '\.(c|cpp|h)$')
+[ ${#sources[@]} -gt 0 ] || { echo "format-firmware.sh --list names no source"; exit 1; }
 sources+=(Host/Tests/Format/Fixtures/Formatted.cpp Host/Tests/Format/Fixtures/Unformatted.cpp)
 for source in "${sources[@]}"; do
   mkdir -p "$work/once/$(dirname "$source")"
