@@ -78,8 +78,8 @@ bench: build
 footprint: deps
 	$(HOST)/Footprint/footprint.sh $(FOOTPRINT_ARGS)
 
-# Two layouts, two tools. The host code (Host/, OsRuntime/) is clang-format's
-# (Host/.clang-format). The firmware (Services/, Application/, Include/,
+# Two layouts, two tools. The host code is clang-format's (Host/.clang-format,
+# OsRuntime/.clang-format). The firmware (Services/, Application/, Include/,
 # Library/ and the package's .inf, .dec, .dsc and fragment files) keeps the
 # EDK II layout: Host/Format/format-firmware.sh runs uncrustify with
 # Host/Format/uncrustify.cfg and lays out what uncrustify cannot (argument
