@@ -96,6 +96,7 @@ format: deps
 
 format-check: deps
 	$(FORMATTED) | xargs clang-format --dry-run -Werror
+	$(HOST)/Format/format-firmware.sh --check
 
 clean:
 	rm -rf build build-*
