@@ -84,10 +84,10 @@ footprint: deps
 # EDK II layout: Host/Format/format-firmware.sh runs uncrustify with
 # Host/Format/uncrustify.cfg and lays out what uncrustify cannot (argument
 # and parameter columns), and checks the metadata files. The EDK II
-# stand-ins (Host/Include/, Host/LibraryFrame/) and the SMM core's test
+# stand-ins (Host/Include/, Host/LibraryInstances/) and the SMM core's test
 # modules keep that layout by hand, under neither tool; the format tests'
 # fixtures are laid out badly on purpose.
-FORMATTED = git ls-files '*.cpp' '*.h' | grep -v -e '^Services/' -e '^Application/' -e '^Library/' -e '^Include/' -e '^Host/Include/' -e '^Host/LibraryFrame/' -e '^Host/Tests/Platform/Modules/' \
+FORMATTED = git ls-files '*.cpp' '*.h' | grep -v -e '^Services/' -e '^Application/' -e '^Library/' -e '^Include/' -e '^Host/Include/' -e '^Host/LibraryInstances/' -e '^Host/Tests/Platform/Modules/' \
             -e '^Host/Tests/Format/Fixtures/'
 
 format: deps

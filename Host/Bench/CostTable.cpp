@@ -13,7 +13,7 @@ enum class Owner { kDriver, kDispatcher, kOther };
 constexpr const char* kDriverFolder = "Services/TessaloranSmiServices/";
 constexpr const char* kDispatcherFolder = "Services/SmiFunctionDispatcher/";
 // The simulator's own dispatcher, when the platform uses it.
-constexpr const char* kHostDispatcherScope = "SmiDispatcher::";
+constexpr const char* kHostDispatcherScope = "HostSmiFunctionDispatcher::";
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 

@@ -88,7 +88,7 @@ route, which stops at the floor of the checks it makes: of its 307 for 0x88,
 7 save-state accesses through EFI_SMM_CPU_PROTOCOL (the I/O record, RBX,
 RAX, RCX and RDX read, RAX and RBX written, about 10 each at the call),
 the command byte read in this SMI and in the one its acknowledgement raises
-and the acknowledging write (49 with ApmSmiSourceLib, the library frame's
+and the acknowledging write (49 with ApmSmiSourceLib, the host library instances'
 IoLib reaching the simulated port through the CPU I/O services), and the
 dispatch (38: the re-entry guard, 6 per row of the function table before
 the match, hence 0x85 to 0x8E in steps of 6, and the handler's call). The

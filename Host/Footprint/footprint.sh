@@ -171,11 +171,11 @@ for inf in "${infs[@]}"; do
     stem=${module%StandaloneMm}
     autogen_name=AutoGenStandaloneMm.h
   fi
-  autogen=Host/LibraryFrame/$autogen_name
-  for candidate in "Host/LibraryFrame/$stem/$autogen_name" "Host/Image/$stem/$autogen_name"; do
+  autogen=Host/LibraryInstances/$autogen_name
+  for candidate in "Host/LibraryInstances/$stem/$autogen_name" "Host/ModuleImages/$stem/$autogen_name"; do
     if [ -f "$candidate" ]; then autogen=$candidate; break; fi
   done
-  [ -f "$autogen" ] || autogen=Host/LibraryFrame/AutoGen.h
+  [ -f "$autogen" ] || autogen=Host/LibraryInstances/AutoGen.h
 
   say ""
   say "$module ($inf)"
@@ -195,7 +195,7 @@ for inf in "${infs[@]}"; do
     fi
     if ! (cd "$objects" && "$cc" "${flags[@]}" "${measure_flags[@]}" \
             -include "$root/$autogen" -I "$root/$module_dir" -I "$root/Host/Include" \
-            -I "$root/Include" -I "$root/Host/LibraryFrame" -c "$root/$module_dir/$source" -o "$object") \
+            -I "$root/Include" -I "$root/Host/LibraryInstances" -c "$root/$module_dir/$source" -o "$object") \
           >"$object.log" 2>&1; then
       # A header the host layer does not have yet is a gap in the host
       # layer, not a defect of the module: the EDK II build has it.

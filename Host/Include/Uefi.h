@@ -2,7 +2,7 @@
   Host stand-in for the UEFI definitions the driver and the simulated platform
   use: status values, the system table and the boot and runtime services
   tables, with member names and order as the UEFI specification gives them.
-  Type names, values and layouts are upstream's; Host/Tests/HeaderCheck holds
+  Type names, values and layouts are upstream's; Host/Tests/Include holds
   them to the UEFI and PI specifications. Members that nothing here calls are
   kept as untyped slots of the same size and place (see EFI_UNTYPED_SERVICE).
 

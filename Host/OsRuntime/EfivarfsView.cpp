@@ -15,7 +15,7 @@ std::string EfivarfsFileName(std::u16string_view name, const EFI_GUID& guid) {
   return Utf8FromUtf16(name) + "-" + text;
 }
 
-void WriteEfivarfsView(const VariableStore& store, const std::filesystem::path& root) {
+void WriteEfivarfsView(const VariableService& store, const std::filesystem::path& root) {
   for (const VariableKey& key : store.KeysInStoreOrder()) {
     std::optional<Variable> variable = store.Find(key.name, key.guid);
     if (!variable || (variable->attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) continue;

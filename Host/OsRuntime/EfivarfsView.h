@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "VariableStore.h"
+#include "VariableService.h"
 
 namespace tessaloran::os_sim {
 
@@ -17,6 +17,6 @@ namespace tessaloran::os_sim {
 std::string EfivarfsFileName(std::u16string_view name, const EFI_GUID& guid);
 
 // Writes the view of `store` into the empty directory `root`.
-void WriteEfivarfsView(const VariableStore& store, const std::filesystem::path& root);
+void WriteEfivarfsView(const VariableService& store, const std::filesystem::path& root);
 
 }  // namespace tessaloran::os_sim

@@ -27,14 +27,14 @@ ModuleFunctionTable ReadModuleFunctionTable(const DriverImage& image) {
 
 }  // namespace
 
-ModuleFile DriverModule(LibraryFrame frame) {
+ModuleFile DriverModule(DriverLibraries libraries) {
   ModuleFile module;
   module.inf = InstalledModuleInf(TESSALORAN_DRIVER_INF);
   // MmServicesTableLib's [Depex]; UefiBootServicesTableLib has none, the
   // SMM MemoryAllocationLib needs the SMM access protocol and brings
   // SmmServicesTableLib's.
   module.libraryDepex = {"gEfiMmBaseProtocolGuid"};
-  if (frame == LibraryFrame::kAsBuilt) {
+  if (libraries == DriverLibraries::kAsBuilt) {
     module.image = DefaultDriverImagePath();
   } else {
     module.image = InstalledImage(TESSALORAN_MEMORY_ALLOCATION_IMAGE);

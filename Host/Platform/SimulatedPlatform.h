@@ -25,14 +25,14 @@
 #include "ApmControlPort.h"
 #include "DriverImage.h"
 #include "EdkInterfaces.h"
+#include "HostSmiFunctionDispatcher.h"
 #include "MmCommunication.h"
-#include "SmiDispatcher.h"
 #include "SmiStatusRegister.h"
 #include "SmmCore.h"
 #include "SmmCpuService.h"
 #include "SmmSwDispatch.h"
 #include "UefiMemoryMap.h"
-#include "VariableStore.h"
+#include "VariableService.h"
 
 namespace tessaloran {
 
@@ -59,11 +59,11 @@ struct ServiceState {
 // library instances pull in MemoryAllocationLib gets the SMM instance as
 // well, which copies the SMRAM map at load and frees the copy when the entry
 // point fails.
-enum class LibraryFrame { kAsBuilt, kWithSmmMemoryAllocationLib };
+enum class DriverLibraries { kAsBuilt, kWithSmmMemoryAllocationLib };
 
-// The driver module with the given frame ($TESSALORAN_IMAGE, when set,
-// replaces the image of the as-built frame).
-ModuleFile DriverModule(LibraryFrame frame = LibraryFrame::kAsBuilt);
+// The driver module with the given library instances ($TESSALORAN_IMAGE, when set,
+// replaces the image of the as-built library instances).
+ModuleFile DriverModule(DriverLibraries libraries = DriverLibraries::kAsBuilt);
 
 // The ApmSmiSourceLib instance a dispatcher image links: the package DSC's,
 // for chipsets that record no APM status, or the ICH-family one.
@@ -261,10 +261,10 @@ class SimulatedPlatform {
   void LayDownDamagedRecord(std::vector<uint8_t> bytes, UINT32 attributes = kDefaultVariableAttributes);
 
   SmmCore& Core() { return core_; }
-  VariableStore& Store() { return store_; }
-  const VariableStore& Store() const { return store_; }
+  VariableService& Store() { return store_; }
+  const VariableService& Store() const { return store_; }
   // The host's fake dispatcher (DispatcherKind::kHostFake).
-  SmiDispatcher& Dispatcher() { return dispatcher_; }
+  HostSmiFunctionDispatcher& Dispatcher() { return dispatcher_; }
 
   // The driver's and the dispatcher's module records, and their images
   // while they run (Image() and DispatcherImage() throw std::logic_error
@@ -309,8 +309,8 @@ class SimulatedPlatform {
   UefiMemoryMap memory_;
   MmCommunication communication_;
   SmmSwDispatch swDispatch_;
-  VariableStore store_;
-  SmiDispatcher dispatcher_;
+  VariableService store_;
+  HostSmiFunctionDispatcher dispatcher_;
   size_t driverIndex_ = 0;
   size_t dispatcherIndex_ = 0;
   size_t standaloneDriverIndex_ = 0;

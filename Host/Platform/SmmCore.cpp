@@ -6,27 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <type_traits>
 #include <utility>
 
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#if __has_include(<valgrind/memcheck.h>)
-#include <valgrind/memcheck.h>
-#endif
-
+#include "CalloutTraps.h"
 #include "DriverImage.h"
-
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
-#endif
-#ifndef VALGRIND_MAKE_MEM_NOACCESS
-#define VALGRIND_MAKE_MEM_NOACCESS(address, size) ((void)(address), (void)(size))
-#define VALGRIND_MAKE_MEM_UNDEFINED(address, size) ((void)(address), (void)(size))
-#endif
 
 namespace tessaloran {
 namespace {
@@ -35,177 +19,13 @@ namespace {
 // that is running.
 SmmCore* gActiveCore = nullptr;
 
-constexpr size_t kPoolAlignment = 16;
 constexpr UINT64 kSmramRegionAllocated = 0x10;  // EFI_ALLOCATED
-
-size_t RoundedPoolSize(size_t size) {
-  size_t rounded = (size + kPoolAlignment - 1) / kPoolAlignment * kPoolAlignment;
-  return rounded == 0 ? kPoolAlignment : rounded;
-}
-
-// SMRAM that no live buffer covers: a driver that reads or writes it has run
-// off the end of a buffer or kept one past its free.
-void MarkSmramUnowned(const uint8_t* address, size_t size) {
-  ASAN_POISON_MEMORY_REGION(address, size);
-  VALGRIND_MAKE_MEM_NOACCESS(address, size);
-}
-
-// A new pool buffer holds whatever SMRAM held before.
-void MarkSmramAllocated(const uint8_t* address, size_t size) {
-  ASAN_UNPOISON_MEMORY_REGION(address, size);
-  VALGRIND_MAKE_MEM_UNDEFINED(address, size);
-}
-
-// The slots of the two tables, in the order Uefi.h lays them out after the
-// header, with the names the traps report.
-constexpr const char* kBootServiceNames[] = {
-    "RaiseTPL",
-    "RestoreTPL",
-    "AllocatePages",
-    "FreePages",
-    "GetMemoryMap",
-    "AllocatePool",
-    "FreePool",
-    "CreateEvent",
-    "SetTimer",
-    "WaitForEvent",
-    "SignalEvent",
-    "CloseEvent",
-    "CheckEvent",
-    "InstallProtocolInterface",
-    "ReinstallProtocolInterface",
-    "UninstallProtocolInterface",
-    "HandleProtocol",
-    "Reserved",
-    "RegisterProtocolNotify",
-    "LocateHandle",
-    "LocateDevicePath",
-    "InstallConfigurationTable",
-    "LoadImage",
-    "StartImage",
-    "Exit",
-    "UnloadImage",
-    "ExitBootServices",
-    "GetNextMonotonicCount",
-    "Stall",
-    "SetWatchdogTimer",
-    "ConnectController",
-    "DisconnectController",
-    "OpenProtocol",
-    "CloseProtocol",
-    "OpenProtocolInformation",
-    "ProtocolsPerHandle",
-    "LocateHandleBuffer",
-    "LocateProtocol",
-    "InstallMultipleProtocolInterfaces",
-    "UninstallMultipleProtocolInterfaces",
-    "CalculateCrc32",
-    "CopyMem",
-    "SetMem",
-    "CreateEventEx",
-};
-constexpr const char* kRuntimeServiceNames[] = {
-    "GetTime",
-    "SetTime",
-    "GetWakeupTime",
-    "SetWakeupTime",
-    "SetVirtualAddressMap",
-    "ConvertPointer",
-    "GetVariable",
-    "GetNextVariableName",
-    "SetVariable",
-    "GetNextHighMonotonicCount",
-    "ResetSystem",
-    "UpdateCapsule",
-    "QueryCapsuleCapabilities",
-    "QueryVariableInfo",
-};
-
-// Every member after the header is one pointer-sized slot.
-template <typename Table>
-constexpr size_t kSlotCount = (sizeof(Table) - sizeof(EFI_TABLE_HEADER)) / sizeof(void*);
-
-static_assert(std::size(kBootServiceNames) == kSlotCount<EFI_BOOT_SERVICES>, "a name for every boot services slot");
-static_assert(std::size(kRuntimeServiceNames) == kSlotCount<EFI_RUNTIME_SERVICES>,
-              "a name for every runtime services slot");
-static_assert(sizeof(EFI_BOOT_SERVICES) == sizeof(EFI_TABLE_HEADER) + kSlotCount<EFI_BOOT_SERVICES> * sizeof(void*),
-              "the boot services table is the header and its slots");
-static_assert(sizeof(EFI_RUNTIME_SERVICES) ==
-                  sizeof(EFI_TABLE_HEADER) + kSlotCount<EFI_RUNTIME_SERVICES> * sizeof(void*),
-              "the runtime services table is the header and its slots");
-
-constexpr size_t SlotAt(size_t offset) { return (offset - sizeof(EFI_TABLE_HEADER)) / sizeof(void*); }
-
-enum class ServicesTable { kBoot, kRuntime };
-
-std::string ServiceName(ServicesTable table, size_t slot) {
-  return table == ServicesTable::kBoot ? std::string("gBS->") + kBootServiceNames[slot]
-                                       : std::string("gRT->") + kRuntimeServiceNames[slot];
-}
 
 }  // namespace
 
-// The traps: one untyped function per slot, and for the slots that carry a
-// type a function of exactly that type, so that a call through the table is
-// well-formed and sanitizers see no type mismatch.
-struct CalloutTrap {
-  static EFI_STATUS Fire(ServicesTable table, size_t slot) {
-    gActiveCore->ReportCallout(ServiceName(table, slot));
-    return EFI_UNSUPPORTED;
-  }
-
-  template <ServicesTable kTable, size_t kSlot>
-  static EFI_STATUS EFIAPI Untyped() {
-    return Fire(kTable, kSlot);
-  }
-
-  template <ServicesTable kTable, typename Table, size_t... kSlots>
-  static void FillUntyped(Table& table, std::index_sequence<kSlots...>) {
-    void* const traps[] = {reinterpret_cast<void*>(&Untyped<kTable, kSlots>)...};
-    static_assert(sizeof traps == sizeof(Table) - sizeof(EFI_TABLE_HEADER), "one trap per slot");
-    std::memcpy(reinterpret_cast<uint8_t*>(&table) + sizeof(EFI_TABLE_HEADER), traps, sizeof traps);
-  }
-
-  static EFI_STATUS EFIAPI AllocatePool(EFI_MEMORY_TYPE, UINTN, VOID**) {
-    return Fire(ServicesTable::kBoot, SlotAt(offsetof(EFI_BOOT_SERVICES, AllocatePool)));
-  }
-  static EFI_STATUS EFIAPI FreePool(VOID*) {
-    return Fire(ServicesTable::kBoot, SlotAt(offsetof(EFI_BOOT_SERVICES, FreePool)));
-  }
-  static EFI_STATUS EFIAPI LocateProtocol(EFI_GUID*, VOID*, VOID**) {
-    return Fire(ServicesTable::kBoot, SlotAt(offsetof(EFI_BOOT_SERVICES, LocateProtocol)));
-  }
-  static EFI_STATUS EFIAPI GetVariable(CHAR16*, EFI_GUID*, UINT32*, UINTN*, VOID*) {
-    return Fire(ServicesTable::kRuntime, SlotAt(offsetof(EFI_RUNTIME_SERVICES, GetVariable)));
-  }
-  static EFI_STATUS EFIAPI GetNextVariableName(UINTN*, CHAR16*, EFI_GUID*) {
-    return Fire(ServicesTable::kRuntime, SlotAt(offsetof(EFI_RUNTIME_SERVICES, GetNextVariableName)));
-  }
-  static EFI_STATUS EFIAPI SetVariable(CHAR16*, EFI_GUID*, UINT32, UINTN, VOID*) {
-    return Fire(ServicesTable::kRuntime, SlotAt(offsetof(EFI_RUNTIME_SERVICES, SetVariable)));
-  }
-  static EFI_STATUS EFIAPI QueryVariableInfo(UINT32, UINT64*, UINT64*, UINT64*) {
-    return Fire(ServicesTable::kRuntime, SlotAt(offsetof(EFI_RUNTIME_SERVICES, QueryVariableInfo)));
-  }
-
-  static void Arm(EFI_BOOT_SERVICES& boot, EFI_RUNTIME_SERVICES& runtime) {
-    FillUntyped<ServicesTable::kBoot>(boot, std::make_index_sequence<kSlotCount<EFI_BOOT_SERVICES>>());
-    boot.AllocatePool = &AllocatePool;
-    boot.FreePool = &FreePool;
-    boot.LocateProtocol = &LocateProtocol;
-
-    FillUntyped<ServicesTable::kRuntime>(runtime, std::make_index_sequence<kSlotCount<EFI_RUNTIME_SERVICES>>());
-    runtime.GetVariable = &GetVariable;
-    runtime.GetNextVariableName = &GetNextVariableName;
-    runtime.SetVariable = &SetVariable;
-    runtime.QueryVariableInfo = &QueryVariableInfo;
-  }
-};
-
-SmmCore::SmmCore() : smram_(kPoolSize + kCommunicationCopySize) {
+SmmCore::SmmCore() : smram_(kPoolSize, kCommunicationCopySize) {
   assert(gActiveCore == nullptr && "one simulated SMM core at a time");
   gActiveCore = this;
-  MarkSmramUnowned(smram_.data(), kPoolSize);
 
   smst_.SmmAllocatePool = &SmmAllocatePoolThunk;
   smst_.SmmFreePool = &SmmFreePoolThunk;
@@ -233,21 +53,14 @@ SmmCore::SmmCore() : smram_(kPoolSize + kCommunicationCopySize) {
   bootProtocols_[kSmmAccess2ProtocolGuid] = &smmAccess2_;
 }
 
-SmmCore::~SmmCore() {
-  // The arena goes back to the heap as ordinary memory.
-  MarkSmramAllocated(smram_.data(), smram_.size());
-  gActiveCore = nullptr;
-}
+SmmCore::~SmmCore() { gActiveCore = nullptr; }
 
 void SmmCore::Reset() {
   smiHandlers_.Reset();
   smmProtocols_.Clear();
   notifies_.clear();
   bootImageHandles_.clear();
-  liveBuffers_.clear();
-  smramUsed_ = 0;
-  pool_ = {};
-  MarkSmramUnowned(smram_.data(), kPoolSize);
+  smram_.Reset();
   InstallRealServices();
   callouts_.clear();
   drivers_.SetDiscoveredModuleType(kind_ == MmCoreKind::kStandalone ? "MM_STANDALONE" : "DXE_SMM_DRIVER");
@@ -266,12 +79,14 @@ void SmmCore::InstallRealServices() {
 }
 
 void SmmCore::ArmCalloutTraps() {
-  CalloutTrap::Arm(bootServices_, runtimeServices_);
+  tessaloran::ArmCalloutTraps(bootServices_, runtimeServices_, &ReportCalloutToActiveCore);
   calloutTrapsArmed_ = true;
 }
 
-void SmmCore::ReportCallout(std::string service) {
-  callouts_.push_back(std::move(service));
+void SmmCore::ReportCalloutToActiveCore(const std::string& service) { gActiveCore->ReportCallout(service); }
+
+void SmmCore::ReportCallout(const std::string& service) {
+  callouts_.push_back(service);
   if (calloutAction_ == CalloutAction::kAbort) {
     (void)std::fprintf(stderr, "SMM callout: the driver called %s after its entry point returned\n",
                        callouts_.back().c_str());
@@ -359,43 +174,11 @@ void SmmCore::UnloadImage(SmmModule& module) {
   module.image->Unload();
 }
 
-bool SmmCore::InSmram(const void* address) const {
-  const auto* byte = static_cast<const uint8_t*>(address);
-  return byte >= smram_.data() && byte < smram_.data() + smram_.size();
-}
-
-EFI_STATUS SmmCore::AllocatePool(UINTN size, VOID** buffer) {
-  if (buffer == nullptr) return EFI_INVALID_PARAMETER;
-  size_t rounded = RoundedPoolSize(size);
-  if (size > kPoolSize || rounded > kPoolSize - smramUsed_) return EFI_OUT_OF_RESOURCES;
-  uint8_t* start = smram_.data() + smramUsed_;
-  MarkSmramAllocated(start, size);
-  *buffer = start;
-  smramUsed_ += rounded;
-  liveBuffers_[*buffer] = size;
-  pool_.smmBytesLive += size;
-  ++pool_.smmAllocations;
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS SmmCore::FreePool(VOID* buffer) {
-  auto found = liveBuffers_.find(buffer);
-  if (found == liveBuffers_.end()) {
-    ++pool_.badSmmFrees;
-    return EFI_INVALID_PARAMETER;
-  }
-  pool_.smmBytesLive -= found->second;
-  MarkSmramUnowned(static_cast<uint8_t*>(buffer), RoundedPoolSize(found->second));
-  liveBuffers_.erase(found);
-  ++pool_.smmFrees;
-  return EFI_SUCCESS;
-}
-
 EFI_STATUS EFIAPI SmmCore::SmmAllocatePoolThunk(EFI_MEMORY_TYPE, UINTN size, VOID** buffer) {
-  return gActiveCore->AllocatePool(size, buffer);
+  return gActiveCore->smram_.Allocate(size, buffer);
 }
 
-EFI_STATUS EFIAPI SmmCore::SmmFreePoolThunk(VOID* buffer) { return gActiveCore->FreePool(buffer); }
+EFI_STATUS EFIAPI SmmCore::SmmFreePoolThunk(VOID* buffer) { return gActiveCore->smram_.Free(buffer); }
 
 // The signature is EFI_LOCATE_PROTOCOL's.
 // cppcheck-suppress constParameter
@@ -451,7 +234,7 @@ EFI_STATUS EFIAPI SmmCore::BootLocateProtocolThunk(EFI_GUID* guid, VOID*, VOID**
 }
 
 EFI_STATUS EFIAPI SmmCore::BootFreePoolThunk(VOID*) {
-  ++gActiveCore->pool_.bootFrees;
+  gActiveCore->smram_.CountBootFree();
   return EFI_SUCCESS;
 }
 
@@ -477,8 +260,8 @@ EFI_STATUS EFIAPI SmmCore::GetCapabilitiesThunk(const EFI_SMM_ACCESS2_PROTOCOL*,
   if (map == nullptr) return EFI_INVALID_PARAMETER;
   const SmmCore& core = *gActiveCore;
   // A misreported map places SMRAM just past the arena.
-  auto start = reinterpret_cast<uintptr_t>(core.smram_.data()) + (core.smramMapMisreported_ ? core.smram_.size() : 0);
-  map[0] = EFI_SMRAM_DESCRIPTOR{start, start, core.smram_.size(), kSmramRegionAllocated};
+  auto start = reinterpret_cast<uintptr_t>(core.smram_.Base()) + (core.smramMapMisreported_ ? core.smram_.Size() : 0);
+  map[0] = EFI_SMRAM_DESCRIPTOR{start, start, core.smram_.Size(), kSmramRegionAllocated};
   *size = sizeof(EFI_SMRAM_DESCRIPTOR);
   return EFI_SUCCESS;
 }

@@ -76,10 +76,9 @@
 #include "EdkInterfaces.h"
 #include "ProtocolDatabase.h"
 #include "SmiHandlerDatabase.h"
+#include "SmramPool.h"
 
 namespace tessaloran {
-
-struct CalloutTrap;
 
 // What a trapped boot-time or runtime service call does after it has been
 // recorded: stop the process with the service's name (a callout is a defect
@@ -91,14 +90,6 @@ enum class CalloutAction { kAbort, kRecord };
 // which loads DXE_SMM_DRIVERs during DXE, or a Standalone MM core, which
 // loads MM_STANDALONE modules before DXE exists.
 enum class MmCoreKind { kTraditional, kStandalone };
-
-struct PoolCounters {
-  unsigned smmAllocations = 0;  // SmmAllocatePool calls that succeeded
-  unsigned smmFrees = 0;        // SmmFreePool calls that freed a live buffer
-  unsigned badSmmFrees = 0;     // SmmFreePool calls on anything else
-  unsigned bootFrees = 0;       // boot services FreePool calls
-  size_t smmBytesLive = 0;      // SMM pool bytes allocated and not freed
-};
 
 class SmmCore : private DispatchServices {
  public:
@@ -157,7 +148,7 @@ class SmmCore : private DispatchServices {
   // SmiHandlerUnRegister and SmiManage.
   SmiHandlerDatabase& SmiHandlers() { return smiHandlers_; }
 
-  // Boot-time protocols the library frame locates; both are present unless
+  // Boot-time protocols the library instances locate; both are present unless
   // a test takes one away.
   void SetBootProtocolPresent(const EFI_GUID& guid, bool present);
   bool BootProtocolPresent(const EFI_GUID& guid) const { return bootProtocols_.count(guid) != 0; }
@@ -174,16 +165,16 @@ class SmmCore : private DispatchServices {
   // Standalone MM core hand it out.
   EFI_MM_SYSTEM_TABLE* Mmst() { return reinterpret_cast<EFI_MM_SYSTEM_TABLE*>(&smst_); }
   EFI_SYSTEM_TABLE* SystemTable() { return &systemTable_; }
-  const PoolCounters& Pool() const { return pool_; }
-  bool InSmram(const void* address) const;
-  const uint8_t* SmramBase() const { return smram_.data(); }
-  size_t SmramSize() const { return smram_.size(); }
+  const PoolCounters& Pool() const { return smram_.Counters(); }
+  bool InSmram(const void* address) const { return smram_.Contains(address); }
+  const uint8_t* SmramBase() const { return smram_.Base(); }
+  size_t SmramSize() const { return smram_.Size(); }
 
   // The MMRAM buffer a Standalone MM core copies each communication buffer
   // into (upstream's internal copy of the fixed communication buffer); it
   // lies in SMRAM, outside the pool.
   static constexpr size_t kCommunicationCopySize = size_t{4} * EFI_PAGE_SIZE;
-  uint8_t* CommunicationCopy() { return smram_.data() + kPoolSize; }
+  uint8_t* CommunicationCopy() { return smram_.Reserved(); }
 
  private:
   static EFI_STATUS EFIAPI SmmAllocatePoolThunk(EFI_MEMORY_TYPE type, UINTN size, VOID** buffer);
@@ -205,17 +196,13 @@ class SmmCore : private DispatchServices {
   static EFI_STATUS EFIAPI GetCapabilitiesThunk(const EFI_SMM_ACCESS2_PROTOCOL* self, UINTN* size,
                                                 EFI_SMRAM_DESCRIPTOR* map);
 
-  friend struct CalloutTrap;
-
   bool ProtocolInstalled(const EFI_GUID& protocol) override;
   EFI_STATUS StartImage(SmmModule& module) override;
   void UnloadImage(SmmModule& module) override;
 
   void InstallRealServices();
-  void ReportCallout(std::string service);
-
-  EFI_STATUS AllocatePool(UINTN size, VOID** buffer);
-  EFI_STATUS FreePool(VOID* buffer);
+  static void ReportCalloutToActiveCore(const std::string& service);
+  void ReportCallout(const std::string& service);
 
   EFI_SMM_SYSTEM_TABLE2 smst_{};
   EFI_SYSTEM_TABLE systemTable_{};
@@ -250,16 +237,10 @@ class SmmCore : private DispatchServices {
   CalloutAction calloutAction_ = CalloutAction::kAbort;
   std::vector<std::string> callouts_;
 
-  // SMRAM: a fixed arena, the pool with a bump allocator, emptied at reset,
-  // then the core's communication copy. Bytes
-  // outside live buffers are poisoned for AddressSanitizer and no-access for
-  // memcheck, and a new buffer is undefined, as real pool memory is.
+  // SMRAM: 64 KiB of SMM pool, then the core's communication copy.
   static constexpr size_t kPoolSize = size_t{64} * 1024;
-  std::vector<uint8_t> smram_;
-  size_t smramUsed_ = 0;
-  std::map<const void*, size_t> liveBuffers_;
+  SmramPool smram_;
   bool smramMapMisreported_ = false;
-  PoolCounters pool_;
 };
 
 }  // namespace tessaloran

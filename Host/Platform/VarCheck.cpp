@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "VariableStore.h"
+#include "VariableService.h"
 
 namespace tessaloran {
 namespace {

@@ -2,7 +2,7 @@
 // driver as its SMM instance runs it, with VarCheckLib and, when the
 // platform has one, SecurityPkg's AuthVariableLib) answers GetVariable and
 // SetVariable, decided apart from where the variables are kept. Statuses,
-// their order and the size limits are upstream's; see VariableStore.h for
+// their order and the size limits are upstream's; see VariableService.h for
 // what the simulation leaves out on purpose.
 #pragma once
 

@@ -1,5 +1,5 @@
 /** @file
-  Host stand-in for BaseLib, as far as the modules and the library frame
+  Host stand-in for BaseLib, as far as the modules and the library instances
   reach it: SetJump and LongJump with the X64 context buffer they share
   (BaseLib's layout for X64: the registers the Microsoft x64 calling
   convention preserves, the return address, MXCSR, XMM6 to XMM15, and the

@@ -37,8 +37,8 @@ events: Ir
 summary: 131
 
 ob=(1) /bin/host
-fl=(1) /src/Host/Platform/SmiDispatcher.cpp
-fn=(1) tessaloran::SmiDispatcher::Raise(unsigned long long, unsigned int, unsigned int)
+fl=(1) /src/Host/Platform/HostSmiFunctionDispatcher.cpp
+fn=(1) tessaloran::HostSmiFunctionDispatcher::Raise(unsigned long long, unsigned int, unsigned int)
 38 3
 +1 2
 fi=(2) /usr/include/c++/12/optional
@@ -56,7 +56,7 @@ fl=(3)
 fn=(2)
 90 20
 +2 1
-cfl=(4) /src/Host/LibraryFrame/BaseMemoryLib.cpp
+cfl=(4) /src/Host/LibraryInstances/BaseMemoryLib.cpp
 cfn=(3) CopyMem
 calls=1 10
 * 99
@@ -70,13 +70,13 @@ TEST(CallgrindProfile, CountsEachFunctionsOwnInstructionsOnly) {
   EXPECT_EQ(profile.trigger, "Client Request: smi-case 85-clear gets=1 sets=1");
   EXPECT_EQ(profile.totalInstructions, 131u);
   ASSERT_EQ(profile.functions.size(), 3u);
-  EXPECT_EQ(
-      CostOf(profile, "/bin/host", "tessaloran::SmiDispatcher::Raise(unsigned long long, unsigned int, unsigned int)"),
-      3u + 2 + 3 + 2);
+  EXPECT_EQ(CostOf(profile, "/bin/host",
+                   "tessaloran::HostSmiFunctionDispatcher::Raise(unsigned long long, unsigned int, unsigned int)"),
+            3u + 2 + 3 + 2);
   EXPECT_EQ(CostOf(profile, "/tmp/tessaloran-image-Ab12", "SetLockService(SMI_FUNCTION_PARAMETERS*)"), 21u);
   EXPECT_EQ(CostOf(profile, "/tmp/tessaloran-image-Ab12", "CopyMem"), 99u);
   EXPECT_EQ(profile.functions[1].file, "/src/Services/TessaloranSmiServices/Smm/LockServices.cpp");
-  EXPECT_EQ(profile.functions[2].file, "/src/Host/LibraryFrame/BaseMemoryLib.cpp");
+  EXPECT_EQ(profile.functions[2].file, "/src/Host/LibraryInstances/BaseMemoryLib.cpp");
 }
 
 TEST(CallgrindProfile, TakesTheIrColumnWhateverThePositionsAndEvents) {

@@ -17,11 +17,12 @@ TEST(SplitCost, ChargesModulesWithTheLibrariesInTheirImagesAndTheHostDispatcher)
   CallgrindProfile profile;
   profile.functions = {
       Cost("/tmp/image-a", "/p/Services/TessaloranSmiServices/Smm/LockServices.cpp", "SetLockService", 100),
-      Cost("/tmp/image-a", "/p/Host/LibraryFrame/BaseMemoryLib.cpp", "CopyMem", 10),
+      Cost("/tmp/image-a", "/p/Host/LibraryInstances/BaseMemoryLib.cpp", "CopyMem", 10),
       Cost("/tmp/image-b", "/p/Services/SmiFunctionDispatcher/Smm/Dispatch.cpp", "DispatchFunction", 40),
-      Cost("/tmp/image-b", "/p/Host/LibraryFrame/BaseMemoryLib.cpp", "CopyMem", 5),
-      Cost("/bin/host", "/p/Host/Platform/SmiDispatcher.cpp", "tessaloran::SmiDispatcher::Raise()", 30),
-      Cost("/bin/host", "/p/Host/Platform/VariableStore.cpp", "tessaloran::VariableStore::GetVariable()", 700),
+      Cost("/tmp/image-b", "/p/Host/LibraryInstances/BaseMemoryLib.cpp", "CopyMem", 5),
+      Cost("/bin/host", "/p/Host/Platform/HostSmiFunctionDispatcher.cpp",
+           "tessaloran::HostSmiFunctionDispatcher::Raise()", 30),
+      Cost("/bin/host", "/p/Host/Platform/VariableService.cpp", "tessaloran::VariableService::GetVariable()", 700),
       Cost("/lib/libc.so.6", "???", "malloc", 200),
   };
   CostSplit split = SplitCost(profile);
@@ -35,7 +36,7 @@ TEST(SplitCost, LeavesAnObjectHoldingBothModulesToEachFunctionsSource) {
   profile.functions = {
       Cost("/bin/host", "/p/Services/TessaloranSmiServices/Smm/LockServices.cpp", "SetLockService", 100),
       Cost("/bin/host", "/p/Services/SmiFunctionDispatcher/Smm/Dispatch.cpp", "DispatchFunction", 40),
-      Cost("/bin/host", "/p/Host/LibraryFrame/BaseMemoryLib.cpp", "CopyMem", 10),
+      Cost("/bin/host", "/p/Host/LibraryInstances/BaseMemoryLib.cpp", "CopyMem", 10),
   };
   CostSplit split = SplitCost(profile);
   EXPECT_EQ(split.driver, 100u);

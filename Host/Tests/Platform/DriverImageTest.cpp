@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DriverImage.h"
+#include "ScratchDirectory.h"
 
 namespace tessaloran {
 namespace {
@@ -21,12 +22,9 @@ namespace {
 class PrivateTemporaryDirectory {
  public:
   PrivateTemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessaloran-loader-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a directory");
-    path_ = pattern;
     const char* previous = std::getenv("TMPDIR");
     if (previous != nullptr) previous_ = previous;
-    setenv("TMPDIR", path_.c_str(), 1);
+    setenv("TMPDIR", directory_.Path().c_str(), 1);
   }
   ~PrivateTemporaryDirectory() {
     if (previous_) {
@@ -34,16 +32,16 @@ class PrivateTemporaryDirectory {
     } else {
       unsetenv("TMPDIR");
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
   }
   PrivateTemporaryDirectory(const PrivateTemporaryDirectory&) = delete;
   PrivateTemporaryDirectory& operator=(const PrivateTemporaryDirectory&) = delete;
 
-  size_t Files() const { return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {})); }
+  size_t Files() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(directory_.Path()), {}));
+  }
 
  private:
-  std::filesystem::path path_;
+  test_support::ScratchDirectory directory_;
   std::optional<std::string> previous_;
 };
 

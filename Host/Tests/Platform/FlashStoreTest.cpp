@@ -11,7 +11,7 @@
 #include "EfiStatusText.h"
 #include "NvImageVariableStorage.h"
 #include "NvStoreImage.h"
-#include "VariableStore.h"
+#include "VariableService.h"
 
 namespace tessaloran {
 namespace {
@@ -54,7 +54,7 @@ class FlashService {
   }
 
   storage::NvStoreImage image;
-  VariableStore store;
+  VariableService store;
 };
 
 TEST(FlashStore, RuntimeRewritesFillTheStoreThenTheNextBootReclaims) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "EfiStatusText.h"
-#include "VariableStore.h"
+#include "StatusPrinting.h"
+#include "VariableService.h"
 
 namespace tessaloran {
 namespace {
@@ -24,11 +24,7 @@ const std::u16string kName = u"OrvaneTessaloranFpConfig";
 const std::vector<uint8_t> kOld = {0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
 const std::vector<uint8_t> kNew = {0x0D, 0x0D, 0x0D, 0x0D, 0x01, 0x01};
 
-struct Status {
-  EFI_STATUS value;
-  bool operator==(const Status& other) const { return value == other.value; }
-};
-void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatusName(status.value); }
+using test_support::Status;
 
 CHAR16* Name(std::u16string& name) { return reinterpret_cast<CHAR16*>(name.data()); }
 
@@ -41,7 +37,7 @@ VAR_CHECK_VARIABLE_PROPERTY ReadOnly() {
 }
 
 struct Bench {
-  VariableStore store;
+  VariableService store;
   std::u16string name = kName;
 
   EFI_STATUS SetProperty(VAR_CHECK_VARIABLE_PROPERTY property) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "EfiStatusText.h"
-#include "VariableStore.h"
+#include "StatusPrinting.h"
+#include "VariableService.h"
 
 namespace tessaloran {
 namespace {
@@ -25,11 +25,7 @@ constexpr UINT32 kNoAttributes = 0xFFFFFFFF;  // what a read leaves when it sets
 const std::u16string kName = u"OrvaneTessaloranFpConfig";
 const std::vector<uint8_t> kSixBytes = {0x78, 0x56, 0x34, 0x12, 0x01, 0x00};
 
-struct Status {
-  EFI_STATUS value;
-  bool operator==(const Status& other) const { return value == other.value; }
-};
-void PrintTo(const Status& status, std::ostream* out) { *out << EfiStatusName(status.value); }
+using test_support::Status;
 
 // A store and the calls SMM code makes on it.
 class Service {
@@ -61,7 +57,7 @@ class Service {
 
   std::optional<Variable> Stored(const std::u16string& name = kName) const { return store.Find(name, kVendor); }
 
-  VariableStore store;
+  VariableService store;
 
  private:
   static CHAR16* Name(std::u16string& name) { return reinterpret_cast<CHAR16*>(name.data()); }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Layout table of README.md names every folder of the package, and
 # names nothing that is not there. A folder is named by a row whose path is
-# in it (`Host/Tests/Driver/`, `Host/Tests/PlatformSmokeTest.cpp` name
-# Host/Tests/ too) or, in the row of a folder above it, by its own name
-# (`Driver/`). Every path a row begins with must exist.
+# in it (`Host/Tests/Platform/` names Host/Tests/ and Host/ too) or, in
+# the row of a folder above it, by its own name (`Modules/`). Every path a row begins with
+# must exist.
 #
 #   readme-layout-names-every-folder.sh
 set -euo pipefail

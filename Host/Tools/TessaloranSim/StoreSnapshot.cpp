@@ -29,11 +29,11 @@ bool Holds(const std::vector<StoredVariable>& variables, const StoredVariable& w
 
 }  // namespace
 
-void LoadStore(VariableStore& store, const std::vector<StoredVariable>& variables) {
+void LoadStore(VariableService& store, const std::vector<StoredVariable>& variables) {
   for (const StoredVariable& stored : variables) store.Put(stored.name, stored.guid, stored.attributes, stored.data);
 }
 
-std::vector<StoredVariable> CaptureStore(const VariableStore& store, const std::vector<StoredVariable>& loaded) {
+std::vector<StoredVariable> CaptureStore(const VariableService& store, const std::vector<StoredVariable>& loaded) {
   std::vector<VariableKey> keys;
   for (const StoredVariable& stored : loaded) AddKey(keys, stored.name, stored.guid);
   AddKey(keys, std::u16string(kSecurityStatusVariableName), kSecurityStatusVariableGuid);

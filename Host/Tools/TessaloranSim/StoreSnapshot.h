@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "StoredVariable.h"
-#include "VariableStore.h"
+#include "VariableService.h"
 #include "VariableStoreDocument.h"
 
 namespace tessaloran::sim {
 
-void LoadStore(VariableStore& store, const std::vector<storage::StoredVariable>& variables);
+void LoadStore(VariableService& store, const std::vector<storage::StoredVariable>& variables);
 
 // The variables the store holds now: those loaded first, in their order,
 // then the driver's two, then any other, in name order.
-std::vector<storage::StoredVariable> CaptureStore(const VariableStore& store,
+std::vector<storage::StoredVariable> CaptureStore(const VariableService& store,
                                                   const std::vector<storage::StoredVariable>& loaded);
 
 // Brings a store file's content to the captured variables: each one that

@@ -1,6 +1,6 @@
 //
 // An MM_STANDALONE entry point that frees pool through gBS, as a DXE SMM
-// driver's library frame may: a Standalone MM core hands out no boot
+// driver's library instances may: a Standalone MM core hands out no boot
 // services, so the module must not even refer to their table.
 //
 #include <Library/UefiBootServicesTableLib.h>

@@ -1,0 +1,86 @@
+// The output contract, pinned by a checked-in scenario and the exact stdout
+// it must produce. The expected lines were worked out from the driver's
+// documented behaviour, not copied from a run. Both MM cores print the same,
+// but where upstream's cores differ (dispatcher-standalone.expected) and
+// where the package has no Standalone MM build of a module: the platform's
+// SecurityStatusLock is a DXE_SMM_DRIVER only, so under a Standalone MM core
+// the status stays writable from the OS (contract-standalone.expected).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScratchDirectory.h"
+#include "SimulatorProcess.h"
+
+namespace tessaloran::sim_tests {
+namespace {
+
+using test_support::Lines;
+using test_support::ReadFile;
+
+const std::filesystem::path kGoldenDirectory = TESSALORAN_SIM_GOLDEN_DIR;
+
+// The simulator's arguments that boot an MM core, before the subcommand's.
+std::vector<std::string> OnMmCore(const std::string& core, std::vector<std::string> run) {
+  run.insert(run.begin(), {"--mm", core});
+  return run;
+}
+
+class GoldenScenarioOnMmCore : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenScenarioOnMmCore, ContractScenarioPrintsExactlyTheExpectedLines) {
+  std::string expected =
+      ReadFile(kGoldenDirectory / (GetParam() == "standalone" ? "contract-standalone.expected" : "contract.expected"));
+
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "contract.scenario").string()}));
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), Lines(expected));  // line by line, for a readable failure
+  EXPECT_EQ(run.out, expected);                // and byte for byte
+}
+
+TEST(GoldenScenario, ScenarioOnStandardInputPrintsTheSameLines) {
+  std::string expected = ReadFile(kGoldenDirectory / "contract.expected");
+
+  SimulatorRun run = RunSimulator({"run", "-"}, ReadFile(kGoldenDirectory / "contract.scenario"));
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, expected);
+}
+
+// The dispatcher module's ways in: the CPU count, calls from an AP, the
+// communication buffer and the software SMI dispatch option. Under a
+// Standalone MM core a buffer in boot-services data is copied into the
+// fixed communication buffer and served, where the traditional core refuses
+// it once SMM is locked: upstream's two cores differ there.
+TEST_P(GoldenScenarioOnMmCore, DispatcherScenarioPrintsExactlyTheExpectedLines) {
+  std::string expected = ReadFile(
+      kGoldenDirectory / (GetParam() == "standalone" ? "dispatcher-standalone.expected" : "dispatcher.expected"));
+
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "dispatcher.scenario").string()}));
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), Lines(expected));
+}
+
+// Registers forged without port access are served by no SMI of another
+// source, and on the register route deny a real call only.
+TEST_P(GoldenScenarioOnMmCore, ForgedCallScenarioPrintsExactlyTheExpectedLines) {
+  std::string expected = ReadFile(kGoldenDirectory / "forged-call.expected");
+
+  SimulatorRun run = RunSimulator(OnMmCore(GetParam(), {"run", (kGoldenDirectory / "forged-call.scenario").string()}));
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), Lines(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(MmCore, GoldenScenarioOnMmCore, testing::Values("traditional", "standalone"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace tessaloran::sim_tests
