@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Invariants.h"
 #include "ModelCalls.h"
 #include "SimulatedPlatform.h"
 #include "VariableTap.h"
@@ -53,6 +54,10 @@ class LockstepBench {
   std::optional<SimulatedPlatform> platform_;
   std::optional<VariableTap> tap_;
   std::optional<unsigned> poolAllocationsAtLoad_;
+  // Both variables before and after the step in progress, kept from step
+  // to step so that each snapshot refills the last one's buffers.
+  DriverVariables before_;
+  DriverVariables after_;
   unsigned long long stepsRun_ = 0;
 };
 
