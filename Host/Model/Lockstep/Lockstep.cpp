@@ -52,6 +52,7 @@ void LockstepBench::StartFresh() {
   platform.SetVariableServicePresent(true);
   platform.SetVarCheckPresent(true);
   poolAllocationsAtLoad_.reset();
+  afterHeld_ = false;
 }
 
 std::optional<Divergence> LockstepBench::Run(const std::vector<model::Call>& sequence) {
@@ -71,7 +72,12 @@ std::optional<Divergence> LockstepBench::Run(const std::vector<model::Call>& seq
 std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const model::Outcome& expected) {
   SimulatedPlatform& platform = *platform_;
   tap_->Clear();
-  SnapshotVariables(platform.Store(), before_);
+  if (afterHeld_) {
+    before_.securityStatus.swap(after_.securityStatus);
+    before_.record.swap(after_.record);
+  } else {
+    SnapshotVariables(platform.Store(), before_);
+  }
   bool afterTaken = false;
   size_t writeMark = platform.Store().Writes().size();
   unsigned flashWritesBefore = platform.Store().FlashWrites();
@@ -135,6 +141,7 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
   // A boot and an SMI took the snapshot after the driver's calls, and
   // nothing has changed the store since.
   if (!afterTaken) SnapshotVariables(platform.Store(), after_);
+  afterHeld_ = true;
   CompareWorld(platform, after_, expected.after, findings);
 
   if (findings.empty()) return std::nullopt;
