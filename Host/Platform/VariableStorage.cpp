@@ -32,8 +32,17 @@ bool MemoryVariableStorage::FindInto(std::u16string_view name, const EFI_GUID& g
 }
 
 EFI_STATUS MemoryVariableStorage::Write(const VariableKey& key, const Variable& variable, Reclaim) {
-  Erase(key);
-  entries_.emplace_back(key, variable);
+  // A rewrite moves the entry to the end and refills it there, keeping its
+  // name's and data's buffers: the driver rewrites its record often.
+  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.first == key; });
+  if (found == entries_.end()) {
+    entries_.emplace_back(key, variable);
+    return EFI_SUCCESS;
+  }
+  std::rotate(found, found + 1, entries_.end());
+  Variable& held = entries_.back().second;
+  held.attributes = variable.attributes;
+  held.data.assign(variable.data.begin(), variable.data.end());
   return EFI_SUCCESS;
 }
 
