@@ -149,7 +149,8 @@ EFI_STATUS VariableStore::GetVariable(const CHAR16* name, const EFI_GUID* guid, 
 
   if (name == nullptr || guid == nullptr || size == nullptr) return Settled(getFaults_, EFI_INVALID_PARAMETER);
   if (name[0] == 0) return Settled(getFaults_, EFI_NOT_FOUND);
-  if (!FindInto(Char16View(name), *guid, found_) || !VisibleToGetVariable(found_, phase_)) return Settled(getFaults_, EFI_NOT_FOUND);
+  if (!FindInto(Char16View(name), *guid, found_) || !VisibleToGetVariable(found_, phase_))
+    return Settled(getFaults_, EFI_NOT_FOUND);
 
   EFI_STATUS status = EFI_SUCCESS;
   if (*size < found_.data.size()) {
