@@ -1,6 +1,7 @@
 #include "VariableTap.h"
 
 #include <cassert>
+#include <iterator>
 #include <utility>
 
 namespace tessaloran::lockstep {
@@ -27,7 +28,7 @@ VariableTap::~VariableTap() {
 }
 
 void VariableTap::Clear() {
-  for (TappedCall& call : calls_) spare_.push_back(std::move(call));
+  spare_.insert(spare_.end(), std::make_move_iterator(calls_.begin()), std::make_move_iterator(calls_.end()));
   calls_.clear();
 }
 
