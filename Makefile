@@ -9,7 +9,9 @@
 #   make bench  time and instructions per SMI for each service and state
 #   make footprint  code, data and stack of each firmware module as EDK II compiles it
 #                   (FOOTPRINT_ARGS="--flags-from LOG": each source's flags from a real build's log)
-#   make format clang-format over the host code (format-check: report only)
+#   make format lay out every source: the host code with clang-format, the
+#               firmware's (C++ and metadata) with Host/Format (format-check:
+#               report only)
 #   make install   the tools and the images they load into PREFIX (default /usr/local)
 
 HOST := Host
@@ -76,18 +78,25 @@ bench: build
 footprint: deps
 	$(HOST)/Footprint/footprint.sh $(FOOTPRINT_ARGS)
 
-# The modules, the shell tool, the package's library instances (the record
-# library, ApmSmiSourceLib's), the package's public headers, the EDK II
-# stand-ins and the SMM core's test modules keep the EDK II layout by hand
-# (one parameter a line, aligned declarations), which clang-format cannot
-# produce; the root .clang-format only approximates it.
-FORMATTED = git ls-files '*.cpp' '*.h' | grep -v -e '^Services/' -e '^Application/' -e '^Library/' -e '^Include/' -e '^Host/Include/' -e '^Host/LibraryFrame/' -e '^Host/Tests/Platform/Modules/'
+# Two layouts, two tools. The host code is clang-format's (Host/.clang-format,
+# OsRuntime/.clang-format). The firmware (Services/, Application/, Include/,
+# Library/ and the package's .inf, .dec, .dsc and fragment files) keeps the
+# EDK II layout: Host/Format/format-firmware.sh runs uncrustify with
+# Host/Format/uncrustify.cfg and lays out what uncrustify cannot (argument
+# and parameter columns), and checks the metadata files. The EDK II
+# stand-ins (Host/Include/, Host/LibraryFrame/) and the SMM core's test
+# modules keep that layout by hand, under neither tool; the format tests'
+# fixtures are laid out badly on purpose.
+FORMATTED = git ls-files '*.cpp' '*.h' | grep -v -e '^Services/' -e '^Application/' -e '^Library/' -e '^Include/' -e '^Host/Include/' -e '^Host/LibraryFrame/' -e '^Host/Tests/Platform/Modules/' \
+            -e '^Host/Tests/Format/Fixtures/'
 
-format:
+format: deps
 	$(FORMATTED) | xargs clang-format -i
+	$(HOST)/Format/format-firmware.sh
 
-format-check:
+format-check: deps
 	$(FORMATTED) | xargs clang-format --dry-run -Werror
+	$(HOST)/Format/format-firmware.sh --check
 
 clean:
 	rm -rf build build-*

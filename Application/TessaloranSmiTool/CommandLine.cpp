@@ -61,20 +61,20 @@ STATIC CONST TOOL_OPTION  mOptions[] = {
     { TEXT16 (L"raise the SMI from processor N (register convention; processor"),
       TEXT16 (L"numbers as EFI_MP_SERVICES_PROTOCOL counts them, 0 the BSP)") } },
   { TEXT16 (L"--encoding"),  TEXT16 (L"E"), MAX_UINT8, TOOL_OPTION_PROVISION,
-    OPTION_FLAG (EncodingGiven),     OPTION_VALUE (Encoding),               { NULL } },
+    OPTION_FLAG (EncodingGiven),     OPTION_VALUE (Encoding),              { NULL } },
   { TEXT16 (L"--secondary"), NULL,          0,         TOOL_OPTION_PROVISION,
-    OPTION_FLAG (Secondary),         NO_OPTION_VALUE,                       { NULL } },
+    OPTION_FLAG (Secondary),         NO_OPTION_VALUE,                      { NULL } },
   { TEXT16 (L"--force"),     NULL,          0,         TOOL_OPTION_PROVISION,
-    OPTION_FLAG (Force),             NO_OPTION_VALUE,                       { NULL } },
+    OPTION_FLAG (Force),             NO_OPTION_VALUE,                      { NULL } },
   { TEXT16 (L"--show-key"),  NULL,          0,         TOOL_OPTION_SHOW_KEY,
-    OPTION_FLAG (ShowKey),           NO_OPTION_VALUE,                       { NULL } },
+    OPTION_FLAG (ShowKey),           NO_OPTION_VALUE,                      { NULL } },
   { TEXT16 (L"-?"),          NULL,          0,         0,
-    OPTION_FLAG (Help),              NO_OPTION_VALUE,                       { NULL } },
+    OPTION_FLAG (Help),              NO_OPTION_VALUE,                      { NULL } },
   { TEXT16 (L"-h"),          NULL,          0,         0,
     OPTION_FLAG (Help),              NO_OPTION_VALUE,
     { TEXT16 (L"this text (for -? the shell shows TessaloranSmiTool.man)") } },
   { TEXT16 (L"--help"),      NULL,          0,         0,
-    OPTION_FLAG (Help),              NO_OPTION_VALUE,                       { NULL } }
+    OPTION_FLAG (Help),              NO_OPTION_VALUE,                      { NULL } }
 };
 
 //
@@ -82,7 +82,7 @@ STATIC CONST TOOL_OPTION  mOptions[] = {
 // PcdUefiLibMaxPrintBufferSize characters a call (320 by default): the text
 // goes out a line at a time.
 //
-STATIC CONST CHAR16  *CONST  mUsageBeforeOptions[] = {
+STATIC CONST CHAR16 *CONST  mUsageBeforeOptions[] = {
   TEXT16 (L"TessaloranSmiTool: calls the Tessaloran SMI functions and reads their variables.\n"),
   TEXT16 (L"\n"),
   TEXT16 (L"Usage: TessaloranSmiTool [-c | --cpu N] COMMAND [ARGUMENTS]\n"),
@@ -109,7 +109,7 @@ STATIC CONST CHAR16  *CONST  mUsageBeforeOptions[] = {
   TEXT16 (L"Options:\n")
 };
 
-STATIC CONST CHAR16  *CONST  mUsageAfterOptions[] = {
+STATIC CONST CHAR16 *CONST  mUsageAfterOptions[] = {
   TEXT16 (L"\n"),
   TEXT16 (L"Numbers are decimal, or hexadecimal after 0x. KEY, ARG, RESULT: 32 bits;\n"),
   TEXT16 (L"FN: 64 bits; STATUS, E: 8 bits.\n"),
@@ -128,11 +128,11 @@ STATIC CONST CHAR16  *CONST  mUsageAfterOptions[] = {
 //
 #define USAGE_HELP_COLUMN  12
 
-#define USAGE_INDENT       L"            "
+#define USAGE_INDENT  L"            "
 
 static_assert (ARRAY_SIZE (USAGE_INDENT) == USAGE_HELP_COLUMN + 1, "the indent reaches the help column");
 
-STATIC CONST CHAR16  *CONST  mUsageIndent = TEXT16 (USAGE_INDENT);
+STATIC CONST CHAR16 *CONST  mUsageIndent = TEXT16 (USAGE_INDENT);
 
 /**
   Finds the option an argument names.

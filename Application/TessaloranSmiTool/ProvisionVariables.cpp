@@ -175,9 +175,9 @@ WriteServiceVariable (
 **/
 EFI_STATUS
 ProvisionVariables (
-  IN       UINT8         SecurityStatus,
-  IN       BOOLEAN       Locked,
-  IN       UINT32        Key,
+  IN UINT8               SecurityStatus,
+  IN BOOLEAN             Locked,
+  IN UINT32              Key,
   IN CONST TOOL_OPTIONS  *Options
   )
 {

@@ -219,9 +219,9 @@ ShowVariables (
 **/
 EFI_STATUS
 ProvisionVariables (
-  IN       UINT8         SecurityStatus,
-  IN       BOOLEAN       Locked,
-  IN       UINT32        Key,
+  IN UINT8               SecurityStatus,
+  IN BOOLEAN             Locked,
+  IN UINT32              Key,
   IN CONST TOOL_OPTIONS  *Options
   );
 

@@ -7,6 +7,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libcli11-dev libgtest-dev libgmock-dev valgrind
           clang-tidy cppcheck clang-format libbenchmark-dev zip unzip
+          # The firmware's layout (Host/Format): uncrustify, then the layout
+          # and metadata scripts.
+          uncrustify python3
           # fpconfig's --json output.
           nlohmann-json3-dev
           # The NV store tests read Debian's OVMF variable stores; the QEMU

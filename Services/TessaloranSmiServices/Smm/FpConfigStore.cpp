@@ -90,14 +90,14 @@ ReadFpConfigRecord (
   Record->Flags    = 0;
   Record->Encoding = FP_CONFIG_ENCODING_PLAIN;
   *Attributes      = 0;
-  *DataSize   = sizeof (*Record);
-  Status      = mSmmVariable->SmmGetVariable (
-                                (CHAR16 *)mFpConfigVariableName,
-                                &gFpConfigVariableGuid,
-                                Attributes,
-                                DataSize,
-                                Record
-                                );
+  *DataSize        = sizeof (*Record);
+  Status           = mSmmVariable->SmmGetVariable (
+                                     (CHAR16 *)mFpConfigVariableName,
+                                     &gFpConfigVariableGuid,
+                                     Attributes,
+                                     DataSize,
+                                     Record
+                                     );
   if (EFI_ERROR (Status) || (*DataSize < FP_CONFIG_RECORD_MINIMUM_SIZE)) {
     return EFI_DEVICE_ERROR;
   }
