@@ -72,8 +72,8 @@ void CompareOsWrite(EFI_STATUS status, const model::Outcome& expected, Findings&
   }
 }
 
-void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& writes, const model::Outcome& expected,
-                Findings& findings) {
+void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& log, size_t firstWrite,
+                const model::Outcome& expected, Findings& findings) {
   if (report.registered != expected.answered) {
     findings.push_back(std::string("SMI answered: driver ") + (report.registered ? "yes" : "no") + ", model " +
                        (expected.answered ? "yes" : "no"));
@@ -85,11 +85,19 @@ void CompareSmi(const SmiReport& report, const std::vector<VariableWrite>& write
     findings.push_back("Result: driver " + HexWord(report.result) + ", model " + HexWord(expected.result));
   }
   CompareTraffic(report.traffic, expected, findings);
-  std::vector<model::WriteSeen> seen(writes.size());
-  std::transform(writes.begin(), writes.end(), seen.begin(), [](const VariableWrite& write) {
-    return model::WriteSeen{write.attributes, write.data, write.status};
-  });
-  if (seen != expected.writes) {
+  auto writes = log.begin() + static_cast<std::ptrdiff_t>(firstWrite);
+  // Compared in place; the driver's writes are copied in the model's form
+  // only for a finding.
+  bool same = std::equal(writes, log.end(), expected.writes.begin(), expected.writes.end(),
+                         [](const VariableWrite& write, const model::WriteSeen& seen) {
+                           return write.attributes == seen.attributes && write.data == seen.bytes &&
+                                  write.status == seen.status;
+                         });
+  if (!same) {
+    std::vector<model::WriteSeen> seen(static_cast<size_t>(log.end() - writes));
+    std::transform(writes, log.end(), seen.begin(), [](const VariableWrite& write) {
+      return model::WriteSeen{write.attributes, write.data, write.status};
+    });
     std::string driver, model;
     for (const model::WriteSeen& write : seen) driver += " [" + WriteText(write) + "]";
     for (const model::WriteSeen& write : expected.writes) model += " [" + WriteText(write) + "]";
@@ -105,7 +113,8 @@ void CompareFlashWrites(unsigned flashWrites, const model::Outcome& expected, Fi
   }
 }
 
-void CompareWorld(const SimulatedPlatform& platform, const model::World& expected, Findings& findings) {
+void CompareWorld(const SimulatedPlatform& platform, const DriverVariables& held, const model::World& expected,
+                  Findings& findings) {
   ServiceState state = platform.State();
   const model::ServiceModel& service = expected.service;
   if (state.enabled != service.enabled || state.lock != (service.locked ? 1 : 0) ||
@@ -113,12 +122,12 @@ void CompareWorld(const SimulatedPlatform& platform, const model::World& expecte
     findings.push_back("service state: driver " + StateText(state.enabled, state.lock, state.secondary, state.key) +
                        ", model " + StateText(service.enabled, service.locked, service.secondary, service.key));
   }
-  std::optional<Variable> record = platform.Record();
+  const std::optional<Variable>& record = held.record;
   if (!SameAsModel(record, expected.store.record)) {
     findings.push_back("record variable: driver " + VariableText(AsModel(record)) + ", model " +
                        VariableText(expected.store.record));
   }
-  std::optional<Variable> status = platform.Store().Find(kSecurityStatusVariableName, kSecurityStatusVariableGuid);
+  const std::optional<Variable>& status = held.securityStatus;
   if (!SameAsModel(status, expected.store.securityStatus)) {
     findings.push_back("security status variable: store " + VariableText(AsModel(status)) + ", model " +
                        VariableText(expected.store.securityStatus));

@@ -61,9 +61,13 @@ bool SameVariable(const std::optional<Variable>& a, const std::optional<Variable
 
 }  // namespace
 
-DriverVariables SnapshotVariables(const VariableService& store) {
-  return {store.Find(kSecurityStatusVariableName, kSecurityStatusVariableGuid),
-          store.Find(kFpConfigVariableName, kFpConfigVariableGuid)};
+void SnapshotVariables(const VariableService& store, DriverVariables& into) {
+  auto refill = [&store](std::u16string_view name, const EFI_GUID& guid, std::optional<Variable>& variable) {
+    if (!variable) variable.emplace();
+    if (!store.FindInto(name, guid, *variable)) variable.reset();
+  };
+  refill(kSecurityStatusVariableName, kSecurityStatusVariableGuid, into.securityStatus);
+  refill(kFpConfigVariableName, kFpConfigVariableGuid, into.record);
 }
 
 DriverVariables SurvivingReset(DriverVariables variables) {

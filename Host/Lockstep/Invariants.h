@@ -16,7 +16,9 @@ struct DriverVariables {
   std::optional<Variable> record;
 };
 
-DriverVariables SnapshotVariables(const VariableService& store);
+// Both variables as the store holds them, into `into`, whose buffers are
+// refilled in place: the soak takes a snapshot before and after every step.
+void SnapshotVariables(const VariableService& store, DriverVariables& into);
 
 // What of them a platform reset leaves: volatile variables are lost.
 DriverVariables SurvivingReset(DriverVariables variables);

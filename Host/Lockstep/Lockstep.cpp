@@ -1,5 +1,6 @@
 #include "Lockstep.h"
 
+#include <utility>
 #include <variant>
 
 #include "Agreement.h"
@@ -51,6 +52,7 @@ void LockstepBench::StartFresh() {
   platform.SetVariableServicePresent(true);
   platform.SetVarCheckPresent(true);
   poolAllocationsAtLoad_.reset();
+  afterHeld_ = false;
 }
 
 std::optional<Divergence> LockstepBench::Run(const std::vector<model::Call>& sequence) {
@@ -58,7 +60,7 @@ std::optional<Divergence> LockstepBench::Run(const std::vector<model::Call>& seq
   model::World world;
   world.mmCore = core_ == MmCoreKind::kStandalone ? model::MmCore::kStandalone : model::MmCore::kTraditional;
   for (size_t step = 0; step < sequence.size(); ++step) {
-    model::Outcome expected = model::Step(world, sequence[step]);
+    model::Outcome expected = model::Step(std::move(world), sequence[step]);
     std::optional<std::string> findings = RunStep(sequence[step], expected);
     ++stepsRun_;
     if (findings) return Divergence{step, *findings};
@@ -70,14 +72,22 @@ std::optional<Divergence> LockstepBench::Run(const std::vector<model::Call>& seq
 std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const model::Outcome& expected) {
   SimulatedPlatform& platform = *platform_;
   tap_->Clear();
-  DriverVariables variablesBefore = SnapshotVariables(platform.Store());
+  if (afterHeld_) {
+    before_.securityStatus.swap(after_.securityStatus);
+    before_.record.swap(after_.record);
+  } else {
+    SnapshotVariables(platform.Store(), before_);
+  }
+  bool afterTaken = false;
   size_t writeMark = platform.Store().Writes().size();
   unsigned flashWritesBefore = platform.Store().FlashWrites();
   Findings findings;
 
   auto checkDriverCalls = [&](DriverPhase phase) {
     CheckVariableCalls(tap_->Calls(), phase, findings);
-    CheckVariablesKept(variablesBefore, SnapshotVariables(platform.Store()), tap_->Calls(), findings);
+    SnapshotVariables(platform.Store(), after_);
+    afterTaken = true;
+    CheckVariablesKept(before_, after_, tap_->Calls(), findings);
   };
 
   std::visit(Overloaded{
@@ -85,7 +95,7 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                    platform.SetDispatcherPresent(boot.dispatcherPresent);
                    platform.SetVariableServicePresent(boot.variableServicePresent);
                    platform.SetVarCheckPresent(boot.varCheckPresent);
-                   variablesBefore = SurvivingReset(std::move(variablesBefore));
+                   before_ = SurvivingReset(std::move(before_));
                    BootReport report = platform.Boot(boot.depexIgnored ? SimulatedPlatform::DriverDepex::kIgnored
                                                                        : SimulatedPlatform::DriverDepex::kHonoured);
                    CompareBoot(report, expected, findings);
@@ -94,9 +104,7 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
                  },
                  [&](const model::SmiCall& smi) {
                    SmiReport report = RaiseByEntry(platform, smi, findings);
-                   const std::vector<VariableWrite>& all = platform.Store().Writes();
-                   std::vector<VariableWrite> writes(all.begin() + static_cast<std::ptrdiff_t>(writeMark), all.end());
-                   CompareSmi(report, writes, expected, findings);
+                   CompareSmi(report, platform.Store().Writes(), writeMark, expected, findings);
                    checkDriverCalls(DriverPhase::kSmi);
                    if (poolAllocationsAtLoad_ && platform.Core().Pool().smmAllocations != *poolAllocationsAtLoad_) {
                      findings.push_back("invariant: the driver allocated SMM pool during an SMI");
@@ -130,7 +138,11 @@ std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const
              },
              call);
   CompareFlashWrites(platform.Store().FlashWrites() - flashWritesBefore, expected, findings);
-  CompareWorld(platform, expected.after, findings);
+  // A boot and an SMI took the snapshot after the driver's calls, and
+  // nothing has changed the store since.
+  if (!afterTaken) SnapshotVariables(platform.Store(), after_);
+  afterHeld_ = true;
+  CompareWorld(platform, after_, expected.after, findings);
 
   if (findings.empty()) return std::nullopt;
   std::string text;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Invariants.h"
 #include "ModelCalls.h"
 #include "SimulatedPlatform.h"
 #include "VariableTap.h"
@@ -53,6 +54,13 @@ class LockstepBench {
   std::optional<SimulatedPlatform> platform_;
   std::optional<VariableTap> tap_;
   std::optional<unsigned> poolAllocationsAtLoad_;
+  // Both variables before and after the step in progress, kept from step
+  // to step so that each snapshot refills the last one's buffers. Nothing
+  // touches the store between two steps of a run, so one step's after is
+  // the next one's before.
+  DriverVariables before_;
+  DriverVariables after_;
+  bool afterHeld_ = false;
   unsigned long long stepsRun_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <variant>
 
 #include "KeyPermutation.h"
@@ -147,7 +148,7 @@ std::vector<model::Call> SequenceGenerator::Next(size_t maxLength) {
   std::vector<model::Call> sequence;
   model::World world;
   auto add = [&](model::Call call) {
-    world = model::Step(world, call).after;
+    world = model::Step(std::move(world), call).after;
     sequence.push_back(std::move(call));
   };
   add(model::PutStatusCall{Chance(92) ? std::optional(SecurityStatusBytes()) : std::nullopt});

@@ -1,6 +1,8 @@
 #include "VariableTap.h"
 
 #include <cassert>
+#include <iterator>
+#include <utility>
 
 namespace tessaloran::lockstep {
 namespace {
@@ -25,13 +27,33 @@ VariableTap::~VariableTap() {
   gActiveTap = nullptr;
 }
 
+void VariableTap::Clear() {
+  spare_.insert(spare_.end(), std::make_move_iterator(calls_.begin()), std::make_move_iterator(calls_.end()));
+  calls_.clear();
+}
+
+TappedCall VariableTap::Blank(VariableOperation operation, const CHAR16* name, const EFI_GUID* guid) {
+  TappedCall call;
+  if (!spare_.empty()) {
+    call.name = std::move(spare_.back().name);
+    call.data = std::move(spare_.back().data);
+    spare_.pop_back();
+  }
+  call.operation = operation;
+  if (name != nullptr) {
+    call.name.assign(Char16View(name));
+  } else {
+    call.name.clear();
+  }
+  call.data.clear();
+  if (guid != nullptr) call.guid = *guid;
+  return call;
+}
+
 EFI_STATUS EFIAPI VariableTap::GetThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size, VOID* data) {
   VariableTap& tap = *gActiveTap;
   EFI_STATUS status = tap.storeGet_(name, guid, attributes, size, data);
-  TappedCall call;
-  call.operation = VariableOperation::kGet;
-  call.name = Char16String(name).value_or(u"");
-  if (guid != nullptr) call.guid = *guid;
+  TappedCall call = tap.Blank(VariableOperation::kGet, name, guid);
   call.status = status;
   if (size != nullptr) call.size = *size;
   if (!EFI_ERROR(status)) {
@@ -47,10 +69,7 @@ EFI_STATUS EFIAPI VariableTap::GetThunk(CHAR16* name, EFI_GUID* guid, UINT32* at
 
 EFI_STATUS EFIAPI VariableTap::SetThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size, VOID* data) {
   VariableTap& tap = *gActiveTap;
-  TappedCall call;
-  call.operation = VariableOperation::kSet;
-  call.name = Char16String(name).value_or(u"");
-  if (guid != nullptr) call.guid = *guid;
+  TappedCall call = tap.Blank(VariableOperation::kSet, name, guid);
   call.size = size;
   call.attributes = attributes;
   if (data != nullptr && size > 0) {

@@ -32,16 +32,22 @@ class VariableTap {
   VariableTap& operator=(const VariableTap&) = delete;
 
   const std::vector<TappedCall>& Calls() const { return calls_; }
-  void Clear() { calls_.clear(); }
+  // The calls taken so far go aside with their buffers, for the next calls
+  // to refill: a soak taps a read or two at every step.
+  void Clear();
 
  private:
   static EFI_STATUS EFIAPI GetThunk(CHAR16* name, EFI_GUID* guid, UINT32* attributes, UINTN* size, VOID* data);
   static EFI_STATUS EFIAPI SetThunk(CHAR16* name, EFI_GUID* guid, UINT32 attributes, UINTN size, VOID* data);
+  // A call with every field at its default but the name's and the data's
+  // buffers, which a spare call lends.
+  TappedCall Blank(VariableOperation operation, const CHAR16* name, const EFI_GUID* guid);
 
   EFI_SMM_VARIABLE_PROTOCOL* protocol_;
   EFI_GET_VARIABLE storeGet_;
   EFI_SET_VARIABLE storeSet_;
   std::vector<TappedCall> calls_;
+  std::vector<TappedCall> spare_;
 };
 
 }  // namespace tessaloran::lockstep

@@ -56,7 +56,7 @@ std::vector<uint8_t> StoredForm(const RecordImage& image) {
 // One call in progress: the world as it stands, and what has been seen so far.
 class Run {
  public:
-  explicit Run(const World& before) { outcome_.after = before; }
+  explicit Run(World&& before) { outcome_.after = std::move(before); }
 
   World& Now() { return outcome_.after; }
   ServiceModel& Service() { return outcome_.after.service; }
@@ -256,8 +256,8 @@ bool DispatcherServes(const SmiEntry& entry, MmCore core) {
   return entry.swSmiValue == kSmiFunctionSwSmiValue && entry.signature && !entry.secondCaller;
 }
 
-Outcome Step(const World& before, const Call& call) {
-  Run run(before);
+Outcome Step(World before, const Call& call) {
+  Run run(std::move(before));
   std::visit(Overloaded{
                  [&](const BootCall& boot) { Boot(run, boot); },
                  [&](const SmiCall& smi) { Smi(run, smi); },

@@ -9,7 +9,9 @@
 
 namespace tessaloran::model {
 
-Outcome Step(const World& before, const Call& call);
+// The world is taken by value: a caller done with it moves it in, and the
+// call changes it in place rather than copying both variables.
+Outcome Step(World before, const Call& call);
 
 // Whether the SMI function dispatcher hands a call that came this way to the
 // handler of its number, as its interface header documents: a CPU whose AL

@@ -96,6 +96,10 @@ std::optional<Variable> VariableService::Find(std::u16string_view name, const EF
   return nonVolatile_->Find(name, guid);
 }
 
+bool VariableService::FindInto(std::u16string_view name, const EFI_GUID& guid, Variable& into) const {
+  return volatile_.FindInto(name, guid, into) || nonVolatile_->FindInto(name, guid, into);
+}
+
 std::vector<std::pair<std::u16string, EFI_GUID>> VariableService::Keys() const {
   std::vector<VariableKey> held = volatile_.Keys();
   std::vector<VariableKey> nonVolatile = nonVolatile_->Keys();
@@ -146,21 +150,21 @@ EFI_STATUS VariableService::GetVariable(const CHAR16* name, const EFI_GUID* guid
 
   if (name == nullptr || guid == nullptr || size == nullptr) return Settled(getFaults_, EFI_INVALID_PARAMETER);
   if (name[0] == 0) return Settled(getFaults_, EFI_NOT_FOUND);
-  std::optional<Variable> found = Find(Char16View(name), *guid);
-  if (!found || !VisibleToGetVariable(*found, phase_)) return Settled(getFaults_, EFI_NOT_FOUND);
+  if (!FindInto(Char16View(name), *guid, found_) || !VisibleToGetVariable(found_, phase_))
+    return Settled(getFaults_, EFI_NOT_FOUND);
 
   EFI_STATUS status = EFI_SUCCESS;
-  if (*size < found->data.size()) {
+  if (*size < found_.data.size()) {
     status = EFI_BUFFER_TOO_SMALL;
   } else if (data == nullptr) {
     return Settled(getFaults_, EFI_INVALID_PARAMETER);
   } else {
-    if (!found->data.empty()) std::memcpy(data, found->data.data(), found->data.size());
+    if (!found_.data.empty()) std::memcpy(data, found_.data.data(), found_.data.size());
   }
   // The size and the attributes come back alike whether the data fitted or
   // the buffer was too small for it.
-  *size = found->data.size();
-  if (attributes != nullptr) *attributes = found->attributes;
+  *size = found_.data.size();
+  if (attributes != nullptr) *attributes = found_.attributes;
   return Settled(getFaults_, status);
 }
 

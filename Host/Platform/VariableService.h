@@ -139,6 +139,9 @@ class VariableService {
   void PutUnchecked(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<uint8_t> data);
   void Erase(std::u16string_view name, const EFI_GUID& guid);
   std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const;
+  // The same into a variable the caller keeps, reusing its buffer (see
+  // VariableStorage::FindInto).
+  bool FindInto(std::u16string_view name, const EFI_GUID& guid, Variable& into) const;
   // The name and vendor GUID of every variable held, in name order.
   std::vector<std::pair<std::u16string, EFI_GUID>> Keys() const;
   // The same in store order: the non-volatile storage's, then the volatile
@@ -196,6 +199,9 @@ class VariableService {
   VariablePhase phase_ = VariablePhase::kBootServices;
   std::unique_ptr<VariableStorage> nonVolatile_;
   MemoryVariableStorage volatile_;
+  // Where GetVariable finds the variable it answers with, kept from call to
+  // call so that a read copies its bytes without allocating.
+  Variable found_;
   FaultPlan getFaults_;
   FaultPlan setFaults_;
   VariableTraffic traffic_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -45,6 +46,15 @@ class VariableStorage {
   // on every GetVariable, and builds no key to do it.
   virtual std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const = 0;
   std::optional<Variable> Find(const VariableKey& key) const { return Find(key.name, key.guid); }
+  // The same into a variable the caller keeps, whose buffer a storage that
+  // holds its variables in memory refills in place: the soak reads both of
+  // the driver's variables several times a step. False, and `into` as it
+  // was, when there is no such variable.
+  virtual bool FindInto(std::u16string_view name, const EFI_GUID& guid, Variable& into) const {
+    std::optional<Variable> found = Find(name, guid);
+    if (found) into = std::move(*found);
+    return found.has_value();
+  }
 
   // Stores `variable` in place of any earlier copy: EFI_SUCCESS, or the
   // storage's own failure (EFI_OUT_OF_RESOURCES when it is full).
@@ -69,6 +79,7 @@ class MemoryVariableStorage final : public VariableStorage {
  public:
   using VariableStorage::Find;
   std::optional<Variable> Find(std::u16string_view name, const EFI_GUID& guid) const override;
+  bool FindInto(std::u16string_view name, const EFI_GUID& guid, Variable& into) const override;
   EFI_STATUS Write(const VariableKey& key, const Variable& variable, Reclaim reclaim) override;
   EFI_STATUS Erase(const VariableKey& key) override;
   std::vector<VariableKey> Keys() const override;
@@ -76,6 +87,8 @@ class MemoryVariableStorage final : public VariableStorage {
   void Clear() { entries_.clear(); }
 
  private:
+  const Variable* Held(std::u16string_view name, const EFI_GUID& guid) const;
+
   std::vector<std::pair<VariableKey, Variable>> entries_;
 };
 
