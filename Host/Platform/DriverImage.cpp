@@ -344,8 +344,10 @@ void DriverImage::PlanProtections(const std::vector<Protection>& loaded, const s
 }
 
 bool DriverImage::Protect(bool accessible) {
-  for (const Protection& run : accessible ? openRuns_ : closedRuns_) {
-    if (!ProtectPages(run.begin, run.end, run.flags)) return false;
+  const std::vector<Protection>& runs = accessible ? openRuns_ : closedRuns_;
+  if (!std::all_of(runs.begin(), runs.end(),
+                   [](const Protection& run) { return ProtectPages(run.begin, run.end, run.flags); })) {
+    return false;
   }
   loaded_ = accessible;
   return true;

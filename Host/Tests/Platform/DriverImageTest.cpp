@@ -104,7 +104,7 @@ TEST(DriverImage, UnloadClosesThePagesAndReloadRestoresTheLoadersProtections) {
     EXPECT_EQ(unloaded.size(), loaded.size());
     size_t open = 0;
     for (const auto& [page, flags] : unloaded) {
-      if (image.Code().Contains(reinterpret_cast<const void*>(page))) {
+      if (page >= image.Code().begin && page < image.Code().end) {
         EXPECT_EQ(flags, "---") << std::hex << page;
       }
       if (flags == "---") continue;
