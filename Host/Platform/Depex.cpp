@@ -1,6 +1,7 @@
 #include "Depex.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -263,14 +264,46 @@ DepexOrdering ReadDepexOrdering(const std::vector<uint8_t>& depex) {
   return ordering;
 }
 
-bool DepexHolds(std::vector<uint8_t>& depex, const std::function<bool(const EFI_GUID&)>& installed) {
-  std::vector<bool> stack;
-  auto pop = [&](bool& value) {
-    if (stack.empty()) return false;
-    value = stack.back();
-    stack.pop_back();
+namespace {
+
+// The evaluation stack. The dispatcher evaluates every waiting driver's
+// section on each of its passes at every boot, and a section's stack is a
+// handful of values deep: those live in place, and only a deeper one takes
+// memory of its own.
+class DepexStack {
+ public:
+  void Push(bool value) {
+    if (depth_ < kInPlace) {
+      inPlace_[depth_] = value;
+    } else {
+      deeper_.push_back(value);
+    }
+    ++depth_;
+  }
+  bool Pop(bool& value) {
+    if (depth_ == 0) return false;
+    --depth_;
+    if (depth_ < kInPlace) {
+      value = inPlace_[depth_];
+    } else {
+      value = deeper_.back();
+      deeper_.pop_back();
+    }
     return true;
-  };
+  }
+
+ private:
+  static constexpr size_t kInPlace = 32;
+  std::array<bool, kInPlace> inPlace_{};
+  std::vector<bool> deeper_;
+  size_t depth_ = 0;
+};
+
+}  // namespace
+
+bool DepexHolds(std::vector<uint8_t>& depex, const std::function<bool(const EFI_GUID&)>& installed) {
+  DepexStack stack;
+  auto pop = [&](bool& value) { return stack.Pop(value); };
   // An empty section: the driver was not built correctly.
   for (size_t at = 0; at < depex.size(); ++at) {
     bool left = false;
@@ -285,29 +318,29 @@ bool DepexHolds(std::vector<uint8_t>& depex, const std::function<bool(const EFI_
         if (!ReadGuid(depex, at, guid)) return false;
         if (installed(guid)) {
           depex[at] = kDepexReplaceTrue;
-          stack.push_back(true);
+          stack.Push(true);
         } else {
-          stack.push_back(false);
+          stack.Push(false);
         }
         at += sizeof(EFI_GUID);
         break;
       case kDepexReplaceTrue:
         if (!ReadGuid(depex, at, guid)) return false;
-        stack.push_back(true);
+        stack.Push(true);
         at += sizeof(EFI_GUID);
         break;
       case kDepexAnd:
       case kDepexOr:
         if (!pop(left) || !pop(right)) return false;
-        stack.push_back(depex[at] == kDepexAnd ? (left && right) : (left || right));
+        stack.Push(depex[at] == kDepexAnd ? (left && right) : (left || right));
         break;
       case kDepexNot:
         if (!pop(left)) return false;
-        stack.push_back(!left);
+        stack.Push(!left);
         break;
       case kDepexTrue:
       case kDepexFalse:
-        stack.push_back(depex[at] == kDepexTrue);
+        stack.Push(depex[at] == kDepexTrue);
         break;
       case kDepexEnd:
         return pop(left) && left;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 
@@ -273,13 +274,16 @@ DriverImage::DriverImage(const std::filesystem::path& imageFile) : file_(imageFi
     uintptr_t end = (map->l_addr + segment.offset + segment.size + page - 1) & ~(page - 1);
     return Protection{begin, end, segment.protection};
   };
-  std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(protections_), pages);
-  if (layout.relro.size > 0) protections_.push_back(pages(layout.relro));
+  std::vector<Protection> loaded;
+  std::transform(layout.segments.begin(), layout.segments.end(), std::back_inserter(loaded), pages);
+  if (layout.relro.size > 0) loaded.push_back(pages(layout.relro));
   coverageCounters_ = layout.coverageCounters;
+  std::vector<ImageRange> keptOpen;
   for (const ImageRange& kept : layout.keptOpen) {
     Protection open = pages({kept.begin, kept.end - kept.begin, 0});
-    keptOpen_.push_back({open.begin, open.end});
+    keptOpen.push_back({open.begin, open.end});
   }
+  PlanProtections(loaded, keptOpen, page);
   code_ = {map->l_addr + layout.code.begin, map->l_addr + layout.code.end};
   whole_ = {map->l_addr + layout.whole.begin, map->l_addr + layout.whole.end};
   for (const SectionExtent& extent : layout.writable) {
@@ -308,35 +312,42 @@ DriverImage::~DriverImage() {
   dlclose(handle_);
 }
 
-// The protections are applied in load order, so the read-only-after-
-// relocation range ends up read-only again. Closing leaves the pages kept
-// open as the loader left them.
-bool DriverImage::Protect(bool accessible) {
-  // Ranges that follow each other, meet or overlap and take the same
-  // protection change in one call: a soak unloads and reloads images at
-  // many of its boots, and each call is a system call. A range with other
-  // flags still comes after those before it, as the relro range must.
-  auto target = [accessible](const Protection& range) { return accessible ? range.flags : PROT_NONE; };
-  for (size_t first = 0; first < protections_.size();) {
-    uintptr_t begin = protections_[first].begin;
-    uintptr_t end = protections_[first].end;
-    int flags = target(protections_[first]);
-    size_t next = first + 1;
-    for (; next < protections_.size(); ++next) {
-      const Protection& range = protections_[next];
-      if (target(range) != flags || range.begin > end || range.end < begin) break;
-      begin = std::min(begin, range.begin);
-      end = std::max(end, range.end);
-    }
-    if (!ProtectPages(begin, end, flags)) return false;
-    first = next;
+// The pages as the loader left them, relocations done: the segments'
+// protections in load order, so that the read-only-after-relocation range
+// ends up read-only. Pages an unload leaves open keep that protection
+// throughout and are never changed. What is left is changed in as few calls
+// as give every page its protection: a soak unloads and reloads images at
+// many of its boots, and each call is a system call. Closing takes every
+// run of pages that meet, whatever their protection; opening, every run of
+// pages that meet and share one.
+void DriverImage::PlanProtections(const std::vector<Protection>& loaded, const std::vector<ImageRange>& keptOpen,
+                                  uintptr_t page) {
+  std::map<uintptr_t, int> pageFlags;  // by page address; a page no range covers is never changed
+  for (const Protection& range : loaded) {
+    for (uintptr_t at = range.begin; at < range.end; at += page) pageFlags[at] = range.flags;
   }
-  if (!accessible) {
-    for (const ImageRange& open : keptOpen_) {
-      for (const Protection& range : protections_) {
-        if (!ProtectPages(std::max(range.begin, open.begin), std::min(range.end, open.end), range.flags)) return false;
-      }
+  for (const ImageRange& open : keptOpen) {
+    for (uintptr_t at = open.begin; at < open.end; at += page) pageFlags.erase(at);
+  }
+  for (const auto& [at, flags] : pageFlags) {
+    if (openRuns_.empty() || openRuns_.back().end != at || openRuns_.back().flags != flags) {
+      openRuns_.push_back({at, at + page, flags});
+    } else {
+      openRuns_.back().end = at + page;
     }
+    if (closedRuns_.empty() || closedRuns_.back().end != at) {
+      closedRuns_.push_back({at, at + page, PROT_NONE});
+    } else {
+      closedRuns_.back().end = at + page;
+    }
+  }
+}
+
+bool DriverImage::Protect(bool accessible) {
+  const std::vector<Protection>& runs = accessible ? openRuns_ : closedRuns_;
+  if (!std::all_of(runs.begin(), runs.end(),
+                   [](const Protection& run) { return ProtectPages(run.begin, run.end, run.flags); })) {
+    return false;
   }
   loaded_ = accessible;
   return true;

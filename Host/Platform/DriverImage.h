@@ -91,13 +91,15 @@ class DriverImage {
     int flags = 0;  // PROT_*
   };
 
-  // Opens the image's pages as the loader left them, or closes them all.
+  // Opens the image's pages as the loader left them, or closes them all
+  // but those an unload leaves open.
   bool Protect(bool accessible);
   void ProtectOrThrow(bool accessible);
+  void PlanProtections(const std::vector<Protection>& loaded, const std::vector<ImageRange>& keptOpen, uintptr_t page);
 
   std::vector<Section> sections_;
-  std::vector<Protection> protections_;  // as the loader left them, relocations done
-  std::vector<ImageRange> keptOpen_;     // pages an unload leaves open
+  std::vector<Protection> openRuns_;    // the pages an unload closes, as the loader left them
+  std::vector<Protection> closedRuns_;  // the same pages, closed
   // The symbols looked up so far: the simulator asks for the same few
   // globals on every SMI, and the image's symbols stay where they are for
   // as long as it is open. Callers name them with literals, so the address

@@ -274,6 +274,7 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
   }
   if (!DispatcherModuleRecord().Running()) return functions;
   const ModuleFunctionTable table = ReadModuleFunctionTable(DispatcherImage());
+  functions.reserve(table.count);
   for (UINTN index = 0; index < table.count; ++index) functions.push_back(table.rows[index * kRowWords]);
   return functions;
 }

@@ -59,7 +59,7 @@ void SmmCore::Reset() {
   smiHandlers_.Reset();
   smmProtocols_.Clear();
   notifies_.clear();
-  bootImageHandles_.clear();
+  bootImageHandlesGiven_ = 0;
   smram_.Reset();
   InstallRealServices();
   callouts_.clear();
@@ -155,8 +155,9 @@ bool SmmCore::ProtocolInstalled(const EFI_GUID& protocol) {
 }
 
 EFI_STATUS SmmCore::StartImage(SmmModule& module) {
-  bootImageHandles_.push_back(std::make_unique<BootImageHandle>());
-  module.imageHandle = bootImageHandles_.back().get();
+  if (bootImageHandlesGiven_ == bootImageHandles_.size())
+    bootImageHandles_.push_back(std::make_unique<BootImageHandle>());
+  module.imageHandle = bootImageHandles_[bootImageHandlesGiven_++].get();
   runningImage_ = module.image.get();
   EFI_STATUS status = kind_ == MmCoreKind::kStandalone ? module.image->MmEntryPoint()(module.imageHandle, Mmst())
                                                        : module.image->EntryPoint()(module.imageHandle, &systemTable_);

@@ -225,9 +225,13 @@ class SmmCore : private DispatchServices {
   std::vector<std::unique_ptr<ProtocolNotify>> notifies_;  // in registration order
   SmiHandlerDatabase smiHandlers_;
   // The image handles the entry points are given: as upstream's, handles of
-  // the boot-time database, which the SMM database does not know.
+  // the boot-time database, which the SMM database does not know. Each start
+  // of a boot gets one no other start of that boot has; a reset hands them
+  // out again from the first, as the memory of a boot's handles is free
+  // again after a reset.
   struct BootImageHandle {};
   std::vector<std::unique_ptr<BootImageHandle>> bootImageHandles_;
+  size_t bootImageHandlesGiven_ = 0;  // this boot's
   std::map<EFI_GUID, void*> bootProtocols_;
   DriverDispatcher drivers_;
   const DriverImage* runningImage_ = nullptr;  // whose entry point is running

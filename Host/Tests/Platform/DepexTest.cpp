@@ -138,6 +138,15 @@ TEST(DepexEvaluate, HoldsAsTheSmmCoreEvaluates) {
   const std::vector<uint8_t> truncatedGuid = Cut(pushA, 8);
   std::vector<uint8_t> unknownOpcode = Cut(pushA, 17);
   unknownOpcode.push_back(0x42);
+  // Forty values on the stack, all TRUE but the one at `falseAt`, then the
+  // ANDs that take them down again: deeper than a section usually goes.
+  auto forty = [](size_t falseAt) {
+    std::vector<uint8_t> section;
+    for (size_t index = 0; index < 40; ++index) section.push_back(index == falseAt ? kDepexFalse : kDepexTrue);
+    section.insert(section.end(), 39, kDepexAnd);
+    section.push_back(kDepexEnd);
+    return section;
+  };
   const EvaluateCase cases[] = {
       {Section("A AND B"), {0x0A, 0x0B}, true},
       {Section("A AND B"), {0x0A}, false},
@@ -146,6 +155,11 @@ TEST(DepexEvaluate, HoldsAsTheSmmCoreEvaluates) {
       {Section("NOT A"), {0x0A}, false},
       {Section("TRUE"), {}, true},
       {Section("NOT TRUE OR FALSE"), {}, false},
+      {forty(40), {}, true},
+      {forty(0), {}, false},
+      {forty(39), {}, false},
+      {forty(31), {}, false},
+      {forty(32), {}, false},
       // The SMM core has no SOR: upstream's evaluator stops at the unknown
       // opcode.
       {Section("SOR A"), {0x0A}, false},

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -45,6 +50,27 @@ class PrivateTemporaryDirectory {
   std::optional<std::string> previous_;
 };
 
+// The protection of every mapped page of [begin, end), as the kernel holds
+// it: "r-x", "---" and so on, by page address.
+std::map<uintptr_t, std::string> PageProtections(uintptr_t begin, uintptr_t end) {
+  auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  std::map<uintptr_t, std::string> protections;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    uintptr_t from = 0;
+    uintptr_t to = 0;
+    char dash = 0;
+    std::string flags;
+    fields >> std::hex >> from >> dash >> to >> flags;
+    for (uintptr_t at = std::max(from, begin & ~(page - 1)); at < std::min(to, end); at += page) {
+      protections[at] = flags.substr(0, 3);
+    }
+  }
+  return protections;
+}
+
 TEST(DriverImage, TwoImagesOfOneFileHaveGlobalsOfTheirOwn) {
   DriverImage first(TESSALORAN_TEST_MODULE_PLAIN);
   DriverImage second(TESSALORAN_TEST_MODULE_PLAIN);
@@ -56,6 +82,41 @@ TEST(DriverImage, TwoImagesOfOneFileHaveGlobalsOfTheirOwn) {
 
   first.Reload();
   EXPECT_EQ(first.Global<UINT32>("mTestEntryCount"), 0u);
+}
+
+// An unload closes every page of the image but those the process goes on
+// reading, which keep the protection the loader gave them; a reload gives
+// every page that protection again, the read-only-after-relocation range
+// included, however often the two follow each other.
+TEST(DriverImage, UnloadClosesThePagesAndReloadRestoresTheLoadersProtections) {
+  DriverImage image(TESSALORAN_TEST_MODULE_PLAIN);
+  const ImageRange whole = image.Whole();
+  const std::map<uintptr_t, std::string> loaded = PageProtections(whole.begin, whole.end);
+  ASSERT_FALSE(loaded.empty());
+  ASSERT_TRUE(std::any_of(loaded.begin(), loaded.end(), [](const auto& entry) { return entry.second == "r--"; }));
+  ASSERT_TRUE(std::any_of(loaded.begin(), loaded.end(), [](const auto& entry) { return entry.second == "rw-"; }));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    image.Unload();
+    EXPECT_FALSE(image.Loaded());
+    std::map<uintptr_t, std::string> unloaded = PageProtections(whole.begin, whole.end);
+    EXPECT_EQ(unloaded.size(), loaded.size());
+    size_t open = 0;
+    for (const auto& [page, flags] : unloaded) {
+      if (page >= image.Code().begin && page < image.Code().end) {
+        EXPECT_EQ(flags, "---") << std::hex << page;
+      }
+      if (flags == "---") continue;
+      ++open;
+      EXPECT_EQ(flags, loaded.at(page)) << std::hex << page;
+    }
+    EXPECT_LT(open, loaded.size() / 2);
+
+    image.Reload();
+    EXPECT_TRUE(image.Loaded());
+    EXPECT_EQ(PageProtections(whole.begin, whole.end), loaded);
+  }
 }
 
 // The copy lives in memory: a run of the loader, even one that dies with an
