@@ -5,17 +5,22 @@
 namespace tessaloran {
 
 void ApmControlPort::Attach(SmmCpuService& cpus) {
-  cpus.ClaimIoPort(kControlPort, IoPort{&control_, [this](UINT8 value) {
-                                          control_ = value;
-                                          if (trigger_) trigger_(std::nullopt);
-                                        }});
-  cpus.ClaimIoPort(kStatusPort, IoPort{&status_, [this](UINT8 value) { status_ = value; }});
+  cpus.ClaimIoPort(kControlPort, IoPort{&control_, &WriteControlFromSmm, this});
+  cpus.ClaimIoPort(kStatusPort, IoPort{&status_, &WriteStatusFromSmm, this});
 }
+
+void ApmControlPort::WriteControlFromSmm(void* port, UINT8 command) {
+  auto& apm = *static_cast<ApmControlPort*>(port);
+  apm.control_ = command;
+  apm.Trigger(std::nullopt);
+}
+
+void ApmControlPort::WriteStatusFromSmm(void* port, UINT8 data) { static_cast<ApmControlPort*>(port)->status_ = data; }
 
 void ApmControlPort::WriteControl(size_t cpu, UINT8 command) {
   control_ = command;
   raisingCpu_ = cpu;
-  if (trigger_) trigger_(cpu);
+  Trigger(cpu);
 }
 
 void ApmControlPort::Reset() {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 
 #include "EdkInterfaces.h"
@@ -25,10 +24,13 @@ class ApmControlPort {
   void Attach(SmmCpuService& cpus);
 
   // What the chipset does when the control port is written: raise an SMI,
-  // naming the CPU that wrote it from outside SMM (std::nullopt: SMM code
-  // wrote it).
-  using SmiTrigger = std::function<void(std::optional<size_t> writer)>;
-  void SetSmiTrigger(SmiTrigger trigger) { trigger_ = std::move(trigger); }
+  // trigger(platform, writer), naming the CPU that wrote it from outside SMM
+  // (std::nullopt: SMM code wrote it).
+  using SmiTrigger = void (*)(void* platform, std::optional<size_t> writer);
+  void SetSmiTrigger(SmiTrigger trigger, void* platform) {
+    trigger_ = trigger;
+    platform_ = platform;
+  }
 
   // A CPU outside SMM executes "out 0xB3, al" / "out 0xB2, al".
   void WriteStatus(UINT8 data) { status_ = data; }
@@ -45,7 +47,15 @@ class ApmControlPort {
   void Reset();
 
  private:
-  SmiTrigger trigger_;
+  // The writes SMM code makes through the SMM CPU I/O services.
+  static void WriteControlFromSmm(void* port, UINT8 command);
+  static void WriteStatusFromSmm(void* port, UINT8 data);
+  void Trigger(std::optional<size_t> writer) const {
+    if (trigger_ != nullptr) trigger_(platform_, writer);
+  }
+
+  SmiTrigger trigger_ = nullptr;
+  void* platform_ = nullptr;
   UINT8 control_ = 0;
   UINT8 status_ = 0;
   size_t raisingCpu_ = 0;

@@ -107,10 +107,7 @@ SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile&
     : communication_(core_, memory_, apm_), swDispatch_(apm_, smiStatus_) {
   apm_.Attach(cpus_);
   smiStatus_.Attach(cpus_);
-  apm_.SetSmiTrigger([this](std::optional<size_t> writer) {
-    smiStatus_.RecordApmWrite();
-    RaiseSmi(writer);
-  });
+  apm_.SetSmiTrigger(&RaiseApmSmi, this);
   core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
   if (order == FirmwareVolumeOrder::kDispatcherFirst) {
     dispatcherIndex_ = core_.AddModule(dispatcher);
@@ -150,6 +147,12 @@ void SimulatedPlatform::SetCallingCpu(size_t cpu) {
   (void)cpus_.Registers(cpu);  // throws for a CPU the platform lacks
   callingCpu_ = cpu;
   communication_.SetCallingCpu(cpu);
+}
+
+void SimulatedPlatform::RaiseApmSmi(void* platform, std::optional<size_t> writer) {
+  auto& raising = *static_cast<SimulatedPlatform*>(platform);
+  raising.smiStatus_.RecordApmWrite();
+  raising.RaiseSmi(writer);
 }
 
 void SimulatedPlatform::RaiseSmiFrom(SmiSource source) {

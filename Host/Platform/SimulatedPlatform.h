@@ -295,6 +295,9 @@ class SimulatedPlatform {
   // runs, once it has ended. `ioWriter` is the CPU whose OUT to the APM
   // control port raised it.
   void RaiseSmi(std::optional<size_t> ioWriter);
+  // The chipset's part of a write to the APM control port: the APM status,
+  // where it records one, and the SMI.
+  static void RaiseApmSmi(void* platform, std::optional<size_t> writer);
   void EnterSmm();
   // The modules of the flavour that boots.
   size_t DriverIndex() const { return mmCore_ == MmCoreKind::kStandalone ? standaloneDriverIndex_ : driverIndex_; }

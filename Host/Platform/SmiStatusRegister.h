@@ -48,7 +48,15 @@ class SmiStatusRegister {
   void Reset() { value_ = 0; }
 
  private:
+  // One byte of the register as a write from SMM code reaches it.
+  struct ByteClearer {
+    SmiStatusRegister* smiStatus = nullptr;
+    unsigned shift = 0;
+  };
+  static void ClearFromSmm(void* clearer, UINT8 written);
+
   UINT32 value_ = 0;
+  ByteClearer clearers_[sizeof(UINT32)] = {};
   bool sourcesRecorded_ = false;
 };
 
