@@ -284,8 +284,9 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
 
 bool SimulatedPlatform::ModuleTableHolds(UINTN functionNumber) const {
   // Asked on every SMI: reads the table in place, without a list.
-  if (!DispatcherModuleRecord().Running()) return false;
-  const DriverImage& image = DispatcherImage();
+  const SmmModule& dispatcher = DispatcherModuleRecord();
+  if (!dispatcher.Running()) return false;
+  const DriverImage& image = *dispatcher.image;
   if (moduleTable_.image != &image) {
     moduleTable_ = {&image, static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable")),
                     &image.Global<UINTN>("mSmiFunctionCount")};

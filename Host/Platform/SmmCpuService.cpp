@@ -38,9 +38,7 @@ void SmmCpuService::ClaimIoPort(UINT16 port, IoPort handlers) {
   ioPorts_.push_back(handlers);
 }
 
-void SmmCpuService::RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data) {
-  ioWriter_.reset();
-  if (!ioRecordsSaved_ || !writer) return;
+void SmmCpuService::RecordIo(size_t writer, UINT16 port, UINT8 data) {
   ioWriter_ = writer;
   ioRecord_ = EFI_SMM_SAVE_STATE_IO_INFO{};
   ioRecord_.IoData = data;
@@ -58,11 +56,6 @@ void SmmCpuService::Install(SmmCore& core) {
   smst.SmmIo.Mem.Read = &MemAccessThunk;
   smst.SmmIo.Mem.Write = &MemAccessThunk;
   EnterSmm(smst);
-}
-
-void SmmCpuService::EnterSmm(EFI_SMM_SYSTEM_TABLE2& smst) const {
-  smst.NumberOfCpus = saveStates_.size();
-  smst.CurrentlyExecutingCpu = kBsp;
 }
 
 namespace {
@@ -170,18 +163,33 @@ size_t IoWidthBytes(EFI_SMM_IO_WIDTH width) {
 }
 }  // namespace
 
-EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
+// The one access of nearly every SMI, IoRead8 or IoWrite8 of a port, is
+// served first, without the loops and the registers they need; it checks
+// what the loops check of it.
+EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
+                                             UINT64 address, UINTN count, VOID* buffer) {
+  if (width == SMM_IO_UINT8 && count == 1 && buffer != nullptr && address <= 0xFFFF) {
+    *static_cast<UINT8*>(buffer) = gInstalledService->ReadIoPort(static_cast<UINT16>(address));
+    return EFI_SUCCESS;
+  }
+  return IoReadPorts(self, width, address, count, buffer);
+}
+
+EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
+                                              UINT64 address, UINTN count, VOID* buffer) {
+  if (width == SMM_IO_UINT8 && count == 1 && buffer != nullptr && address <= 0xFFFF) {
+    gInstalledService->WriteIoPort(static_cast<UINT16>(address), *static_cast<const UINT8*>(buffer));
+    return EFI_SUCCESS;
+  }
+  return IoWritePorts(self, width, address, count, buffer);
+}
+
+EFI_STATUS EFIAPI SmmCpuService::IoReadPorts(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
                                              UINTN count, VOID* buffer) {
   size_t bytesEach = IoWidthBytes(width);
   if (buffer == nullptr || bytesEach == 0 || address + bytesEach - 1 > 0xFFFF) return EFI_INVALID_PARAMETER;
   const SmmCpuService& service = *gInstalledService;
   auto* bytes = static_cast<UINT8*>(buffer);
-  // The one access of nearly every SMI (IoRead8 of a port) without the
-  // loops.
-  if (bytesEach == 1 && count == 1) {
-    *bytes = service.ReadIoPort(static_cast<UINT16>(address));
-    return EFI_SUCCESS;
-  }
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
       bytes[index * bytesEach + byte] = service.ReadIoPort(static_cast<UINT16>(address + byte));
@@ -190,16 +198,12 @@ EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EF
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
+EFI_STATUS EFIAPI SmmCpuService::IoWritePorts(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
                                               UINTN count, VOID* buffer) {
   size_t bytesEach = IoWidthBytes(width);
   if (buffer == nullptr || bytesEach == 0 || address + bytesEach - 1 > 0xFFFF) return EFI_INVALID_PARAMETER;
   const SmmCpuService& service = *gInstalledService;
   const auto* bytes = static_cast<const UINT8*>(buffer);
-  if (bytesEach == 1 && count == 1) {
-    service.WriteIoPort(static_cast<UINT16>(address), *bytes);
-    return EFI_SUCCESS;
-  }
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
       service.WriteIoPort(static_cast<UINT16>(address + byte), bytes[index * bytesEach + byte]);

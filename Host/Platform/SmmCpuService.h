@@ -61,7 +61,10 @@ class SmmCpuService {
   void Install(SmmCore& core);
 
   // The SMM entry context of an SMI, written into the services table.
-  void EnterSmm(EFI_SMM_SYSTEM_TABLE2& smst) const;
+  void EnterSmm(EFI_SMM_SYSTEM_TABLE2& smst) const {
+    smst.NumberOfCpus = saveStates_.size();
+    smst.CurrentlyExecutingCpu = kBsp;
+  }
 
   // I/O ports that the SMM CPU I/O services reach; unclaimed ports read 0xFF
   // and ignore writes, as on the bus.
@@ -77,7 +80,10 @@ class SmmCpuService {
   // The I/O records of an SMM entry: `writer` executed the one-byte OUT of
   // `data` to `port` that raised this SMI; std::nullopt when no CPU's
   // instruction raised it.
-  void RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data);
+  void RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data) {
+    ioWriter_.reset();
+    if (ioRecordsSaved_ && writer) RecordIo(*writer, port, data);
+  }
 
   // Save-state calls with a width or register the SMM CPU driver refuses,
   // counted so that tests can see a caller that relies on them.
@@ -102,9 +108,15 @@ class SmmCpuService {
                                        UINTN count, VOID* buffer);
   static EFI_STATUS EFIAPI IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
                                         UINTN count, VOID* buffer);
+  // Every other width and count, and the refusals.
+  [[gnu::noinline]] static EFI_STATUS EFIAPI IoReadPorts(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
+                                                         UINT64 address, UINTN count, VOID* buffer);
+  [[gnu::noinline]] static EFI_STATUS EFIAPI IoWritePorts(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
+                                                          UINT64 address, UINTN count, VOID* buffer);
   static EFI_STATUS EFIAPI MemAccessThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
                                           UINTN count, VOID* buffer);
 
+  void RecordIo(size_t writer, UINT16 port, UINT8 data);
   // The registers other than the general ones: the processor ID, the I/O
   // record, and those the platform does not keep.
   [[gnu::noinline]] EFI_STATUS EFIAPI ReadOtherRegister(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu,

@@ -174,20 +174,23 @@ void ScenarioRunner::RunLines(std::istream& in, const std::string& source) {
 }
 
 void ScenarioRunner::RunLine(std::string_view text, const std::string& source, size_t number) {
-  // Parsed straight into place: no command is moved or assigned.
-  const ScenarioCommand command = [&] {
+  // Parsing is a function of the text alone: a line the same as the last
+  // one is its command again, which runs without being parsed anew.
+  if (!lastCommand_ || text != lastText_) {
+    lastCommand_.reset();
     try {
-      return ParseCommand(text);
+      lastCommand_.emplace(ParseCommand(text));
     } catch (const InputError& error) {
       throw LocatedInputError(source, number, error.what());
     }
-  }();
+    lastText_.assign(text);
+  }
   if (echo_ == Echo::kOn) {
     FlushPending();
     out_ << EchoLine(text) << '\n';
   }
   try {
-    Execute(command);
+    Execute(*lastCommand_);
   } catch (const InputError& error) {
     // A command that parses but asks for what the platform lacks.
     throw LocatedInputError(source, number, error.what());

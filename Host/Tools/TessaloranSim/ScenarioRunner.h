@@ -7,6 +7,7 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -85,6 +86,10 @@ class ScenarioRunner {
   std::unique_ptr<char[]> pending_ = std::make_unique<char[]>(kPendingCapacity);
   size_t pendingSize_ = 0;
   CallLine::Numbers callNumbers_;
+  // The last line's command and its text: a scenario of many calls repeats
+  // its lines.
+  std::optional<ScenarioCommand> lastCommand_;
+  std::string lastText_;
 };
 
 }  // namespace tessaloran::sim
