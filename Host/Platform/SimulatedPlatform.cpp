@@ -287,14 +287,16 @@ bool SimulatedPlatform::ModuleTableHolds(UINTN functionNumber) const {
   const SmmModule& dispatcher = DispatcherModuleRecord();
   if (!dispatcher.Running()) return false;
   const DriverImage& image = *dispatcher.image;
-  if (moduleTable_.image != &image) {
-    moduleTable_ = {&image, static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable")),
-                    &image.Global<UINTN>("mSmiFunctionCount")};
-  }
+  if (moduleTable_.image != &image) LookUpModuleTable(image);
   for (UINTN index = 0; index < *moduleTable_.count; ++index) {
     if (moduleTable_.rows[index * kRowWords] == functionNumber) return true;
   }
   return false;
+}
+
+void SimulatedPlatform::LookUpModuleTable(const DriverImage& image) const {
+  moduleTable_ = {&image, static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable")),
+                  &image.Global<UINTN>("mSmiFunctionCount")};
 }
 
 std::vector<std::string> SimulatedPlatform::DispatcherDebugLog() const {

@@ -291,6 +291,8 @@ class SimulatedPlatform {
  private:
   // Whether the dispatcher module's table holds a function number.
   bool ModuleTableHolds(UINTN functionNumber) const;
+  // Where the running dispatcher image keeps its table, into moduleTable_.
+  [[gnu::noinline]] void LookUpModuleTable(const DriverImage& image) const;
   // The chipset raises an SMI: every CPU enters SMM now, or, while an SMI
   // runs, once it has ended. `ioWriter` is the CPU whose OUT to the APM
   // control port raised it.

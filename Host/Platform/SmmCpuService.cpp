@@ -93,11 +93,8 @@ EFI_STATUS EFIAPI SmmCpuService::ReadSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* 
   if (general >= kGeneralRegisterCount) return service.ReadOtherRegister(width, reg, cpu, buffer);
   if (width > kRegisterWidth) return service.Refuse();
   const UINT64& value = service.saveStates_[cpu].*kGeneralRegisters[general];
-  if (width == kRegisterWidth) {
-    std::memcpy(buffer, &value, kRegisterWidth);
-  } else {
-    CopyLowBytes(buffer, &value, width);
-  }
+  if (width != kRegisterWidth) return CopyLowBytes(buffer, &value, width);
+  std::memcpy(buffer, &value, kRegisterWidth);
   return EFI_SUCCESS;
 }
 
@@ -131,11 +128,8 @@ EFI_STATUS EFIAPI SmmCpuService::WriteSaveStateThunk(const EFI_SMM_CPU_PROTOCOL*
   }
   if (width > kRegisterWidth) return service.Refuse();
   UINT64& value = service.saveStates_[cpu].*kGeneralRegisters[general];
-  if (width == kRegisterWidth) {
-    std::memcpy(&value, buffer, kRegisterWidth);
-  } else {
-    CopyLowBytes(&value, buffer, width);
-  }
+  if (width != kRegisterWidth) return CopyLowBytes(&value, buffer, width);
+  std::memcpy(&value, buffer, kRegisterWidth);
   return EFI_SUCCESS;
 }
 
@@ -144,7 +138,10 @@ EFI_STATUS EFIAPI SmmCpuService::Refuse() {
   return EFI_INVALID_PARAMETER;
 }
 
-void EFIAPI SmmCpuService::CopyLowBytes(VOID* to, const VOID* from, UINTN width) { std::memcpy(to, from, width); }
+EFI_STATUS EFIAPI SmmCpuService::CopyLowBytes(VOID* to, const VOID* from, UINTN width) {
+  std::memcpy(to, from, width);
+  return EFI_SUCCESS;
+}
 
 // The platform's ports are byte-wide; a wider access reaches the ports
 // from `address` up, low byte first, as on the bus.

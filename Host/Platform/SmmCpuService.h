@@ -124,9 +124,9 @@ class SmmCpuService {
   // A call the SMM CPU driver refuses: counted, EFI_INVALID_PARAMETER.
   [[gnu::noinline]] EFI_STATUS EFIAPI Refuse();
   // The low `width` bytes of `from` at `to`, for the widths other than a
-  // whole register; never inlined, so that its call to the host's memcpy
-  // stays out of the functions above.
-  [[gnu::noinline]] static void EFIAPI CopyLowBytes(VOID* to, const VOID* from, UINTN width);
+  // whole register, and EFI_SUCCESS; never inlined, so that its call to the
+  // host's memcpy stays out of the functions above, which end in it.
+  [[gnu::noinline]] static EFI_STATUS EFIAPI CopyLowBytes(VOID* to, const VOID* from, UINTN width);
   // The claimed port, or nullptr for one that nothing claims.
   const IoPort* FindIoPort(UINT16 port) const {
     for (size_t index = 0; index < ioPortNumbers_.size(); ++index) {

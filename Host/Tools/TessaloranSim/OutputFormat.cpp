@@ -33,61 +33,65 @@ std::string RegisteredList(const std::vector<UINTN>& functions) {
 
 // Every part of a call line has a bound: the longest line, a comm line in
 // runtime memory with two statuses of the longest form, fits, with the room
-// a number's copy takes past its digits (a whole place's, 16 characters,
-// of which 8 may be unused).
+// a part's copy takes past its text (a whole place's, 32 characters, of
+// which all but one may be unused).
 namespace {
 constexpr size_t kLongestStatus = sizeof "EFI_STATUS(0x0123456789ABCDEF)" - 1;
 constexpr size_t kLongestNumber = sizeof "0x0123456789ABCDEF" - 1;
 constexpr size_t kLongestCount = 10;  // a 32-bit count in decimal
 static_assert(sizeof "comm " - 1 + kLongestNumber + sizeof " arg=0x01234567 result=0x01234567 in runtime -> " - 1 +
                   kLongestStatus + sizeof " call=" - 1 + kLongestStatus + sizeof " result=0x01234567 get=" - 1 +
-                  kLongestCount + sizeof " set=" - 1 + kLongestCount + 1 + 8 <=
+                  kLongestCount + sizeof " set=" - 1 + kLongestCount + 1 + 31 <=
               CallLine::kCapacity);
 }  // namespace
 
 void CallLine::Call(UINTN function, UINT32 argument, UINT32 entryResult) {
   *this << " 0x";
-  Hex(Numbers::kFunction, function);
-  *this << " arg=0x";
-  Hex(Numbers::kArgument, argument);
-  *this << " result=0x";
-  Hex(Numbers::kEntryResult, entryResult);
+  Put(Parts::kFunction, function) << " arg=0x";
+  Put(Parts::kArgument, argument) << " result=0x";
+  Put(Parts::kEntryResult, entryResult);
 }
 
-void CallLine::Convert(Numbers::Place place, uint64_t value) {
+void CallLine::Write(Parts::Text& text, Parts::Place place, uint64_t value) {
+  static_assert(kLongestStatus <= sizeof text.text && kLongestNumber <= sizeof text.text);
   constexpr int kWordDigits = 8;
-  Numbers::Text& text = numbers_.places_[place];
-  const int minDigits = place == Numbers::kFunction ? kFunctionDigits : kWordDigits;
-  text.size = static_cast<uint8_t>(WriteHexDigits(text.digits, value, minDigits) - text.digits);
+  char* end = text.text;
+  switch (place) {
+    case Parts::kFunction:
+      end = WriteHexDigits(text.text, value, kFunctionDigits);
+      break;
+    case Parts::kArgument:
+    case Parts::kEntryResult:
+    case Parts::kResult:
+      end = WriteHexDigits(text.text, value, kWordDigits);
+      break;
+    case Parts::kStatus:
+    case Parts::kCallStatus: {
+      std::string_view name = EfiStatusKnownName(value);
+      std::string unknown;
+      if (name.empty()) {
+        unknown = EfiStatusName(value);
+        name = unknown;
+      }
+      end = std::copy(name.begin(), name.end(), text.text);
+      break;
+    }
+    case Parts::kGets:
+    case Parts::kSets:
+    case Parts::kPlaces:
+      end = std::to_chars(std::begin(text.text), std::end(text.text), value).ptr;
+      break;
+  }
   text.value = value;
   text.valid = true;
-}
-
-void CallLine::Decimal(unsigned value) { end_ = std::to_chars(end_, end_ + kLongestCount, value).ptr; }
-
-CallLine& CallLine::Status(EFI_STATUS status) {
-  std::string_view name = EfiStatusKnownName(status);
-  if (name.empty()) return UnknownStatus(status);
-  std::memcpy(end_, name.data(), name.size());
-  end_ += name.size();
-  return *this;
-}
-
-CallLine& CallLine::UnknownStatus(EFI_STATUS status) {
-  std::string name = EfiStatusName(status);
-  std::memcpy(end_, name.data(), name.size());
-  end_ += name.size();
-  return *this;
+  text.size = static_cast<uint8_t>(end - text.text);
 }
 
 CallLine& CallLine::Answer(UINT32 result, const VariableTraffic& traffic) {
   *this << " result=0x";
-  Hex(Numbers::kResult, result);
-  *this << " get=";
-  Decimal(traffic.gets);
-  *this << " set=";
-  Decimal(traffic.sets);
-  return *this;
+  Put(Parts::kResult, result) << " get=";
+  Put(Parts::kGets, traffic.gets) << " set=";
+  return Put(Parts::kSets, traffic.sets);
 }
 
 std::string_view CallLine::Line() {
@@ -127,7 +131,7 @@ CallLine& CommLine(CallLine& line, CommunicationMemory memory, const Communicati
   line.Status(report.status);
   if (!report.answered) return line << " no answer";
   line << " call=";
-  return line.Status(report.returnStatus).Answer(report.result, report.traffic);
+  return line.CallStatus(report.returnStatus).Answer(report.result, report.traffic);
 }
 
 std::string SmiFromLine(SmiSource source, const std::vector<SmiFromAnswer>& answered, const VariableTraffic& traffic) {

@@ -27,21 +27,19 @@ std::string BootLine(const BootReport& report);
 // needs a string of its own or a check of the room left.
 class CallLine {
  public:
-  // The hex text of the numbers that the last call line printed, each in
-  // its place. The lines of a scenario mostly repeat them (the same
-  // function, arguments of zero, the same answer), and a number the same as
-  // in the line before is copied from it instead of converted again.
-  class Numbers {
-   public:
-    enum Place : size_t { kFunction, kArgument, kEntryResult, kResult, kPlaces };
-
+  // The text of each varying part of the last call line, kept by the
+  // caller from line to line. The lines of a scenario mostly repeat them
+  // (the same function, arguments of zero, the same answer), and a part the
+  // same as in the line before is copied from it instead of written anew.
+  class Parts {
    private:
     friend class CallLine;
+    enum Place : size_t { kFunction, kArgument, kEntryResult, kStatus, kCallStatus, kResult, kGets, kSets, kPlaces };
     struct Text {
       uint64_t value = 0;
       bool valid = false;
       uint8_t size = 0;
-      char digits[16] = {};
+      char text[32] = {};  // room for the longest part, a status
     };
     Text places_[kPlaces];
   };
@@ -52,8 +50,8 @@ class CallLine {
   // Starts "KIND 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR" at `text`, which has
   // room for kCapacity characters.
   template <size_t kSize>
-  CallLine(char* text, Numbers& numbers, const char (&kind)[kSize], UINTN function, UINT32 argument, UINT32 entryResult)
-      : end_(text), text_(text), numbers_(numbers) {
+  CallLine(char* text, Parts& parts, const char (&kind)[kSize], UINTN function, UINT32 argument, UINT32 entryResult)
+      : end_(text), text_(text), parts_(parts) {
     *this << kind;
     Call(function, argument, entryResult);
   }
@@ -66,7 +64,9 @@ class CallLine {
     end_ += kSize - 1;
     return *this;
   }
-  CallLine& Status(EFI_STATUS status);
+  // The status an SMI or Communicate returned, and a comm call's own.
+  CallLine& Status(EFI_STATUS status) { return Put(Parts::kStatus, status); }
+  CallLine& CallStatus(EFI_STATUS status) { return Put(Parts::kCallStatus, status); }
   // " result=0xRRRRRRRR get=G set=S"
   CallLine& Answer(UINT32 result, const VariableTraffic& traffic);
 
@@ -75,25 +75,24 @@ class CallLine {
 
  private:
   void Call(UINTN function, UINT32 argument, UINT32 entryResult);
-  // The digits of a number in its place: at least two for a function
-  // number, eight for a 32-bit word. Inline for the copy of a repeated
-  // number, which is a few moves.
-  void Hex(Numbers::Place place, uint64_t value) {
-    Numbers::Text& text = numbers_.places_[place];
-    if (!text.valid || text.value != value) Convert(place, value);
-    // A whole place's room, of which the line keeps the digits: a copy of
-    // a fixed size.
-    std::memcpy(end_, text.digits, sizeof text.digits);
+  // A part's text for `value`: function numbers in hex with at least two
+  // digits, 32-bit words in eight, statuses by name, counts in decimal.
+  // Inline for the copy of a repeated part, which is a few moves.
+  CallLine& Put(Parts::Place place, uint64_t value) {
+    Parts::Text& text = parts_.places_[place];
+    if (!text.valid || text.value != value) Write(text, place, value);
+    // A whole place's room, of which the line keeps the text: a copy of a
+    // fixed size.
+    std::memcpy(end_, text.text, sizeof text.text);
     end_ += text.size;
+    return *this;
   }
-  // The digits of a number that is not its place's last.
-  void Convert(Numbers::Place place, uint64_t value);
-  void Decimal(unsigned value);
-  CallLine& UnknownStatus(EFI_STATUS status);
+  // The text of a part that is not its place's last.
+  static void Write(Parts::Text& text, Parts::Place place, uint64_t value);
 
   char* end_;
   char* const text_;
-  Numbers& numbers_;
+  Parts& parts_;
 };
 
 CallLine& SmiLine(CallLine& line, const SmiReport& report);

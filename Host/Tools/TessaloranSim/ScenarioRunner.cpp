@@ -60,14 +60,14 @@ void ScenarioRunner::operator()(const BootCommand& command) {
 
 void ScenarioRunner::operator()(const SmiCommand& command) {
   SmiReport report = platform_.Smi(command.function, command.argument, command.result);
-  CallLine line(CallLineRoom(), callNumbers_, "smi", command.function, command.argument, command.result);
+  CallLine line(CallLineRoom(), callParts_, "smi", command.function, command.argument, command.result);
   CommitLine(SmiLine(line, report).Line());
 }
 
 void ScenarioRunner::operator()(const CommCommand& command) {
   CommunicationReport report =
       platform_.CommunicationCall(command.function, command.argument, command.result, command.memory);
-  CallLine line(CallLineRoom(), callNumbers_, "comm", command.function, command.argument, command.result);
+  CallLine line(CallLineRoom(), callParts_, "comm", command.function, command.argument, command.result);
   CommitLine(CommLine(line, command.memory, report).Line());
 }
 

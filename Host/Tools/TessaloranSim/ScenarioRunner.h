@@ -85,7 +85,7 @@ class ScenarioRunner {
   static constexpr size_t kPendingCapacity = size_t{64} * 1024;
   std::unique_ptr<char[]> pending_ = std::make_unique<char[]>(kPendingCapacity);
   size_t pendingSize_ = 0;
-  CallLine::Numbers callNumbers_;
+  CallLine::Parts callParts_;
   // The last line's command and its text: a scenario of many calls repeats
   // its lines.
   std::optional<ScenarioCommand> lastCommand_;
