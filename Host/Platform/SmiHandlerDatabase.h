@@ -52,7 +52,7 @@ class SmiHandlerDatabase {
   // What a handler's status makes of SmiManage's: whether it stops the
   // walk (a GUID-keyed handler that handled the SMI) and what the status
   // so far becomes.
-  bool EFIAPI Note(EFI_STATUS status, bool root, EFI_STATUS& returnStatus);
+  [[gnu::always_inline]] inline bool EFIAPI Note(EFI_STATUS status, bool root, EFI_STATUS& returnStatus);
   // Both in the firmware's convention too, and never inlined, for Manage to
   // call without itself calling into the host's convention.
   [[gnu::noinline]] void EFIAPI RemoveMarked();

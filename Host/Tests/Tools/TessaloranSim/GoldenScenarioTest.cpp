@@ -79,6 +79,20 @@ TEST_P(GoldenScenarioOnMmCore, ForgedCallScenarioPrintsExactlyTheExpectedLines) 
   EXPECT_EQ(Lines(run.out), Lines(expected));
 }
 
+// A long scenario repeats its lines: every part of a call line changes from
+// one line to the next and back, a line repeats as another text, and other
+// output comes between the calls. Each line prints as it would alone.
+TEST(GoldenScenario, RepeatedAndChangingLinesPrintAsEachOnItsOwn) {
+  std::string expected = ReadFile(kGoldenDirectory / "repeats.expected");
+
+  SimulatorRun run = RunSimulator({"run", (kGoldenDirectory / "repeats.scenario").string()});
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), Lines(expected));
+  EXPECT_EQ(run.out, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(MmCore, GoldenScenarioOnMmCore, testing::Values("traditional", "standalone"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
