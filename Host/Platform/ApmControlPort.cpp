@@ -9,18 +9,20 @@ void ApmControlPort::Attach(SmmCpuService& cpus) {
   cpus.ClaimIoPort(kStatusPort, IoPort{&status_, &WriteStatusFromSmm, this});
 }
 
-void ApmControlPort::WriteControlFromSmm(void* port, UINT8 command) {
+void EFIAPI ApmControlPort::WriteControlFromSmm(void* port, UINT8 command) {
   auto& apm = *static_cast<ApmControlPort*>(port);
   apm.control_ = command;
-  apm.Trigger(std::nullopt);
+  if (apm.trigger_.fromSmm != nullptr) apm.trigger_.fromSmm(apm.trigger_.platform);
 }
 
-void ApmControlPort::WriteStatusFromSmm(void* port, UINT8 data) { static_cast<ApmControlPort*>(port)->status_ = data; }
+void EFIAPI ApmControlPort::WriteStatusFromSmm(void* port, UINT8 data) {
+  static_cast<ApmControlPort*>(port)->status_ = data;
+}
 
 void ApmControlPort::WriteControl(size_t cpu, UINT8 command) {
   control_ = command;
   raisingCpu_ = cpu;
-  Trigger(cpu);
+  if (trigger_.fromCpu != nullptr) trigger_.fromCpu(trigger_.platform, cpu);
 }
 
 void ApmControlPort::Reset() {

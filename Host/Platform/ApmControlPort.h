@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 #include "EdkInterfaces.h"
 
@@ -24,13 +23,16 @@ class ApmControlPort {
   void Attach(SmmCpuService& cpus);
 
   // What the chipset does when the control port is written: raise an SMI,
-  // trigger(platform, writer), naming the CPU that wrote it from outside SMM
-  // (std::nullopt: SMM code wrote it).
-  using SmiTrigger = void (*)(void* platform, std::optional<size_t> writer);
-  void SetSmiTrigger(SmiTrigger trigger, void* platform) {
-    trigger_ = trigger;
-    platform_ = platform;
-  }
+  // naming the CPU that wrote it from outside SMM, or none when SMM code
+  // wrote it. The two ways in come from code of two conventions, the host's
+  // and the firmware's, and each is called in its own, so that neither
+  // saves registers for the other.
+  struct SmiTrigger {
+    void (*fromCpu)(void* platform, size_t cpu) = nullptr;
+    void(EFIAPI* fromSmm)(void* platform) = nullptr;
+    void* platform = nullptr;
+  };
+  void SetSmiTrigger(const SmiTrigger& trigger) { trigger_ = trigger; }
 
   // A CPU outside SMM executes "out 0xB3, al" / "out 0xB2, al".
   void WriteStatus(UINT8 data) { status_ = data; }
@@ -48,14 +50,10 @@ class ApmControlPort {
 
  private:
   // The writes SMM code makes through the SMM CPU I/O services.
-  static void WriteControlFromSmm(void* port, UINT8 command);
-  static void WriteStatusFromSmm(void* port, UINT8 data);
-  void Trigger(std::optional<size_t> writer) const {
-    if (trigger_ != nullptr) trigger_(platform_, writer);
-  }
+  static void EFIAPI WriteControlFromSmm(void* port, UINT8 command);
+  static void EFIAPI WriteStatusFromSmm(void* port, UINT8 data);
 
-  SmiTrigger trigger_ = nullptr;
-  void* platform_ = nullptr;
+  SmiTrigger trigger_;
   UINT8 control_ = 0;
   UINT8 status_ = 0;
   size_t raisingCpu_ = 0;

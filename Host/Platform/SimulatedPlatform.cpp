@@ -107,7 +107,7 @@ SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile&
     : communication_(core_, memory_, apm_), swDispatch_(apm_, smiStatus_) {
   apm_.Attach(cpus_);
   smiStatus_.Attach(cpus_);
-  apm_.SetSmiTrigger(&RaiseApmSmi, this);
+  apm_.SetSmiTrigger({&RaiseApmSmi, &RaiseApmSmiFromSmm, this});
   core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
   if (order == FirmwareVolumeOrder::kDispatcherFirst) {
     dispatcherIndex_ = core_.AddModule(dispatcher);
@@ -149,10 +149,22 @@ void SimulatedPlatform::SetCallingCpu(size_t cpu) {
   communication_.SetCallingCpu(cpu);
 }
 
-void SimulatedPlatform::RaiseApmSmi(void* platform, std::optional<size_t> writer) {
+void SimulatedPlatform::RaiseApmSmi(void* platform, size_t cpu) {
   auto& raising = *static_cast<SimulatedPlatform*>(platform);
   raising.smiStatus_.RecordApmWrite();
-  raising.RaiseSmi(writer);
+  raising.RaiseSmi(cpu);
+}
+
+void EFIAPI SimulatedPlatform::RaiseApmSmiFromSmm(void* platform) {
+  auto& raising = *static_cast<SimulatedPlatform*>(platform);
+  raising.smiStatus_.RecordApmWrite();
+  // Latched for after the current SMI, as RaiseSmi() would, without a call
+  // into the host's convention.
+  if (raising.inSmm_) {
+    raising.smiLatched_ = true;
+    return;
+  }
+  raising.RaiseSmi(std::nullopt);
 }
 
 void SimulatedPlatform::RaiseSmiFrom(SmiSource source) {

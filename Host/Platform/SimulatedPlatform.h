@@ -298,8 +298,10 @@ class SimulatedPlatform {
   // control port raised it.
   void RaiseSmi(std::optional<size_t> ioWriter);
   // The chipset's part of a write to the APM control port: the APM status,
-  // where it records one, and the SMI.
-  static void RaiseApmSmi(void* platform, std::optional<size_t> writer);
+  // where it records one, and the SMI, for a CPU's write and for SMM
+  // code's, whose SMI is latched for after the current one.
+  static void RaiseApmSmi(void* platform, size_t cpu);
+  static void EFIAPI RaiseApmSmiFromSmm(void* platform);
   void EnterSmm();
   // The modules of the flavour that boots.
   size_t DriverIndex() const { return mmCore_ == MmCoreKind::kStandalone ? standaloneDriverIndex_ : driverIndex_; }

@@ -17,13 +17,9 @@ void SmiStatusRegister::Attach(SmmCpuService& cpus) {
   }
 }
 
-void SmiStatusRegister::ClearFromSmm(void* clearer, UINT8 written) {
+void EFIAPI SmiStatusRegister::ClearFromSmm(void* clearer, UINT8 written) {
   const auto& byte = *static_cast<const ByteClearer*>(clearer);
   byte.smiStatus->Clear(UINT32{written} << byte.shift);
-}
-
-void SmiStatusRegister::RecordApmWrite() {
-  if (sourcesRecorded_) value_ |= kApmStatus;
 }
 
 void SmiStatusRegister::Record(SmiSource source) {

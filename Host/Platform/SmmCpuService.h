@@ -31,10 +31,12 @@ struct CpuRegisters {
 
 // One byte-wide I/O port as the SMM CPU I/O services reach it: a read
 // returns the byte the device keeps at `value`, a write goes to the device,
-// `write(device, byte)`, or is dropped when the device ignores writes.
+// `write(device, byte)`, or is dropped when the device ignores writes. The
+// write is in the firmware's convention, as the CPU I/O service that calls
+// it, which then saves no registers for it.
 struct IoPort {
   const UINT8* value = nullptr;
-  void (*write)(void* device, UINT8 byte) = nullptr;
+  void(EFIAPI* write)(void* device, UINT8 byte) = nullptr;
   void* device = nullptr;
 };
 
@@ -108,7 +110,7 @@ class SmmCpuService {
                                        UINTN count, VOID* buffer);
   static EFI_STATUS EFIAPI IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
                                         UINTN count, VOID* buffer);
-  // Every other width and count, and the refusals.
+  // Every access but one byte's, and the refusals.
   [[gnu::noinline]] static EFI_STATUS EFIAPI IoReadPorts(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
                                                          UINT64 address, UINTN count, VOID* buffer);
   [[gnu::noinline]] static EFI_STATUS EFIAPI IoWritePorts(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,

@@ -30,9 +30,12 @@ struct CpuIoBench {
   CpuIoBench() {
     apm.Attach(cpus);
     smiStatus.Attach(cpus);
-    apm.SetSmiTrigger([](void* bench, std::optional<size_t>) { ++static_cast<CpuIoBench*>(bench)->smisRaised; }, this);
+    apm.SetSmiTrigger({&CountCpuSmi, &CountSmmSmi, this});
     cpus.Install(core);
   }
+
+  static void CountCpuSmi(void* bench, size_t) { ++static_cast<CpuIoBench*>(bench)->smisRaised; }
+  static void EFIAPI CountSmmSmi(void* bench) { ++static_cast<CpuIoBench*>(bench)->smisRaised; }
 
   EFI_STATUS Read(EFI_SMM_IO_WIDTH width, UINT64 address, UINTN count, void* buffer) {
     EFI_SMM_CPU_IO2_PROTOCOL& io = core.Smst()->SmmIo;
