@@ -1,5 +1,8 @@
 #include "ScenarioRunner.h"
 
+#include <cstring>
+#include <stdexcept>
+
 #include "DisplayText.h"
 #include "InputError.h"
 #include "LineText.h"
@@ -176,14 +179,18 @@ void ScenarioRunner::RunLines(std::istream& in, const std::string& source) {
 void ScenarioRunner::RunLine(std::string_view text, const std::string& source, size_t number) {
   // Parsing is a function of the text alone: a line the same as the last
   // one is its command again, which runs without being parsed anew.
-  if (!lastCommand_ || text != lastText_) {
+  if (!lastCommand_ || text != std::string_view(lastText_.get(), lastTextSize_)) {
     lastCommand_.reset();
     try {
       lastCommand_.emplace(ParseCommand(text));
     } catch (const InputError& error) {
       throw LocatedInputError(source, number, error.what());
     }
-    lastText_.assign(text);
+    // A line's content is never longer than the line, which the reader
+    // bounds.
+    if (text.size() > kMaxLineLength) throw std::logic_error("line over the reader's bound");
+    std::memcpy(lastText_.get(), text.data(), text.size());
+    lastTextSize_ = text.size();
   }
   if (echo_ == Echo::kOn) {
     FlushPending();

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "LineText.h"
 #include "OutputFormat.h"
 #include "ScenarioCommand.h"
 #include "SimulatedLinux.h"
@@ -86,10 +87,11 @@ class ScenarioRunner {
   std::unique_ptr<char[]> pending_ = std::make_unique<char[]>(kPendingCapacity);
   size_t pendingSize_ = 0;
   CallLine::Parts callParts_;
-  // The last line's command and its text: a scenario of many calls repeats
-  // its lines.
+  // The last line's command and its text, in room for the longest line: a
+  // scenario of many calls repeats its lines.
   std::optional<ScenarioCommand> lastCommand_;
-  std::string lastText_;
+  std::unique_ptr<char[]> lastText_ = std::make_unique<char[]>(kMaxLineLength);
+  size_t lastTextSize_ = 0;
 };
 
 }  // namespace tessaloran::sim
