@@ -18,6 +18,19 @@
 
 EFI_SMM_CPU_PROTOCOL  *mSmmCpu;
 
+///
+/// A call as a CPU's save state holds it, read once.
+///
+typedef struct {
+  ///
+  /// FALSE when RCX or RDX could not be read: the CPU claims a call that
+  /// cannot be served or answered.
+  ///
+  BOOLEAN                    WordsRead;
+  UINT64                     FunctionNumber;
+  SMI_FUNCTION_PARAMETERS    Parameters;
+} SMI_FUNCTION_CPU_CALL;
+
 //
 // No CPU: what FindApmControlWriter() returns when no save state names one.
 //
@@ -106,6 +119,7 @@ AnswerCpu (
   @retval TRUE   The CPU claims a call.
   @retval FALSE  It does not, or its RBX or RAX could not be read.
 **/
+STATIC
 BOOLEAN
 EFIAPI
 ReadCpuCall (
@@ -151,26 +165,26 @@ ReadCpuCall (
   Serves a call read from a CPU's save state and answers the CPU: RAX takes
   the Result word, RBX the status.
 
-  @param[in] CpuIndex  The calling CPU's index in the save state.
-  @param[in] Call      The call, as ReadCpuCall() read it.
+  @param[in]      CpuIndex  The calling CPU's index in the save state.
+  @param[in, out] Call      The call, as ReadCpuCall() read it; the handler
+                            works on its parameter block.
 **/
+STATIC
 VOID
 EFIAPI
 ServeCpuCall (
-  IN UINTN                        CpuIndex,
-  IN CONST SMI_FUNCTION_CPU_CALL  *Call
+  IN     UINTN                  CpuIndex,
+  IN OUT SMI_FUNCTION_CPU_CALL  *Call
   )
 {
-  EFI_STATUS               Status;
-  SMI_FUNCTION_PARAMETERS  Parameters;
+  EFI_STATUS  Status;
 
   if (!Call->WordsRead) {
     return;
   }
 
-  Parameters = Call->Parameters;
-  Status     = DispatchSmiFunction ((UINTN)Call->FunctionNumber, &Parameters);
-  AnswerCpu (CpuIndex, Parameters.Result, Status);
+  Status = DispatchSmiFunction ((UINTN)Call->FunctionNumber, &Call->Parameters);
+  AnswerCpu (CpuIndex, Call->Parameters.Result, Status);
 }
 
 /**
@@ -235,7 +249,34 @@ FindApmControlWriter (
 }
 
 /**
-  Finds the CPU that raised an SMI function call and serves it.
+  Serves the call a CPU holds, if it claims one, and answers the CPU.
+
+  @param[in] CpuIndex  The CPU's index in the save state, below
+                       gMmst->NumberOfCpus.
+
+  @retval TRUE   The CPU claims a call, and was answered unless its RCX or
+                 RDX could not be read.
+  @retval FALSE  It claims none; nothing of it was written.
+**/
+BOOLEAN
+EFIAPI
+ServeCpu (
+  IN UINTN  CpuIndex
+  )
+{
+  SMI_FUNCTION_CPU_CALL  Call;
+
+  if (!ReadCpuCall (CpuIndex, &Call)) {
+    return FALSE;
+  }
+
+  ServeCpuCall (CpuIndex, &Call);
+  return TRUE;
+}
+
+/**
+  Finds the CPU that raised an SMI function call among several and serves
+  it.
 
   Where a save state's I/O record names the CPU that wrote the APM control
   port, only that CPU is looked at: what other CPUs hold in their registers
@@ -248,44 +289,40 @@ FindApmControlWriter (
                  answered.
   @retval FALSE  No CPU raised a call.
 **/
+STATIC
 BOOLEAN
 EFIAPI
-ServeRaisedCall (
+ServeCallOfEveryCpu (
   VOID
   )
 {
   UINTN                  CpuIndex;
   UINTN                  CallingCpu;
   UINTN                  CallingCpuCount;
-  SMI_FUNCTION_CPU_CALL  Call;
   SMI_FUNCTION_CPU_CALL  FirstCall;
+  SMI_FUNCTION_CPU_CALL  LaterCall;
+  SMI_FUNCTION_CPU_CALL  *Call;
 
   CallingCpu = FindApmControlWriter ();
   if (CallingCpu != NO_CALLING_CPU) {
-    if (!ReadCpuCall (CallingCpu, &Call)) {
-      return FALSE;
-    }
-
-    ServeCpuCall (CallingCpu, &Call);
-    return TRUE;
+    return ServeCpu (CallingCpu);
   }
 
   //
   // One pass, each CPU's registers read once: the first claim is kept until
   // a second shows that the call must be refused.
   //
-  FirstCall.WordsRead = FALSE;
-  CallingCpu          = NO_CALLING_CPU;
-  CallingCpuCount     = 0;
+  CallingCpuCount = 0;
+  Call            = &FirstCall;
   for (CpuIndex = 0; CpuIndex < gMmst->NumberOfCpus; CpuIndex++) {
-    if (!ReadCpuCall (CpuIndex, &Call)) {
+    if (!ReadCpuCall (CpuIndex, Call)) {
       continue;
     }
 
     CallingCpuCount++;
     if (CallingCpuCount == 1) {
       CallingCpu = CpuIndex;
-      FirstCall  = Call;
+      Call       = &LaterCall;
       continue;
     }
 
@@ -294,7 +331,7 @@ ServeRaisedCall (
       RefuseCpuCall (CallingCpu, &FirstCall);
     }
 
-    RefuseCpuCall (CpuIndex, &Call);
+    RefuseCpuCall (CpuIndex, &LaterCall);
   }
 
   if (CallingCpuCount == 0) {
@@ -306,4 +343,28 @@ ServeRaisedCall (
   }
 
   return TRUE;
+}
+
+/**
+  Finds the CPU that raised an SMI function call and serves it.
+
+  @retval TRUE   A CPU raised a call, and each CPU that claimed one was
+                 answered.
+  @retval FALSE  No CPU raised a call.
+**/
+BOOLEAN
+EFIAPI
+ServeRaisedCall (
+  VOID
+  )
+{
+  //
+  // With one CPU an I/O record can name that CPU or none, and either way it
+  // is the one CPU looked at: its record would change nothing.
+  //
+  if (gMmst->NumberOfCpus == 1) {
+    return ServeCpu (0);
+  }
+
+  return ServeCallOfEveryCpu ();
 }
