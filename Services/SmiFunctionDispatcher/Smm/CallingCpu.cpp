@@ -94,7 +94,7 @@ WriteSaveStateRegister (
   @param[in] Result    The Result word.
   @param[in] Status    The status of the call.
 **/
-STATIC
+STATIC inline
 VOID
 EFIAPI
 AnswerCpu (
@@ -119,7 +119,7 @@ AnswerCpu (
   @retval TRUE   The CPU claims a call.
   @retval FALSE  It does not, or its RBX or RAX could not be read.
 **/
-STATIC
+STATIC inline
 BOOLEAN
 EFIAPI
 ReadCpuCall (
@@ -129,7 +129,6 @@ ReadCpuCall (
 {
   UINT64  Rax;
   UINT64  Rbx;
-  UINT64  Rcx;
   UINT64  Rdx;
 
   if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, &Rbx)) ||
@@ -148,13 +147,12 @@ ReadCpuCall (
   // The words are looked at only once WordsRead says they were read.
   //
   Call->WordsRead = FALSE;
-  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Rcx)) ||
+  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Call->FunctionNumber)) ||
       EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx)))
   {
     return TRUE;
   }
 
-  Call->FunctionNumber      = Rcx;
   Call->Parameters.Argument = (UINT32)Rdx;
   Call->Parameters.Result   = (UINT32)(Rdx >> RDX_RESULT_SHIFT);
   Call->WordsRead           = TRUE;
@@ -289,7 +287,6 @@ ServeCpu (
                  answered.
   @retval FALSE  No CPU raised a call.
 **/
-STATIC
 BOOLEAN
 EFIAPI
 ServeCallOfEveryCpu (

@@ -158,6 +158,26 @@ ServeCpu (
   );
 
 /**
+  Finds the CPU that raised an SMI function call among several and serves
+  it.
+
+  Where a save state's I/O record names the CPU that wrote the APM control
+  port, only that CPU is looked at. Where none is named, every CPU is looked
+  at, and a call is served only when exactly one CPU claims it; when more
+  than one does, each is answered with EFI_ACCESS_DENIED and no handler
+  runs.
+
+  @retval TRUE   A CPU raised a call, and each CPU that claimed one was
+                 answered.
+  @retval FALSE  No CPU raised a call.
+**/
+BOOLEAN
+EFIAPI
+ServeCallOfEveryCpu (
+  VOID
+  );
+
+/**
   Finds the CPU that raised an SMI function call and serves it.
 
   Where a save state's I/O record names the CPU that wrote the APM control
