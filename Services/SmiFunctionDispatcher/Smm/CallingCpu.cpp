@@ -42,51 +42,6 @@ constexpr UINTN  NO_CALLING_CPU = MAX_UINTN;
 constexpr UINTN  RDX_RESULT_SHIFT = 32;
 
 /**
-  Reads one 64-bit register from a CPU's save state.
-
-  @param[in]  Register  The register.
-  @param[in]  CpuIndex  The CPU's index in the save state.
-  @param[out] Value     The register's value.
-
-  @retval EFI_SUCCESS  The register was read.
-  @retval Others       The save state could not be read.
-**/
-STATIC
-EFI_STATUS
-EFIAPI
-ReadSaveStateRegister (
-  IN  EFI_SMM_SAVE_STATE_REGISTER  Register,
-  IN  UINTN                        CpuIndex,
-  OUT UINT64                       *Value
-  )
-{
-  return mSmmCpu->ReadSaveState (mSmmCpu, sizeof (*Value), Register, CpuIndex, Value);
-}
-
-/**
-  Writes one 64-bit register to a CPU's save state.
-
-  @param[in] Register  The register.
-  @param[in] CpuIndex  The CPU's index in the save state.
-  @param[in] Value     The value the CPU finds in the register after the SMI.
-**/
-STATIC
-VOID
-EFIAPI
-WriteSaveStateRegister (
-  IN EFI_SMM_SAVE_STATE_REGISTER  Register,
-  IN UINTN                        CpuIndex,
-  IN UINT64                       Value
-  )
-{
-  //
-  // A CPU whose save state cannot be written cannot be answered in any
-  // other way either.
-  //
-  mSmmCpu->WriteSaveState (mSmmCpu, sizeof (Value), Register, CpuIndex, &Value);
-}
-
-/**
   Answers a CPU: RAX takes the Result word, RBX the status of the call, which
   also consumes the call signature.
 
@@ -103,8 +58,19 @@ AnswerCpu (
   IN EFI_STATUS  Status
   )
 {
-  WriteSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, Result);
-  WriteSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, (UINT64)Status);
+  EFI_SMM_CPU_PROTOCOL  *SmmCpu;
+  UINT64                Rax;
+  UINT64                Rbx;
+
+  //
+  // A CPU whose save state cannot be written cannot be answered in any
+  // other way either.
+  //
+  SmmCpu = mSmmCpu;
+  Rax    = Result;
+  SmmCpu->WriteSaveState (SmmCpu, sizeof (Rax), EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, &Rax);
+  Rbx = (UINT64)Status;
+  SmmCpu->WriteSaveState (SmmCpu, sizeof (Rbx), EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, &Rbx);
 }
 
 /**
@@ -127,17 +93,19 @@ ReadCpuCall (
   OUT SMI_FUNCTION_CPU_CALL  *Call
   )
 {
-  UINT64  Rax;
-  UINT64  Rbx;
-  UINT64  Rdx;
+  EFI_SMM_CPU_PROTOCOL  *SmmCpu;
+  UINT64                Rax;
+  UINT64                Rbx;
+  UINT64                Rdx;
 
-  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, &Rbx)) ||
+  SmmCpu = mSmmCpu;
+  if (EFI_ERROR (SmmCpu->ReadSaveState (SmmCpu, sizeof (Rbx), EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, &Rbx)) ||
       (Rbx != SMI_FUNCTION_CALL_SIGNATURE))
   {
     return FALSE;
   }
 
-  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, &Rax)) ||
+  if (EFI_ERROR (SmmCpu->ReadSaveState (SmmCpu, sizeof (Rax), EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, &Rax)) ||
       ((UINT8)Rax != FixedPcdGet8 (PcdSmiFunctionSwSmiValue)))
   {
     return FALSE;
@@ -147,8 +115,8 @@ ReadCpuCall (
   // The words are looked at only once WordsRead says they were read.
   //
   Call->WordsRead = FALSE;
-  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Call->FunctionNumber)) ||
-      EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx)))
+  if (EFI_ERROR (SmmCpu->ReadSaveState (SmmCpu, sizeof (Call->FunctionNumber), EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Call->FunctionNumber)) ||
+      EFI_ERROR (SmmCpu->ReadSaveState (SmmCpu, sizeof (Rdx), EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx)))
   {
     return TRUE;
   }
