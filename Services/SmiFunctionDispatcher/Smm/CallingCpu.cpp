@@ -41,6 +41,12 @@ constexpr UINTN  NO_CALLING_CPU = MAX_UINTN;
 //
 constexpr UINTN  RDX_RESULT_SHIFT = 32;
 
+//
+// ReadCpuCall() and AnswerCpu() are inline so that ServeCpu(), the path of
+// every call by registers, reads, serves and answers a CPU in one frame; the
+// pass over several CPUs takes copies of its own.
+//
+
 /**
   Answers a CPU: RAX takes the Result word, RBX the status of the call, which
   also consumes the call signature.
