@@ -36,6 +36,8 @@ uint32_t RecordKey(const model::World& world) {
 
 }  // namespace
 
+SequenceGenerator::SequenceGenerator(uint64_t seed) : random_(seed) { keysSeen_.reserve(kMostKeysRemembered); }
+
 bool SequenceGenerator::Chance(unsigned percent) { return Below(100) < percent; }
 uint32_t SequenceGenerator::Word() { return static_cast<uint32_t>(random_()); }
 unsigned SequenceGenerator::Below(unsigned bound) { return static_cast<unsigned>(random_() % bound); }
@@ -146,6 +148,8 @@ std::vector<model::Call> SequenceGenerator::Next(size_t maxLength) {
   keysSeen_.clear();
   size_t length = 1 + Below(static_cast<unsigned>(maxLength));
   std::vector<model::Call> sequence;
+  // A boot may bring its ExitBootServices one call past the length.
+  sequence.reserve(length + 1);
   model::World world;
   auto add = [&](model::Call call) {
     world = model::Step(std::move(world), call).after;

@@ -17,7 +17,7 @@ namespace tessaloran::lockstep {
 
 class SequenceGenerator {
  public:
-  explicit SequenceGenerator(uint64_t seed) : random_(seed) {}
+  explicit SequenceGenerator(uint64_t seed);
 
   // A sequence of 1 to maxLength calls; every variable it lays down is one
   // upstream's store can hold: some data, some attribute, no append bit.
