@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -22,6 +23,14 @@ class SequenceGenerator {
   // A sequence of 1 to maxLength calls; every variable it lays down is one
   // upstream's store can hold: some data, some attribute, no append bit.
   std::vector<model::Call> Next(size_t maxLength);
+
+  // The same sequence a call at a time, for a caller that steps the model
+  // itself: Begin (the sequence's length), then NextCall with the world the
+  // calls so far have made, on a traditional MM core, until it has none.
+  // Each call is picked from that world, so a caller that hands over the
+  // model's gets the calls Next would have made.
+  size_t Begin(size_t maxLength);
+  std::optional<model::Call> NextCall(const model::World& world);
 
  private:
   bool Chance(unsigned percent);
@@ -41,6 +50,9 @@ class SequenceGenerator {
 
   std::mt19937_64 random_;
   std::vector<uint32_t> keysSeen_;
+  size_t length_ = 0;
+  size_t made_ = 0;
+  bool afterBoot_ = false;  // the last call made was a boot
 };
 
 }  // namespace tessaloran::lockstep
