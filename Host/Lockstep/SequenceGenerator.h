@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "ModelCalls.h"
+#include "RandomWords.h"
 
 namespace tessaloran::lockstep {
 
@@ -48,7 +48,7 @@ class SequenceGenerator {
   model::Call Disturbance();
   model::Call OsWrite();
 
-  std::mt19937_64 random_;
+  RandomWords random_;  // std::mt19937_64's words
   std::vector<uint32_t> keysSeen_;
   size_t length_ = 0;
   size_t made_ = 0;
