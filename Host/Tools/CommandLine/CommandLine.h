@@ -1,7 +1,8 @@
 // What every tool's command line does the same way: --version, and a usage
 // error reported as one line that says what is wrong,
 //   TOOL: MESSAGE; see 'TOOL [SUBCOMMAND] --help'
-// instead of CLI11's two lines.
+// instead of CLI11's two lines (its message from
+// OsRuntime/Linux/CommandLineText, which tessaloran-smi uses too).
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -21,9 +22,6 @@ std::string VersionText(const CLI::App& app);
 
 // Adds --version, which prints VersionText and exits 0.
 void AddVersionFlag(CLI::App& app);
-
-// What is wrong with the command line, for an error that app.parse threw.
-std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error);
 
 // A transform for a count option: decimal digits, or hex digits after 0x,
 // no sign, from `minimum` to `maximum`; the option then reads the value in

@@ -5,6 +5,8 @@
 #include "NumberText.h"
 
 namespace tessaloran::os {
+
+using number_text::HexNumber;
 namespace {
 
 // The UEFI specification's error codes (Appendix D), by their low bits.

@@ -7,6 +7,8 @@
 #include "NumberText.h"
 
 namespace tessaloran::os {
+
+using number_text::HexNumber;
 namespace {
 
 constexpr const char* kProgram = "tessaloran-smi";

@@ -10,6 +10,8 @@
 #include "NumberText.h"
 
 namespace tessaloran::os {
+
+using number_text::HexDigits;
 namespace {
 
 // Larger than any variable a firmware store of today holds beside ours; a

@@ -46,7 +46,8 @@ std::optional<uint32_t> ReadKey(std::istream& in, const std::string& source, std
     error = "no key on " + source + " (give it as a number from 0 to 0xFFFFFFFF)";
     return std::nullopt;
   }
-  std::optional<uint64_t> value = ParseNumber(std::string_view(line).substr(begin, end - begin), 0xFFFFFFFF);
+  std::optional<uint64_t> value =
+      number_text::ParseNumber(std::string_view(line).substr(begin, end - begin), 0xFFFFFFFF).value;
   if (!value) {
     error = "the key on " + source + " is not a number from 0 to 0xFFFFFFFF (decimal, or hex with 0x)";
     return std::nullopt;

@@ -6,6 +6,9 @@
 #include "NumberText.h"
 
 namespace tessaloran::os {
+
+using number_text::HexDigits;
+using number_text::HexNumber;
 namespace {
 
 static_assert(sizeof(FP_CONFIG_RECORD) == 6, "the record is six bytes");

@@ -15,6 +15,9 @@
 namespace tessaloran::os {
 namespace {
 
+using usage::UsageErrorMessage;
+using usage::WithHelpHint;
+
 constexpr const char* kProgram = "tessaloran-smi";
 constexpr const char* kSwSmiVariable = "TESSALORAN_SW_SMI";
 
@@ -63,7 +66,7 @@ Examples:
 CLI::Validator Number(uint64_t minimum, uint64_t maximum, const std::string& range) {
   return CLI::Validator(
       [minimum, maximum, range](std::string& text) -> std::string {
-        std::optional<uint64_t> value = ParseNumber(text, maximum);
+        std::optional<uint64_t> value = number_text::ParseNumber(text, maximum).value;
         if (!value || *value < minimum) return "'" + text + "' is not a number from " + range;
         text = std::to_string(*value);
         return "";
@@ -258,7 +261,7 @@ int RunTessaloranSmi(const std::vector<std::string>& arguments, CallerSystem& sy
   // The option wins over the environment, wherever on the line it stands.
   const char* fromEnvironment = std::getenv(kSwSmiVariable);
   if (!AnyGiven(options.swSmiOptions) && fromEnvironment != nullptr) {
-    std::optional<uint64_t> value = ParseNumber(fromEnvironment, 0xFF);
+    std::optional<uint64_t> value = number_text::ParseNumber(fromEnvironment, 0xFF).value;
     if (!value) {
       return FailWith(out, err, kExitUsage,
                       std::string("$") + kSwSmiVariable + ": '" + fromEnvironment + "' is not a number from 0 to 0xFF");

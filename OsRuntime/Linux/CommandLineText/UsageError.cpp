@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace tessaloran::os {
+namespace tessaloran::usage {
 namespace {
 
 // The subcommand the command line reached: the app itself when none.
@@ -12,6 +12,7 @@ const CLI::App& ActiveCommand(const CLI::App& app) {
   return *active;
 }
 
+// "TOOL SUB" for a command.
 std::string CommandPath(const CLI::App& app) {
   std::string path = app.get_name();
   for (const CLI::App* parent = app.get_parent(); parent != nullptr; parent = parent->get_parent()) {
@@ -20,6 +21,7 @@ std::string CommandPath(const CLI::App& app) {
   return path;
 }
 
+// 'a', 'b' or 'c': the subcommands a command takes.
 std::string SubcommandList(const CLI::App& app) {
   std::vector<const CLI::App*> subcommands = app.get_subcommands([](const CLI::App*) { return true; });
   std::string list;
@@ -67,4 +69,4 @@ std::string UsageErrorMessage(const CLI::App& app, const CLI::ParseError& error)
   return WithHelpHint(active, where + error.what());
 }
 
-}  // namespace tessaloran::os
+}  // namespace tessaloran::usage
