@@ -200,9 +200,9 @@ EFI_STATUS VariableService::SetVariable(const CHAR16* name, const EFI_GUID* guid
   } else {
     VariableKey variable{std::move(spareKeyName_), *guid};
     variable.name.assign(write.name);
-    Variable held = std::move(spareHeld_);
-    std::optional<Variable> existing;
-    if (FindInto(variable.name, variable.guid, held)) existing = std::move(held);
+    std::optional<Variable> existing = std::move(spareExisting_);
+    if (!existing) existing.emplace();
+    if (!FindInto(variable.name, variable.guid, *existing)) existing.reset();
     // One reference captured: the check fits in the function object itself.
     struct CheckContext {
       const VarCheck& checks;
@@ -214,7 +214,7 @@ EFI_STATUS VariableService::SetVariable(const CHAR16* name, const EFI_GUID* guid
     };
     SetDecision decision = DecideSetVariable(variable.name, attributes, write.data, existing, phase_, settings_, check);
     write.status = Apply(variable, decision, write);
-    spareHeld_ = existing ? std::move(*existing) : std::move(held);
+    spareExisting_ = std::move(existing);
     spareKeyName_ = std::move(variable.name);
   }
   Settle(setFaults_, write.status);

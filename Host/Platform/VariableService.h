@@ -213,7 +213,7 @@ class VariableService {
   // the log, a key's name, and a variable as a SetVariable found it.
   std::vector<VariableWrite> spareWrites_;
   std::u16string spareKeyName_;
-  Variable spareHeld_;
+  std::optional<Variable> spareExisting_;
 };
 
 // Copies a NUL-terminated CHAR16 string; nullopt for NULL.
