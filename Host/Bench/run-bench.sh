@@ -84,18 +84,22 @@ Goals: the driver at most 400 instructions for its heaviest write (0x87
 release) and at most 20 for any call that changes nothing; the dispatcher at
 most 150 by registers and 250 by communication buffer; Gets and Sets as they
 are. All are met but the dispatcher's by registers on the root-handler
-route, which stops at the floor of the checks it makes: of its 307 for 0x88,
-7 save-state accesses through EFI_SMM_CPU_PROTOCOL (the I/O record, RBX,
-RAX, RCX and RDX read, RAX and RBX written, about 10 each at the call),
-the command byte read in this SMI and in the one its acknowledgement raises
-and the acknowledging write (49 with ApmSmiSourceLib, the host library instances'
-IoLib reaching the simulated port through the CPU I/O services), and the
-dispatch (38: the re-entry guard, 6 per row of the function table before
-the match, hence 0x85 to 0x8E in steps of 6, and the handler's call). The
-rest is the passes over the CPUs and the calls between the routines. Each
-CPU more without an I/O record adds 49 (its I/O record and its RBX are
-read); with I/O records only the writer's registers are read (the 4-CPU
-rows). Docs/Integration.md gives the driver's and the dispatcher's paths as
+route, 187 for every function, which stops at the floor of the checks it
+makes on this host: the APM port's three accesses, its command byte read in
+this SMI and in the one its acknowledgement raises and the acknowledging
+write (42: the host library instances' IoLib reaches the simulated port
+through the CPU I/O services, 14 an access, where a firmware IoLib executes
+one IN or OUT); the root handler around them in both SMIs with
+ApmSmiSourceLib's check and acknowledgement (28); the calling CPU's call read,
+served and answered in one frame (86: RBX, RAX, RCX and RDX read and RAX and
+RBX written through EFI_SMM_CPU_PROTOCOL, about 10 each at the call, with
+the signature and AL checks and the frame); the dispatch (25: the re-entry
+guard, the lookup through the table's index, the same for every row, and the
+handler's call); and the test that there is one CPU (6), whose I/O record
+could name only itself and so is not read. With several CPUs every I/O
+record is read, then, where none names the writer, every CPU's RBX (about
+45 a CPU: 330 with 4 CPUs); where one does, only the writer's registers
+(285 with 4 CPUs). Docs/Integration.md gives the driver's and the dispatcher's paths as
 the GCC X64 RELEASE build compiles them; Host/Bench/real-firmware.md, what
 the calls cost in OVMF under QEMU."
 write=()

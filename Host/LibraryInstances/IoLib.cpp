@@ -1,7 +1,10 @@
 /** @file
   Host stand-in for IoLib. Firmware executes IN and OUT; a host process may
   not, so the library instances reach the platform's I/O ports through the CPU I/O
-  services of the MM services table, which the simulated platform serves.
+  services of the MM services table, which the simulated platform serves, as
+  an IoLib over the SMM CPU I/O protocol does. That protocol fails only a
+  call it refuses outright (a width or port out of range), which leaves the
+  value untouched: such a read returns all ones, as an unclaimed port reads.
 
   Copyright (c) 2026, TessaloranPkg developers. All rights reserved.
   SPDX-License-Identifier: BSD-2-Clause-Patent
@@ -17,8 +20,7 @@ extern "C" {
 
   @param[in] Port  The I/O port.
 
-  @return The byte read; 0xFF when the port could not be read, as an
-          unclaimed port reads.
+  @return The byte read; 0xFF when the port could not be read.
 **/
 UINT8
 EFIAPI
@@ -28,10 +30,8 @@ IoRead8 (
 {
   UINT8  Value;
 
-  if (EFI_ERROR (gMmst->MmIo.Io.Read (&gMmst->MmIo, MM_IO_UINT8, Port, 1, &Value))) {
-    return 0xFF;
-  }
-
+  Value = 0xFF;
+  gMmst->MmIo.Io.Read (&gMmst->MmIo, MM_IO_UINT8, Port, 1, &Value);
   return Value;
 }
 
@@ -69,10 +69,8 @@ IoRead32 (
 {
   UINT32  Value;
 
-  if (EFI_ERROR (gMmst->MmIo.Io.Read (&gMmst->MmIo, MM_IO_UINT32, Port, 1, &Value))) {
-    return MAX_UINT32;
-  }
-
+  Value = MAX_UINT32;
+  gMmst->MmIo.Io.Read (&gMmst->MmIo, MM_IO_UINT32, Port, 1, &Value);
   return Value;
 }
 

@@ -18,6 +18,19 @@
 
 EFI_SMM_CPU_PROTOCOL  *mSmmCpu;
 
+///
+/// A call as a CPU's save state holds it, read once.
+///
+typedef struct {
+  ///
+  /// FALSE when RCX or RDX could not be read: the CPU claims a call that
+  /// cannot be served or answered.
+  ///
+  BOOLEAN                    WordsRead;
+  UINT64                     FunctionNumber;
+  SMI_FUNCTION_PARAMETERS    Parameters;
+} SMI_FUNCTION_CPU_CALL;
+
 //
 // No CPU: what FindApmControlWriter() returns when no save state names one.
 //
@@ -28,50 +41,11 @@ constexpr UINTN  NO_CALLING_CPU = MAX_UINTN;
 //
 constexpr UINTN  RDX_RESULT_SHIFT = 32;
 
-/**
-  Reads one 64-bit register from a CPU's save state.
-
-  @param[in]  Register  The register.
-  @param[in]  CpuIndex  The CPU's index in the save state.
-  @param[out] Value     The register's value.
-
-  @retval EFI_SUCCESS  The register was read.
-  @retval Others       The save state could not be read.
-**/
-STATIC
-EFI_STATUS
-EFIAPI
-ReadSaveStateRegister (
-  IN  EFI_SMM_SAVE_STATE_REGISTER  Register,
-  IN  UINTN                        CpuIndex,
-  OUT UINT64                       *Value
-  )
-{
-  return mSmmCpu->ReadSaveState (mSmmCpu, sizeof (*Value), Register, CpuIndex, Value);
-}
-
-/**
-  Writes one 64-bit register to a CPU's save state.
-
-  @param[in] Register  The register.
-  @param[in] CpuIndex  The CPU's index in the save state.
-  @param[in] Value     The value the CPU finds in the register after the SMI.
-**/
-STATIC
-VOID
-EFIAPI
-WriteSaveStateRegister (
-  IN EFI_SMM_SAVE_STATE_REGISTER  Register,
-  IN UINTN                        CpuIndex,
-  IN UINT64                       Value
-  )
-{
-  //
-  // A CPU whose save state cannot be written cannot be answered in any
-  // other way either.
-  //
-  mSmmCpu->WriteSaveState (mSmmCpu, sizeof (Value), Register, CpuIndex, &Value);
-}
+//
+// ReadCpuCall() and AnswerCpu() are inline so that ServeCpu(), the path of
+// every call by registers, reads, serves and answers a CPU in one frame; the
+// pass over several CPUs takes copies of its own.
+//
 
 /**
   Answers a CPU: RAX takes the Result word, RBX the status of the call, which
@@ -81,7 +55,7 @@ WriteSaveStateRegister (
   @param[in] Result    The Result word.
   @param[in] Status    The status of the call.
 **/
-STATIC
+STATIC inline
 VOID
 EFIAPI
 AnswerCpu (
@@ -90,8 +64,19 @@ AnswerCpu (
   IN EFI_STATUS  Status
   )
 {
-  WriteSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, Result);
-  WriteSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, (UINT64)Status);
+  EFI_SMM_CPU_PROTOCOL  *SmmCpu;
+  UINT64                Rax;
+  UINT64                Rbx;
+
+  //
+  // A CPU whose save state cannot be written cannot be answered in any
+  // other way either.
+  //
+  SmmCpu = mSmmCpu;
+  Rax    = Result;
+  SmmCpu->WriteSaveState (SmmCpu, sizeof (Rax), EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, &Rax);
+  Rbx = (UINT64)Status;
+  SmmCpu->WriteSaveState (SmmCpu, sizeof (Rbx), EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, &Rbx);
 }
 
 /**
@@ -106,6 +91,7 @@ AnswerCpu (
   @retval TRUE   The CPU claims a call.
   @retval FALSE  It does not, or its RBX or RAX could not be read.
 **/
+STATIC inline
 BOOLEAN
 EFIAPI
 ReadCpuCall (
@@ -113,18 +99,19 @@ ReadCpuCall (
   OUT SMI_FUNCTION_CPU_CALL  *Call
   )
 {
-  UINT64  Rax;
-  UINT64  Rbx;
-  UINT64  Rcx;
-  UINT64  Rdx;
+  EFI_SMM_CPU_PROTOCOL  *SmmCpu;
+  UINT64                Rax;
+  UINT64                Rbx;
+  UINT64                Rdx;
 
-  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, &Rbx)) ||
+  SmmCpu = mSmmCpu;
+  if (EFI_ERROR (SmmCpu->ReadSaveState (SmmCpu, sizeof (Rbx), EFI_SMM_SAVE_STATE_REGISTER_RBX, CpuIndex, &Rbx)) ||
       (Rbx != SMI_FUNCTION_CALL_SIGNATURE))
   {
     return FALSE;
   }
 
-  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, &Rax)) ||
+  if (EFI_ERROR (SmmCpu->ReadSaveState (SmmCpu, sizeof (Rax), EFI_SMM_SAVE_STATE_REGISTER_RAX, CpuIndex, &Rax)) ||
       ((UINT8)Rax != FixedPcdGet8 (PcdSmiFunctionSwSmiValue)))
   {
     return FALSE;
@@ -134,13 +121,12 @@ ReadCpuCall (
   // The words are looked at only once WordsRead says they were read.
   //
   Call->WordsRead = FALSE;
-  if (EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Rcx)) ||
-      EFI_ERROR (ReadSaveStateRegister (EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx)))
+  if (EFI_ERROR (SmmCpu->ReadSaveState (SmmCpu, sizeof (Call->FunctionNumber), EFI_SMM_SAVE_STATE_REGISTER_RCX, CpuIndex, &Call->FunctionNumber)) ||
+      EFI_ERROR (SmmCpu->ReadSaveState (SmmCpu, sizeof (Rdx), EFI_SMM_SAVE_STATE_REGISTER_RDX, CpuIndex, &Rdx)))
   {
     return TRUE;
   }
 
-  Call->FunctionNumber      = Rcx;
   Call->Parameters.Argument = (UINT32)Rdx;
   Call->Parameters.Result   = (UINT32)(Rdx >> RDX_RESULT_SHIFT);
   Call->WordsRead           = TRUE;
@@ -151,26 +137,26 @@ ReadCpuCall (
   Serves a call read from a CPU's save state and answers the CPU: RAX takes
   the Result word, RBX the status.
 
-  @param[in] CpuIndex  The calling CPU's index in the save state.
-  @param[in] Call      The call, as ReadCpuCall() read it.
+  @param[in]      CpuIndex  The calling CPU's index in the save state.
+  @param[in, out] Call      The call, as ReadCpuCall() read it; the handler
+                            works on its parameter block.
 **/
+STATIC
 VOID
 EFIAPI
 ServeCpuCall (
-  IN UINTN                        CpuIndex,
-  IN CONST SMI_FUNCTION_CPU_CALL  *Call
+  IN     UINTN                  CpuIndex,
+  IN OUT SMI_FUNCTION_CPU_CALL  *Call
   )
 {
-  EFI_STATUS               Status;
-  SMI_FUNCTION_PARAMETERS  Parameters;
+  EFI_STATUS  Status;
 
   if (!Call->WordsRead) {
     return;
   }
 
-  Parameters = Call->Parameters;
-  Status     = DispatchSmiFunction ((UINTN)Call->FunctionNumber, &Parameters);
-  AnswerCpu (CpuIndex, Parameters.Result, Status);
+  Status = DispatchSmiFunction ((UINTN)Call->FunctionNumber, &Call->Parameters);
+  AnswerCpu (CpuIndex, Call->Parameters.Result, Status);
 }
 
 /**
@@ -235,7 +221,34 @@ FindApmControlWriter (
 }
 
 /**
-  Finds the CPU that raised an SMI function call and serves it.
+  Serves the call a CPU holds, if it claims one, and answers the CPU.
+
+  @param[in] CpuIndex  The CPU's index in the save state, below
+                       gMmst->NumberOfCpus.
+
+  @retval TRUE   The CPU claims a call, and was answered unless its RCX or
+                 RDX could not be read.
+  @retval FALSE  It claims none; nothing of it was written.
+**/
+BOOLEAN
+EFIAPI
+ServeCpu (
+  IN UINTN  CpuIndex
+  )
+{
+  SMI_FUNCTION_CPU_CALL  Call;
+
+  if (!ReadCpuCall (CpuIndex, &Call)) {
+    return FALSE;
+  }
+
+  ServeCpuCall (CpuIndex, &Call);
+  return TRUE;
+}
+
+/**
+  Finds the CPU that raised an SMI function call among several and serves
+  it.
 
   Where a save state's I/O record names the CPU that wrote the APM control
   port, only that CPU is looked at: what other CPUs hold in their registers
@@ -250,42 +263,37 @@ FindApmControlWriter (
 **/
 BOOLEAN
 EFIAPI
-ServeRaisedCall (
+ServeCallOfEveryCpu (
   VOID
   )
 {
   UINTN                  CpuIndex;
   UINTN                  CallingCpu;
   UINTN                  CallingCpuCount;
-  SMI_FUNCTION_CPU_CALL  Call;
   SMI_FUNCTION_CPU_CALL  FirstCall;
+  SMI_FUNCTION_CPU_CALL  LaterCall;
+  SMI_FUNCTION_CPU_CALL  *Call;
 
   CallingCpu = FindApmControlWriter ();
   if (CallingCpu != NO_CALLING_CPU) {
-    if (!ReadCpuCall (CallingCpu, &Call)) {
-      return FALSE;
-    }
-
-    ServeCpuCall (CallingCpu, &Call);
-    return TRUE;
+    return ServeCpu (CallingCpu);
   }
 
   //
   // One pass, each CPU's registers read once: the first claim is kept until
   // a second shows that the call must be refused.
   //
-  FirstCall.WordsRead = FALSE;
-  CallingCpu          = NO_CALLING_CPU;
-  CallingCpuCount     = 0;
+  CallingCpuCount = 0;
+  Call            = &FirstCall;
   for (CpuIndex = 0; CpuIndex < gMmst->NumberOfCpus; CpuIndex++) {
-    if (!ReadCpuCall (CpuIndex, &Call)) {
+    if (!ReadCpuCall (CpuIndex, Call)) {
       continue;
     }
 
     CallingCpuCount++;
     if (CallingCpuCount == 1) {
       CallingCpu = CpuIndex;
-      FirstCall  = Call;
+      Call       = &LaterCall;
       continue;
     }
 
@@ -294,7 +302,7 @@ ServeRaisedCall (
       RefuseCpuCall (CallingCpu, &FirstCall);
     }
 
-    RefuseCpuCall (CpuIndex, &Call);
+    RefuseCpuCall (CpuIndex, &LaterCall);
   }
 
   if (CallingCpuCount == 0) {
@@ -306,4 +314,28 @@ ServeRaisedCall (
   }
 
   return TRUE;
+}
+
+/**
+  Finds the CPU that raised an SMI function call and serves it.
+
+  @retval TRUE   A CPU raised a call, and each CPU that claimed one was
+                 answered.
+  @retval FALSE  No CPU raised a call.
+**/
+BOOLEAN
+EFIAPI
+ServeRaisedCall (
+  VOID
+  )
+{
+  //
+  // With one CPU an I/O record can name that CPU or none, and either way it
+  // is the one CPU looked at: its record would change nothing.
+  //
+  if (gMmst->NumberOfCpus == 1) {
+    return ServeCpu (0);
+  }
+
+  return ServeCallOfEveryCpu ();
 }

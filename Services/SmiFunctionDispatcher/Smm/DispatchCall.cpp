@@ -17,24 +17,26 @@
 STATIC BOOLEAN  mHandlerRunning;
 
 /**
-  Finds the handler registered for a function number.
+  Finds the registration of a function number, through the table's index.
 
   @param[in] FunctionNumber  The SMI function number.
 
-  @return The handler, or NULL when none is registered.
+  @return The registration, or NULL when the number has none.
 **/
 STATIC
-SMI_FUNCTION_HANDLER
+SMI_FUNCTION_REGISTRATION *
 EFIAPI
-FindSmiFunctionHandler (
+FindSmiFunctionRegistration (
   IN UINTN  FunctionNumber
   )
 {
-  UINTN  Index;
+  UINTN                      Slot;
+  SMI_FUNCTION_REGISTRATION  *Registration;
 
-  for (Index = 0; Index < mSmiFunctionCount; Index++) {
-    if (mSmiFunctionTable[Index].FunctionNumber == FunctionNumber) {
-      return mSmiFunctionTable[Index].Handler;
+  for (Slot = FunctionNumber & SMI_FUNCTION_INDEX_MASK; mSmiFunctionIndex[Slot] != 0; Slot = (Slot + 1) & SMI_FUNCTION_INDEX_MASK) {
+    Registration = &mSmiFunctionTable[(UINTN)mSmiFunctionIndex[Slot] - 1];
+    if (Registration->FunctionNumber == FunctionNumber) {
+      return Registration;
     }
   }
 
@@ -65,20 +67,20 @@ DispatchSmiFunction (
   IN OUT SMI_FUNCTION_PARAMETERS  *Parameters
   )
 {
-  EFI_STATUS            Status;
-  SMI_FUNCTION_HANDLER  Handler;
+  EFI_STATUS                 Status;
+  SMI_FUNCTION_REGISTRATION  *Registration;
 
   if (mHandlerRunning) {
     return EFI_ALREADY_STARTED;
   }
 
-  Handler = FindSmiFunctionHandler (FunctionNumber);
-  if (Handler == NULL) {
+  Registration = FindSmiFunctionRegistration (FunctionNumber);
+  if (Registration == NULL) {
     return EFI_NOT_FOUND;
   }
 
   mHandlerRunning = TRUE;
-  Status          = Handler (Parameters);
+  Status          = Registration->Handler (Parameters);
   mHandlerRunning = FALSE;
   return Status;
 }

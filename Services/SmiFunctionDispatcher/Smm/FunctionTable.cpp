@@ -20,6 +20,12 @@ SMI_FUNCTION_REGISTRATION  mSmiFunctionTable[SMI_FUNCTION_TABLE_SIZE];
 UINTN                      mSmiFunctionCount;
 
 //
+// The index into the rows in use: slot FunctionNumber & SMI_FUNCTION_INDEX_MASK,
+// or the first free one after it, holds the row plus one; 0 is a free slot.
+//
+UINT8  mSmiFunctionIndex[SMI_FUNCTION_INDEX_SIZE];
+
+//
 // TRUE once the platform has signalled SMM ready-to-lock: from then on
 // only code that was loaded before the lock runs in SMM, and the table
 // takes no new handler.
@@ -50,7 +56,8 @@ SmiFunctionRegister (
   IN SMI_FUNCTION_HANDLER            Handler
   )
 {
-  UINTN  Index;
+  UINTN  Slot;
+  UINTN  Row;
 
   if ((This == NULL) || (Handler == NULL)) {
     DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: no handler\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
@@ -62,8 +69,9 @@ SmiFunctionRegister (
     return EFI_ACCESS_DENIED;
   }
 
-  for (Index = 0; Index < mSmiFunctionCount; Index++) {
-    if (mSmiFunctionTable[Index].FunctionNumber == FunctionNumber) {
+  for (Slot = FunctionNumber & SMI_FUNCTION_INDEX_MASK; mSmiFunctionIndex[Slot] != 0; Slot = (Slot + 1) & SMI_FUNCTION_INDEX_MASK) {
+    Row = (UINTN)mSmiFunctionIndex[Slot] - 1;
+    if (mSmiFunctionTable[Row].FunctionNumber == FunctionNumber) {
       DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: already registered\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
       return EFI_ALREADY_STARTED;
     }
@@ -74,9 +82,13 @@ SmiFunctionRegister (
     return EFI_OUT_OF_RESOURCES;
   }
 
+  //
+  // Slot is the free one that ended the search: the number's from now on.
+  //
   mSmiFunctionTable[mSmiFunctionCount].FunctionNumber = FunctionNumber;
   mSmiFunctionTable[mSmiFunctionCount].Handler        = Handler;
   mSmiFunctionCount++;
+  mSmiFunctionIndex[Slot] = (UINT8)mSmiFunctionCount;
   return EFI_SUCCESS;
 }
 

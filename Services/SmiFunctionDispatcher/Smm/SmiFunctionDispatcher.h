@@ -34,6 +34,19 @@ extern "C" {
 //
 constexpr UINTN  SMI_FUNCTION_TABLE_SIZE = 32;
 
+//
+// The table's index: a function number's low bits pick a slot, and a taken
+// slot holds its row plus one; a number whose slot is taken by another goes
+// to the next free one. With more slots than rows a free slot always ends
+// the search, so a lookup takes the same steps whatever row the number has,
+// and at most one step a row however the caller chooses the number.
+//
+constexpr UINTN  SMI_FUNCTION_INDEX_SIZE = 64;
+constexpr UINTN  SMI_FUNCTION_INDEX_MASK = SMI_FUNCTION_INDEX_SIZE - 1;
+
+static_assert ((SMI_FUNCTION_INDEX_SIZE & SMI_FUNCTION_INDEX_MASK) == 0, "the index's slots are picked by a mask");
+static_assert (SMI_FUNCTION_INDEX_SIZE > SMI_FUNCTION_TABLE_SIZE, "a free slot ends every lookup");
+static_assert (SMI_FUNCTION_TABLE_SIZE < MAX_UINT8, "a slot holds its row plus one in a byte");
 static_assert (SMI_FUNCTION_APM_CONTROL_PORT == APM_SMI_SOURCE_CONTROL_PORT, "ApmSmiSourceLib speaks of the dispatcher's port");
 
 ///
@@ -44,22 +57,10 @@ typedef struct {
   SMI_FUNCTION_HANDLER    Handler;
 } SMI_FUNCTION_REGISTRATION;
 
-///
-/// A call as a CPU's save state holds it, read once.
-///
-typedef struct {
-  ///
-  /// FALSE when RCX or RDX could not be read: the CPU claims a call that
-  /// cannot be served or answered.
-  ///
-  BOOLEAN                    WordsRead;
-  UINT64                     FunctionNumber;
-  SMI_FUNCTION_PARAMETERS    Parameters;
-} SMI_FUNCTION_CPU_CALL;
-
 extern SMI_FUNCTION_DISPATCH_PROTOCOL  mSmiFunctionDispatch;
 extern SMI_FUNCTION_REGISTRATION       mSmiFunctionTable[SMI_FUNCTION_TABLE_SIZE];
 extern UINTN                           mSmiFunctionCount;
+extern UINT8                           mSmiFunctionIndex[SMI_FUNCTION_INDEX_SIZE];
 extern BOOLEAN                         mSmiFunctionTableClosed;
 extern EFI_SMM_CPU_PROTOCOL            *mSmmCpu;
 
@@ -136,36 +137,44 @@ DispatchSmiFunction (
   );
 
 /**
-  Reads the call a CPU holds, each register once: the call signature in RBX
-  and the software SMI value in AL claim a call; RCX is then the function
-  number, RDX the Argument (bits 31:0) and the incoming Result (bits 63:32).
+  Serves the call a CPU holds, if it claims one, and answers the CPU: the
+  call signature in RBX and the software SMI value in AL claim a call; RCX
+  is then the function number, RDX the Argument (bits 31:0) and the incoming
+  Result (bits 63:32). RAX takes the Result word, RBX the status. Each
+  register is read once.
 
-  @param[in]  CpuIndex  The CPU's index in the save state.
-  @param[out] Call      The call's words; WordsRead is FALSE when RCX or RDX
-                        could not be read.
+  @param[in] CpuIndex  The CPU's index in the save state, below
+                       gMmst->NumberOfCpus.
 
-  @retval TRUE   The CPU claims a call.
-  @retval FALSE  It does not, or its RBX or RAX could not be read.
+  @retval TRUE   The CPU claims a call, and was answered unless its RCX or
+                 RDX could not be read.
+  @retval FALSE  It claims none, or its RBX or RAX could not be read;
+                 nothing of it was written.
 **/
 BOOLEAN
 EFIAPI
-ReadCpuCall (
-  IN  UINTN                  CpuIndex,
-  OUT SMI_FUNCTION_CPU_CALL  *Call
+ServeCpu (
+  IN UINTN  CpuIndex
   );
 
 /**
-  Serves a call read from a CPU's save state and answers the CPU: RAX takes
-  the Result word, RBX the status.
+  Finds the CPU that raised an SMI function call among several and serves
+  it.
 
-  @param[in] CpuIndex  The calling CPU's index in the save state.
-  @param[in] Call      The call, as ReadCpuCall() read it.
+  Where a save state's I/O record names the CPU that wrote the APM control
+  port, only that CPU is looked at. Where none is named, every CPU is looked
+  at, and a call is served only when exactly one CPU claims it; when more
+  than one does, each is answered with EFI_ACCESS_DENIED and no handler
+  runs.
+
+  @retval TRUE   A CPU raised a call, and each CPU that claimed one was
+                 answered.
+  @retval FALSE  No CPU raised a call.
 **/
-VOID
+BOOLEAN
 EFIAPI
-ServeCpuCall (
-  IN UINTN                        CpuIndex,
-  IN CONST SMI_FUNCTION_CPU_CALL  *Call
+ServeCallOfEveryCpu (
+  VOID
   );
 
 /**

@@ -34,8 +34,7 @@ SwDispatchCallHandler (
   IN OUT UINTN       *CommBufferSize  OPTIONAL
   )
 {
-  UINTN                  CpuIndex;
-  SMI_FUNCTION_CPU_CALL  Call;
+  UINTN  CpuIndex;
 
   if (CommBuffer == NULL) {
     DEBUG ((DEBUG_ERROR, "%a: software SMI without its dispatch context; not served\n", gEfiCallerBaseName));
@@ -48,9 +47,6 @@ SwDispatchCallHandler (
     return EFI_SUCCESS;
   }
 
-  if (ReadCpuCall (CpuIndex, &Call)) {
-    ServeCpuCall (CpuIndex, &Call);
-  }
-
+  ServeCpu (CpuIndex);
   return EFI_SUCCESS;
 }

@@ -56,6 +56,45 @@ TEST(Registration, RefusesWithOutOfResourcesOnceTheTableIsFull) {
   EXPECT_EQ(bench.Call(0, kQueryLock, 0, 0).rax, kResultLocked);
 }
 
+// Numbers whose low bits pick the same slot of the table's index, one of
+// them in the last slot so that the search wraps to the first: each reaches
+// its own handler, a number registered after them is told it is taken, and
+// a number no one registered is not found however many share its slot.
+TEST(Registration, NumbersThatShareASlotEachReachTheirOwnHandler) {
+  constexpr UINTN kLastSlot = 0x7F;          // slot 63
+  constexpr UINTN kWrapsToFirstSlot = 0xBF;  // slot 63, taken: slot 0
+  constexpr UINTN kBesideTheDriver = 0x105;  // slot 5, 0x85's: slot 6
+  DispatcherBench bench;
+  bench.Boot();
+  ASSERT_EQ(Status{bench.Register(kLastSlot, TestHandlers::For(kTestFunction))}, Status{EFI_SUCCESS});
+  ASSERT_EQ(Status{bench.Register(kWrapsToFirstSlot, TestHandlers::For(kOtherTestFunction))}, Status{EFI_SUCCESS});
+  ASSERT_EQ(Status{bench.Register(kBesideTheDriver, TestHandlers::For(0))}, Status{EFI_SUCCESS});
+
+  EXPECT_EQ(Status{bench.Register(kWrapsToFirstSlot, TestHandlers::For(0))}, Status{EFI_ALREADY_STARTED});
+  const struct {
+    UINTN function;
+    UINTN handler;  // the handler's own number; 0 for the shared one
+  } kServed[] = {{kLastSlot, kTestFunction}, {kWrapsToFirstSlot, kOtherTestFunction}, {kBesideTheDriver, 0}};
+  for (const auto& served : kServed) {
+    SCOPED_TRACE(served.function);
+    TestHandlers::Reset();
+    EXPECT_EQ(Status{bench.Call(0, served.function, 7, 0).rbx}, Status{EFI_SUCCESS});
+    ASSERT_EQ(TestHandlers::Calls().size(), 1u);
+    EXPECT_EQ(TestHandlers::Calls()[0].function, served.handler);
+    EXPECT_EQ(TestHandlers::Calls()[0].parameters.Argument, 7u);
+  }
+  EXPECT_EQ(bench.Call(0, kQueryLock, 0, 0).rax, kResultLocked);
+  // Slots 63, 0 then free 1; slots 5 to 8 then free 9.
+  for (UINTN unregistered : {UINTN{0xFF}, UINTN{0x145}}) {
+    SCOPED_TRACE(unregistered);
+    CpuRegisters answer = bench.Call(0, unregistered, 0, 0x5A5A);
+    EXPECT_EQ(Status{answer.rbx}, Status{EFI_NOT_FOUND});
+    EXPECT_EQ(answer.rax, 0x5A5Au);
+  }
+  EXPECT_EQ(bench.platform.RegisteredFunctions(),
+            (std::vector<UINTN>{0x85, 0x87, 0x88, 0x8D, 0x8E, kLastSlot, kWrapsToFirstSlot, kBesideTheDriver}));
+}
+
 // SMM ready-to-lock closes the table, as SmmLockBox closes its save
 // service: what registered before keeps serving, nothing registers after.
 TEST(Registration, ClosesAtSmmReadyToLock) {
