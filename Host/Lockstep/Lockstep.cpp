@@ -69,6 +69,33 @@ std::optional<Divergence> LockstepBench::Run(const std::vector<model::Call>& seq
   return std::nullopt;
 }
 
+std::optional<Divergence> LockstepBench::RunGenerated(SequenceGenerator& generator, size_t maxLength,
+                                                      std::vector<model::Call>& sequence) {
+  if (core_ != MmCoreKind::kTraditional) {
+    sequence = generator.Next(maxLength);
+    return Run(sequence);
+  }
+  StartFresh();
+  sequence.clear();
+  sequence.reserve(generator.Begin(maxLength));
+  model::World world;
+  world.mmCore = model::MmCore::kTraditional;
+  std::optional<Divergence> divergence;
+  while (std::optional<model::Call> call = generator.NextCall(world)) {
+    sequence.push_back(std::move(*call));
+    model::Outcome expected = model::Step(std::move(world), sequence.back());
+    // Past a divergence only the model goes on, to make the rest of the
+    // sequence for the write-up.
+    if (!divergence) {
+      std::optional<std::string> findings = RunStep(sequence.back(), expected);
+      ++stepsRun_;
+      if (findings) divergence = Divergence{sequence.size() - 1, *findings};
+    }
+    world = std::move(expected.after);
+  }
+  return divergence;
+}
+
 std::optional<std::string> LockstepBench::RunStep(const model::Call& call, const model::Outcome& expected) {
   SimulatedPlatform& platform = *platform_;
   tap_->Clear();

@@ -18,6 +18,7 @@
 
 #include "Invariants.h"
 #include "ModelCalls.h"
+#include "SequenceGenerator.h"
 #include "SimulatedPlatform.h"
 #include "VariableTap.h"
 
@@ -38,6 +39,14 @@ class LockstepBench {
   // Runs the sequence from a platform fresh out of reset, with both
   // variables missing and no faults planned; the first divergence, if any.
   std::optional<Divergence> Run(const std::vector<model::Call>& sequence);
+
+  // Runs the calls `generator` makes as they are made, after Begin with
+  // `maxLength`, into `sequence`, which ends up the whole sequence Next
+  // would have made, also past a divergence. On a traditional MM core the
+  // bench's model serves the generator too, which picks each call from the
+  // model's world before it; on the other, the sequence is made first.
+  std::optional<Divergence> RunGenerated(SequenceGenerator& generator, size_t maxLength,
+                                         std::vector<model::Call>& sequence);
 
   // Calls run so far, over every sequence.
   unsigned long long StepsRun() const { return stepsRun_; }

@@ -36,6 +36,8 @@ uint32_t RecordKey(const model::World& world) {
 
 }  // namespace
 
+SequenceGenerator::SequenceGenerator(uint64_t seed) : random_(seed) { keysSeen_.reserve(kMostKeysRemembered); }
+
 bool SequenceGenerator::Chance(unsigned percent) { return Below(100) < percent; }
 uint32_t SequenceGenerator::Word() { return static_cast<uint32_t>(random_()); }
 unsigned SequenceGenerator::Below(unsigned bound) { return static_cast<unsigned>(random_() % bound); }
@@ -143,33 +145,46 @@ model::Call SequenceGenerator::Boot() {
 }
 
 std::vector<model::Call> SequenceGenerator::Next(size_t maxLength) {
-  keysSeen_.clear();
-  size_t length = 1 + Below(static_cast<unsigned>(maxLength));
   std::vector<model::Call> sequence;
+  sequence.reserve(Begin(maxLength));
   model::World world;
-  auto add = [&](model::Call call) {
-    world = model::Step(std::move(world), call).after;
-    sequence.push_back(std::move(call));
-  };
-  add(model::PutStatusCall{Chance(92) ? std::optional(SecurityStatusBytes()) : std::nullopt});
-  add(model::PutRecordCall{Chance(92) ? std::optional(RecordBytes()) : std::nullopt, Attributes()});
+  while (std::optional<model::Call> call = NextCall(world)) {
+    world = model::Step(std::move(world), *call).after;
+    sequence.push_back(std::move(*call));
+  }
+  return sequence;
+}
+
+size_t SequenceGenerator::Begin(size_t maxLength) {
+  keysSeen_.clear();
+  length_ = 1 + Below(static_cast<unsigned>(maxLength));
+  made_ = 0;
+  afterBoot_ = false;
+  return length_;
+}
+
+std::optional<model::Call> SequenceGenerator::NextCall(const model::World& world) {
+  if (made_ == length_) return std::nullopt;
+  ++made_;
   // Most SMIs come from an operating system, after ExitBootServices: most
   // boots are followed by one.
-  auto boot = [&](model::Call call) {
-    add(std::move(call));
-    if (Chance(75)) add(model::ExitBootServicesCall{});
-  };
-  boot(Boot());
-  while (sequence.size() < length) {
-    model::Call call = Chance(72) ? Smi(world) : Disturbance();
-    if (std::holds_alternative<model::BootCall>(call)) {
-      boot(std::move(call));
-    } else {
-      add(std::move(call));
-    }
+  if (afterBoot_) {
+    afterBoot_ = false;
+    if (Chance(75)) return model::ExitBootServicesCall{};
   }
-  sequence.resize(length);
-  return sequence;
+  // Every sequence starts with both variables laid down (or not) and a boot.
+  model::Call call;
+  if (made_ == 1) {
+    call = model::PutStatusCall{Chance(92) ? std::optional(SecurityStatusBytes()) : std::nullopt};
+  } else if (made_ == 2) {
+    call = model::PutRecordCall{Chance(92) ? std::optional(RecordBytes()) : std::nullopt, Attributes()};
+  } else if (made_ == 3) {
+    call = Boot();
+  } else {
+    call = Chance(72) ? Smi(world) : Disturbance();
+  }
+  afterBoot_ = std::holds_alternative<model::BootCall>(call);
+  return call;
 }
 
 }  // namespace tessaloran::lockstep

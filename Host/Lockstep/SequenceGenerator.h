@@ -8,20 +8,29 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
+#include <optional>
 #include <vector>
 
 #include "ModelCalls.h"
+#include "RandomWords.h"
 
 namespace tessaloran::lockstep {
 
 class SequenceGenerator {
  public:
-  explicit SequenceGenerator(uint64_t seed) : random_(seed) {}
+  explicit SequenceGenerator(uint64_t seed);
 
   // A sequence of 1 to maxLength calls; every variable it lays down is one
   // upstream's store can hold: some data, some attribute, no append bit.
   std::vector<model::Call> Next(size_t maxLength);
+
+  // The same sequence a call at a time, for a caller that steps the model
+  // itself: Begin (the sequence's length), then NextCall with the world the
+  // calls so far have made, on a traditional MM core, until it has none.
+  // Each call is picked from that world, so a caller that hands over the
+  // model's gets the calls Next would have made.
+  size_t Begin(size_t maxLength);
+  std::optional<model::Call> NextCall(const model::World& world);
 
  private:
   bool Chance(unsigned percent);
@@ -39,8 +48,11 @@ class SequenceGenerator {
   model::Call Disturbance();
   model::Call OsWrite();
 
-  std::mt19937_64 random_;
+  RandomWords random_;  // std::mt19937_64's words
   std::vector<uint32_t> keysSeen_;
+  size_t length_ = 0;
+  size_t made_ = 0;
+  bool afterBoot_ = false;  // the last call made was a boot
 };
 
 }  // namespace tessaloran::lockstep

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <functional>
 #include <utility>
 
@@ -24,20 +25,29 @@ struct RecordImage {
   uint32_t attributes = 0;
 };
 
+// A read as it lands in the driver's buffer, zeroed beforehand; the largest
+// the driver reads is the record.
+static_assert(kStatusReadSize <= kRecordReadSize);
+struct Read {
+  Status status = kSuccess;
+  std::array<uint8_t, kRecordReadSize> bytes{};
+  size_t size = 0;  // the bytes the read delivered
+  uint32_t attributes = 0;
+};
+
 // A read of the record succeeds only when the store answered without error
 // and the record holds at least the key and Flags.
-bool RecordRead(const ReadAnswer& read) { return !IsError(read.status) && read.bytes.size() >= kRecordMinimumSize; }
+bool RecordRead(const Read& read) { return !IsError(read.status) && read.size >= kRecordMinimumSize; }
 
-RecordImage Understand(const ReadAnswer& read) {
-  std::array<uint8_t, kRecordReadSize> buffer{};
-  std::copy(read.bytes.begin(), read.bytes.end(), buffer.begin());
+RecordImage Understand(const Read& read) {
+  const std::array<uint8_t, kRecordReadSize>& buffer = read.bytes;
   RecordImage image;
   uint32_t stored = 0;
   for (size_t i = 0; i < kKeyBytes; ++i) stored |= uint32_t{buffer[i]} << (8 * i);
   image.encoding = buffer[kEncodingAt];
   image.plainKey = TranslateKey(stored, image.encoding);
   image.flags = buffer[kFlagsAt];
-  image.size = read.bytes.size();
+  image.size = read.size;
   image.attributes = read.attributes;
   return image;
 }
@@ -63,13 +73,15 @@ class Run {
   Outcome Finish() { return std::move(outcome_); }
   Outcome& Out() { return outcome_; }
 
-  ReadAnswer Read(WhichVariable which, size_t capacity) {
+  // The store is read where it stands and the bytes land in the call's own
+  // buffer: a soak reads at nearly every step.
+  Read ReadInto(WhichVariable which, size_t capacity) {
     ++outcome_.gets;
-    // The store moves through the read and back: a soak reads it at every
-    // step, and a copy would copy both variables.
-    ReadAnswer answer = ReadVariable(std::move(outcome_.after.store), which, capacity);
-    outcome_.after.store = std::move(answer.store);
-    return answer;
+    Read read;
+    assert(capacity <= read.bytes.size());
+    read.status =
+        ReadVariableInPlace(outcome_.after.store, which, capacity, read.bytes.data(), read.size, read.attributes);
+    return read;
   }
 
   Status WriteRecord(const RecordImage& image) {
@@ -87,7 +99,7 @@ class Run {
   // a record that can be written back without deleting it: one with
   // attributes.
   Status UpdateRecord(const std::function<void(RecordImage&)>& change) {
-    ReadAnswer read = Read(WhichVariable::kRecord, kRecordReadSize);
+    Read read = ReadInto(WhichVariable::kRecord, kRecordReadSize);
     if (!RecordRead(read) || read.attributes == 0) return kDeviceError;
     RecordImage image = Understand(read);
     change(image);
@@ -113,15 +125,15 @@ void LoadDriver(Run& run, const BootCall& call) {
     run.Out().status = kNotStarted;
     return;
   }
-  ReadAnswer status = run.Read(WhichVariable::kSecurityStatus, kStatusReadSize);
+  Read status = run.ReadInto(WhichVariable::kSecurityStatus, kStatusReadSize);
   if (IsError(status.status)) {
     run.Out().status = kUnsupported;
     return;
   }
   // A status of no bytes leaves the zeroed byte as it was.
-  world.service.enabled = !status.bytes.empty() && status.bytes[0] == 1;
+  world.service.enabled = status.size > 0 && status.bytes[0] == 1;
 
-  ReadAnswer read = run.Read(WhichVariable::kRecord, kRecordReadSize);
+  Read read = run.ReadInto(WhichVariable::kRecord, kRecordReadSize);
   if (RecordRead(read)) {
     RecordImage image = Understand(read);
     world.service.locked = (image.flags & kLockedBit) != 0;
@@ -178,7 +190,7 @@ void ReleaseLock(Run& run, const SmiCall& call) {
     return;
   }
   // The key that releases is the record's, which replaces the held one.
-  ReadAnswer first = run.Read(WhichVariable::kRecord, kRecordReadSize);
+  Read first = run.ReadInto(WhichVariable::kRecord, kRecordReadSize);
   if (!RecordRead(first)) {
     out.status = kDeviceError;
     return;

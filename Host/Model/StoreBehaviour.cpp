@@ -1,5 +1,6 @@
 #include "StoreBehaviour.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -128,23 +129,35 @@ Status Create(std::optional<StoredVariable>& variable, uint32_t attributes, std:
 
 }  // namespace
 
+Status ReadVariableInPlace(StoreModel& store, WhichVariable which, size_t capacity, uint8_t* buffer, size_t& size,
+                           uint32_t& attributes) {
+  size = 0;
+  attributes = 0;
+  if (FaultFires(store.getFaults)) return kDeviceError;
+  Status status = kSuccess;
+  const std::optional<StoredVariable>& variable = store.*Slot(which);
+  // At runtime, variables without runtime access are not there to read.
+  if (!variable || (store.atRuntime && !Has(variable->attributes, kRuntimeAccess))) {
+    status = kNotFound;
+  } else if (variable->bytes.size() > capacity) {
+    status = kBufferTooSmall;
+  } else {
+    std::copy(variable->bytes.begin(), variable->bytes.end(), buffer);
+    size = variable->bytes.size();
+    attributes = variable->attributes;
+  }
+  CountSuccess(store.getFaults, status);
+  return status;
+}
+
 ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity) {
   ReadAnswer answer;
-  if (FaultFires(store.getFaults)) {
-    answer.status = kDeviceError;
-  } else {
-    const std::optional<StoredVariable>& variable = store.*Slot(which);
-    // At runtime, variables without runtime access are not there to read.
-    if (!variable || (store.atRuntime && !Has(variable->attributes, kRuntimeAccess))) {
-      answer.status = kNotFound;
-    } else if (variable->bytes.size() > capacity) {
-      answer.status = kBufferTooSmall;
-    } else {
-      answer.bytes = variable->bytes;
-      answer.attributes = variable->attributes;
-    }
-    CountSuccess(store.getFaults, answer.status);
-  }
+  // As large as the read can deliver, and no larger.
+  const std::optional<StoredVariable>& variable = store.*Slot(which);
+  answer.bytes.resize(variable ? std::min(capacity, variable->bytes.size()) : 0);
+  size_t size = 0;
+  answer.status = ReadVariableInPlace(store, which, capacity, answer.bytes.data(), size, answer.attributes);
+  answer.bytes.resize(size);
   answer.store = std::move(store);
   return answer;
 }

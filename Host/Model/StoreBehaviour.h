@@ -35,6 +35,13 @@ struct WriteAnswer {
 // A read into a buffer of `capacity` bytes.
 ReadAnswer ReadVariable(StoreModel store, WhichVariable which, size_t capacity);
 
+// The same read on a store that stays where it is, into `buffer`, which
+// holds `capacity` bytes: the status, with `size` and `attributes` set as
+// ReadAnswer's bytes and attributes are (0 and 0 on failure). For a caller
+// that reads at every call and keeps no bytes of its own.
+Status ReadVariableInPlace(StoreModel& store, WhichVariable which, size_t capacity, uint8_t* buffer, size_t& size,
+                           uint32_t& attributes);
+
 // Who writes: through EFI_SMM_VARIABLE_PROTOCOL (the driver), or through
 // the runtime services (everyone else), which VarCheckLib does not trust.
 enum class Writer { kTrusted, kUntrusted };

@@ -7,6 +7,7 @@ namespace tessaloran {
 
 void ProtocolDatabase::Clear() {
   interfaces_.clear();
+  std::move(handles_.begin(), handles_.end(), std::back_inserter(freed_));
   handles_.clear();
 }
 
@@ -23,7 +24,12 @@ EFI_STATUS ProtocolDatabase::Install(EFI_HANDLE* handle, const EFI_GUID& protoco
     void* existing = nullptr;
     if (HandleProtocol(*handle, protocol, &existing) == EFI_SUCCESS) return EFI_INVALID_PARAMETER;
   } else {
-    handles_.push_back(std::make_unique<HandleRecord>());
+    if (freed_.empty()) {
+      handles_.push_back(std::make_unique<HandleRecord>());
+    } else {
+      handles_.push_back(std::move(freed_.back()));
+      freed_.pop_back();
+    }
     *handle = handles_.back().get();
   }
   interfaces_.push_back({*handle, protocol, interface, installer});
@@ -73,9 +79,11 @@ void ProtocolDatabase::FreeHandleIfEmpty(EFI_HANDLE handle) {
   bool held = std::any_of(interfaces_.begin(), interfaces_.end(),
                           [&](const InstalledInterface& installed) { return installed.handle == handle; });
   if (held) return;
-  handles_.erase(std::remove_if(handles_.begin(), handles_.end(),
-                                [&](const std::unique_ptr<HandleRecord>& record) { return record.get() == handle; }),
-                 handles_.end());
+  auto record = std::find_if(handles_.begin(), handles_.end(),
+                             [&](const std::unique_ptr<HandleRecord>& held) { return held.get() == handle; });
+  if (record == handles_.end()) return;
+  freed_.push_back(std::move(*record));
+  handles_.erase(record);
 }
 
 }  // namespace tessaloran

@@ -62,6 +62,10 @@ class ProtocolDatabase {
   void FreeHandleIfEmpty(EFI_HANDLE handle);
 
   std::vector<std::unique_ptr<HandleRecord>> handles_;
+  // Records of freed handles, handed out again as new ones, as the SMM
+  // core's pool hands out the memory of a freed handle again: a soak's
+  // boots install the same few handles over and over.
+  std::vector<std::unique_ptr<HandleRecord>> freed_;
   std::vector<InstalledInterface> interfaces_;  // in installation order
 };
 

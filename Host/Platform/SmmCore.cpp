@@ -1,11 +1,13 @@
 #include "SmmCore.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -58,6 +60,7 @@ SmmCore::~SmmCore() { gActiveCore = nullptr; }
 void SmmCore::Reset() {
   smiHandlers_.Reset();
   smmProtocols_.Clear();
+  std::move(notifies_.begin(), notifies_.end(), std::back_inserter(freedNotifies_));
   notifies_.clear();
   bootImageHandlesGiven_ = 0;
   smram_.Reset();
@@ -122,7 +125,13 @@ EFI_STATUS SmmCore::RegisterProtocolNotify(const EFI_GUID& protocol, EFI_MM_NOTI
     *registration = existing->get();
     return EFI_SUCCESS;
   }
-  notifies_.push_back(std::make_unique<ProtocolNotify>(ProtocolNotify{protocol, function, runningImage_}));
+  if (freedNotifies_.empty()) {
+    notifies_.push_back(std::make_unique<ProtocolNotify>());
+  } else {
+    notifies_.push_back(std::move(freedNotifies_.back()));
+    freedNotifies_.pop_back();
+  }
+  *notifies_.back() = ProtocolNotify{protocol, function, runningImage_};
   *registration = notifies_.back().get();
   return EFI_SUCCESS;
 }
@@ -132,11 +141,23 @@ EFI_STATUS SmmCore::RegisterProtocolNotify(const EFI_GUID& protocol, EFI_MM_NOTI
 void SmmCore::NotifyInstalled(const EFI_GUID& protocol, EFI_HANDLE handle) {
   void* interface = nullptr;
   if (smmProtocols_.HandleProtocol(handle, protocol, &interface) != EFI_SUCCESS) return;
-  std::vector<EFI_MM_NOTIFY_FN> functions;
+  // The functions registered when the installation is made, whatever they
+  // register or take away while they run; a boot makes a few at most, kept
+  // in place.
+  constexpr size_t kUsualNotifies = 8;
+  std::array<EFI_MM_NOTIFY_FN, kUsualNotifies> usual{};
+  size_t count = 0;
+  std::vector<EFI_MM_NOTIFY_FN> more;
   for (const auto& notify : notifies_) {
-    if (notify->protocol == protocol) functions.push_back(notify->function);
+    if (notify->protocol != protocol) continue;
+    if (count < kUsualNotifies) {
+      usual[count++] = notify->function;
+    } else {
+      more.push_back(notify->function);
+    }
   }
-  for (EFI_MM_NOTIFY_FN function : functions) function(&protocol, interface, handle);
+  for (size_t index = 0; index < count; ++index) usual[index](&protocol, interface, handle);
+  for (EFI_MM_NOTIFY_FN function : more) function(&protocol, interface, handle);
 }
 
 void SmmCore::SetBootProtocolPresent(const EFI_GUID& guid, bool present) {

@@ -223,6 +223,8 @@ class SmmCore : private DispatchServices {
 
   ProtocolDatabase smmProtocols_;
   std::vector<std::unique_ptr<ProtocolNotify>> notifies_;  // in registration order
+  // Registrations a reset took away, handed out again as new ones.
+  std::vector<std::unique_ptr<ProtocolNotify>> freedNotifies_;
   SmiHandlerDatabase smiHandlers_;
   // The image handles the entry points are given: as upstream's, handles of
   // the boot-time database, which the SMM database does not know. Each start

@@ -78,6 +78,9 @@ EFI_STATUS VarCheck::Check(const VariableKey& key, UINT32 attributes, const std:
       }
     }
   }
+  // The handlers get copies they may not change the service's own through;
+  // most platforms register none, and a write then copies nothing.
+  if (handlers_.empty()) return EFI_SUCCESS;
   std::u16string name = key.name;
   EFI_GUID guid = key.guid;
   std::vector<uint8_t> data = payload;

@@ -69,7 +69,8 @@ void VariableService::Put(std::u16string_view name, const EFI_GUID& guid, UINT32
 
 void VariableService::PutUnchecked(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes,
                                    std::vector<uint8_t> data) {
-  VariableKey key{std::u16string(name), guid};
+  VariableKey key{std::move(spareKeyName_), guid};
+  key.name.assign(name);
   Variable variable{attributes, std::move(data)};
   // One name lives in one of the two stores, and a write replaces the copy
   // in its own, as a flash store replaces a variable. A variable without
@@ -79,16 +80,20 @@ void VariableService::PutUnchecked(std::u16string_view name, const EFI_GUID& gui
   VariableStorage& other = &target == &volatile_ ? *nonVolatile_ : static_cast<VariableStorage&>(volatile_);
   other.Erase(key);
   Reclaim reclaim = phase_ == VariablePhase::kRuntime ? Reclaim::kForbidden : Reclaim::kAllowed;
-  if (EFI_STATUS status = target.Write(key, variable, reclaim); EFI_ERROR(status)) {
+  EFI_STATUS status = target.Write(key, variable, reclaim);
+  if (EFI_ERROR(status)) {
     throw std::runtime_error("the variable store cannot take variable '" + Utf8FromUtf16(key.name) + "' (" +
                              std::to_string(variable.data.size()) + " bytes): " + EfiStatusName(status));
   }
+  spareKeyName_ = std::move(key.name);
 }
 
 void VariableService::Erase(std::u16string_view name, const EFI_GUID& guid) {
-  VariableKey key{std::u16string(name), guid};
+  VariableKey key{std::move(spareKeyName_), guid};
+  key.name.assign(name);
   volatile_.Erase(key);
   nonVolatile_->Erase(key);
+  spareKeyName_ = std::move(key.name);
 }
 
 std::optional<Variable> VariableService::Find(std::u16string_view name, const EFI_GUID& guid) const {
@@ -171,30 +176,63 @@ EFI_STATUS VariableService::GetVariable(const CHAR16* name, const EFI_GUID* guid
 EFI_STATUS VariableService::SetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32 attributes, UINTN size,
                                         const VOID* data, RequestSource source) {
   ++traffic_.sets;
-  std::optional<std::u16string> key = Char16String(name);
-  VariableWrite write{key.value_or(u""), guid != nullptr ? *guid : EFI_GUID{}, attributes, {}, EFI_SUCCESS, false};
+  // The log entry, the key and the variable as it stands take the buffers of
+  // entries and calls gone before, so that a call allocates only for a new
+  // variable: a soak sets variables at every step. Each is a local while the
+  // call runs, so a check handler that calls back in gets buffers of its own.
+  VariableWrite write = TakeSpareWrite();
+  write.name.clear();
+  if (name != nullptr) write.name.assign(Char16View(name));
+  write.guid = guid != nullptr ? *guid : EFI_GUID{};
+  write.attributes = attributes;
+  write.data.clear();
   if (data != nullptr && size > 0) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     write.data.assign(bytes, bytes + size);
   }
+  write.status = EFI_SUCCESS;
+  write.flashWritten = false;
 
   if (InjectFault(setFaults_)) {
     write.status = EFI_DEVICE_ERROR;
-  } else if (!key || key->empty() || guid == nullptr || (size > 0 && data == nullptr)) {
+  } else if (name == nullptr || write.name.empty() || guid == nullptr || (size > 0 && data == nullptr)) {
     write.status = EFI_INVALID_PARAMETER;
   } else {
-    VariableKey variable{*key, *guid};
-    std::optional<Variable> existing = Find(variable.name, variable.guid);
-    SetVariableCheck check = [&](UINT32 checked, const std::vector<uint8_t>& payload) {
-      return varCheck_.Check(variable, checked, payload, source);
+    VariableKey variable{std::move(spareKeyName_), *guid};
+    variable.name.assign(write.name);
+    std::optional<Variable> existing = std::move(spareExisting_);
+    if (!existing) existing.emplace();
+    if (!FindInto(variable.name, variable.guid, *existing)) existing.reset();
+    // One reference captured: the check fits in the function object itself.
+    struct CheckContext {
+      const VarCheck& checks;
+      const VariableKey& key;
+      RequestSource source;
+    } context{varCheck_, variable, source};
+    SetVariableCheck check = [&context](UINT32 checked, const std::vector<uint8_t>& payload) {
+      return context.checks.Check(context.key, checked, payload, context.source);
     };
     SetDecision decision = DecideSetVariable(variable.name, attributes, write.data, existing, phase_, settings_, check);
     write.status = Apply(variable, decision, write);
+    spareExisting_ = std::move(existing);
+    spareKeyName_ = std::move(variable.name);
   }
   Settle(setFaults_, write.status);
   if (write.flashWritten) ++flashWrites_;
-  writes_.push_back(write);
-  return write.status;
+  writes_.push_back(std::move(write));
+  return writes_.back().status;
+}
+
+VariableWrite VariableService::TakeSpareWrite() {
+  if (spareWrites_.empty()) return VariableWrite{};
+  VariableWrite write = std::move(spareWrites_.back());
+  spareWrites_.pop_back();
+  return write;
+}
+
+void VariableService::ClearWrites() {
+  std::move(writes_.begin(), writes_.end(), std::back_inserter(spareWrites_));
+  writes_.clear();
 }
 
 EFI_STATUS VariableService::Apply(const VariableKey& key, const SetDecision& decision, VariableWrite& write) {
@@ -205,7 +243,7 @@ EFI_STATUS VariableService::Apply(const VariableKey& key, const SetDecision& dec
     case Action::kNothing:
       break;
     case Action::kDelete: {
-      bool inRam = volatile_.Find(key).has_value();
+      bool inRam = volatile_.Holds(key);
       status = (inRam ? static_cast<VariableStorage&>(volatile_) : *nonVolatile_).Erase(key);
       write.flashWritten = !EFI_ERROR(status) && !inRam;
       break;

@@ -167,7 +167,7 @@ class VariableService {
 
   // Forgets the writes seen so far, for a user that runs for long and has
   // read what it needs of them.
-  void ClearWrites() { writes_.clear(); }
+  void ClearWrites();
 
  private:
   struct FaultPlan {
@@ -187,6 +187,8 @@ class VariableService {
   // Carries out what the rules decided; the status of the call.
   EFI_STATUS Apply(const VariableKey& key, const SetDecision& decision, VariableWrite& write);
   VariableStorage& StorageFor(UINT32 attributes);
+  // A log entry for the next SetVariable, with the buffers of one cleared.
+  VariableWrite TakeSpareWrite();
   // Consumes one call of a fault plan; true when this call is to fail.
   static bool InjectFault(FaultPlan& plan);
   static void Settle(FaultPlan& plan, EFI_STATUS status);
@@ -207,6 +209,11 @@ class VariableService {
   VariableTraffic traffic_;
   unsigned flashWrites_ = 0;
   std::vector<VariableWrite> writes_;
+  // Buffers handed on from call to call: the entries ClearWrites took out of
+  // the log, a key's name, and a variable as a SetVariable found it.
+  std::vector<VariableWrite> spareWrites_;
+  std::u16string spareKeyName_;
+  std::optional<Variable> spareExisting_;
 };
 
 // Copies a NUL-terminated CHAR16 string; nullopt for NULL.

@@ -7,6 +7,9 @@
 namespace tessaloran {
 
 const Variable* MemoryVariableStorage::Held(std::u16string_view name, const EFI_GUID& guid) const {
+  // The volatile storage, asked first on every lookup, is empty on most
+  // platforms.
+  if (entries_.empty()) return nullptr;
   // The names compared as bytes: char16_t's character traits compare them
   // one code unit at a time.
   auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {

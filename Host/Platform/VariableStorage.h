@@ -85,6 +85,7 @@ class MemoryVariableStorage final : public VariableStorage {
   std::vector<VariableKey> Keys() const override;
 
   void Clear() { entries_.clear(); }
+  bool Holds(const VariableKey& key) const { return Held(key.name, key.guid) != nullptr; }
 
  private:
   const Variable* Held(std::u16string_view name, const EFI_GUID& guid) const;

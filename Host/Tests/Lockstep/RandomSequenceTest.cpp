@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "DifferentialBench.h"
 #include "ReferenceModel.h"
+#include "ScenarioText.h"
 #include "SequenceGenerator.h"
 
 namespace tessaloran::differential_tests {
@@ -26,6 +28,26 @@ TEST_P(RandomSequencesOnMmCore, DriverAgreesWithModelAndKeepsItsInvariants) {
     for (int index = 0; index < kSequencesPerSeed; ++index) {
       std::vector<Call> sequence = generator.Next(kLongestSequence);
       ASSERT_TRUE(Agrees(bench, sequence)) << "seed " << seed << ", sequence " << index;
+    }
+  }
+}
+
+// The soak's first run of a sequence makes it a call at a time from the
+// bench's model: it must run, and hand back, the very calls Next makes from
+// the same seed, each call counted once.
+TEST_P(RandomSequencesOnMmCore, ARunThatMakesItsSequenceAsItGoesRunsTheSequenceNextMakes) {
+  lockstep::LockstepBench bench(GetParam());
+  for (uint64_t seed : {kSeeds[0], kSeeds[3]}) {
+    lockstep::SequenceGenerator made(seed);
+    lockstep::SequenceGenerator expected(seed);
+    std::vector<Call> sequence;
+    for (int index = 0; index < kSequencesPerSeed / 4; ++index) {
+      unsigned long long stepsBefore = bench.StepsRun();
+      std::optional<lockstep::Divergence> divergence = bench.RunGenerated(made, kLongestSequence, sequence);
+      ASSERT_FALSE(divergence) << "seed " << seed << ", sequence " << index << ": " << divergence->what;
+      ASSERT_EQ(lockstep::ScenarioScript(sequence), lockstep::ScenarioScript(expected.Next(kLongestSequence)))
+          << "seed " << seed << ", sequence " << index;
+      EXPECT_EQ(bench.StepsRun() - stepsBefore, sequence.size());
     }
   }
 }

@@ -17,17 +17,21 @@ uint64_t SequenceSeed(uint64_t seed, unsigned long long index) {
 SoakOutcome RunSoakJob(const SoakPlan& plan, bool (*stopRequested)()) {
   SoakOutcome outcome;
   lockstep::LockstepBench bench;
+  std::vector<model::Call> sequence;
   for (unsigned long long index = plan.job; bench.StepsRun() < plan.steps; index += plan.jobs) {
     if (stopRequested != nullptr && stopRequested()) {
       outcome.stopped = true;
       break;
     }
+    // The first core's run makes the sequence as it goes, and the others
+    // run it again.
     lockstep::SequenceGenerator generator(SequenceSeed(plan.seed, index));
-    std::vector<model::Call> sequence = generator.Next(plan.longestSequence);
     ++outcome.sequences;
-    for (MmCoreKind core : plan.cores) {
-      bench.SetCore(core);
-      if (std::optional<lockstep::Divergence> divergence = bench.Run(sequence)) {
+    for (size_t run = 0; run < plan.cores.size(); ++run) {
+      bench.SetCore(plan.cores[run]);
+      std::optional<lockstep::Divergence> divergence =
+          run == 0 ? bench.RunGenerated(generator, plan.longestSequence, sequence) : bench.Run(sequence);
+      if (divergence) {
         outcome.steps = bench.StepsRun();
         outcome.divergence = "seed " + std::to_string(plan.seed) + ", sequence " + std::to_string(index) + ": " +
                              lockstep::DescribeDivergence(bench, sequence, *divergence);
