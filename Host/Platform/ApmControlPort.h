@@ -7,8 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <optional>
 
 #include "EdkInterfaces.h"
 
@@ -25,10 +23,16 @@ class ApmControlPort {
   void Attach(SmmCpuService& cpus);
 
   // What the chipset does when the control port is written: raise an SMI,
-  // naming the CPU that wrote it from outside SMM (std::nullopt: SMM code
-  // wrote it).
-  using SmiTrigger = std::function<void(std::optional<size_t> writer)>;
-  void SetSmiTrigger(SmiTrigger trigger) { trigger_ = std::move(trigger); }
+  // naming the CPU that wrote it from outside SMM, or none when SMM code
+  // wrote it. The two ways in come from code of two conventions, the host's
+  // and the firmware's, and each is called in its own, so that neither
+  // saves registers for the other.
+  struct SmiTrigger {
+    void (*fromCpu)(void* platform, size_t cpu) = nullptr;
+    void(EFIAPI* fromSmm)(void* platform) = nullptr;
+    void* platform = nullptr;
+  };
+  void SetSmiTrigger(const SmiTrigger& trigger) { trigger_ = trigger; }
 
   // A CPU outside SMM executes "out 0xB3, al" / "out 0xB2, al".
   void WriteStatus(UINT8 data) { status_ = data; }
@@ -45,6 +49,10 @@ class ApmControlPort {
   void Reset();
 
  private:
+  // The writes SMM code makes through the SMM CPU I/O services.
+  static void EFIAPI WriteControlFromSmm(void* port, UINT8 command);
+  static void EFIAPI WriteStatusFromSmm(void* port, UINT8 data);
+
   SmiTrigger trigger_;
   UINT8 control_ = 0;
   UINT8 status_ = 0;

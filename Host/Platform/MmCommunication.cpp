@@ -60,7 +60,7 @@ EFI_STATUS MmCommunication::Communicate(void* buffer, UINTN* commSize) {
   return returnStatus_;
 }
 
-void MmCommunication::ServePostedBuffer() {
+void MmCommunication::ServeBuffer() {
   if (standalone_) {
     ServeFixedBuffer();
     return;

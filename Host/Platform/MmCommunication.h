@@ -51,8 +51,10 @@ class MmCommunication {
   EFI_MM_COMMUNICATION2_PROTOCOL* Protocol() { return &instance_.protocol; }
 
   // The SMM core's part of an SMI: serves the buffer Communicate posted, if
-  // any.
-  void ServePostedBuffer();
+  // any. Inline for the SMIs that have none, nearly all of them.
+  void ServePostedBuffer() {
+    if (standalone_ || (posted_ && posted_->buffer != nullptr)) ServeBuffer();
+  }
 
   // SmmIsBufferOutsideSmmValid as the SMM core's library answers it.
   bool BufferValid(const void* buffer, size_t length) const;
@@ -70,6 +72,7 @@ class MmCommunication {
   static EFI_STATUS EFIAPI CommunicateThunk(const EFI_MM_COMMUNICATION2_PROTOCOL* self, VOID* physical,
                                             VOID* virtualAddress, UINTN* commSize);
 
+  void ServeBuffer();
   EFI_STATUS CommunicateThroughFixedBuffer(void* buffer, UINTN* commSize);
   void ServeFixedBuffer();
 

@@ -107,10 +107,7 @@ SimulatedPlatform::SimulatedPlatform(const ModuleFile& driver, const ModuleFile&
     : communication_(core_, memory_, apm_), swDispatch_(apm_, smiStatus_) {
   apm_.Attach(cpus_);
   smiStatus_.Attach(cpus_);
-  apm_.SetSmiTrigger([this](std::optional<size_t> writer) {
-    smiStatus_.RecordApmWrite();
-    RaiseSmi(writer);
-  });
+  apm_.SetSmiTrigger({&RaiseApmSmi, &RaiseApmSmiFromSmm, this});
   core_.InstallBootProtocol(kMmCommunication2ProtocolGuid, communication_.Protocol());
   if (order == FirmwareVolumeOrder::kDispatcherFirst) {
     dispatcherIndex_ = core_.AddModule(dispatcher);
@@ -150,6 +147,24 @@ void SimulatedPlatform::SetCallingCpu(size_t cpu) {
   (void)cpus_.Registers(cpu);  // throws for a CPU the platform lacks
   callingCpu_ = cpu;
   communication_.SetCallingCpu(cpu);
+}
+
+void SimulatedPlatform::RaiseApmSmi(void* platform, size_t cpu) {
+  auto& raising = *static_cast<SimulatedPlatform*>(platform);
+  raising.smiStatus_.RecordApmWrite();
+  raising.RaiseSmi(cpu);
+}
+
+void EFIAPI SimulatedPlatform::RaiseApmSmiFromSmm(void* platform) {
+  auto& raising = *static_cast<SimulatedPlatform*>(platform);
+  raising.smiStatus_.RecordApmWrite();
+  // Latched for after the current SMI, as RaiseSmi() would, without a call
+  // into the host's convention.
+  if (raising.inSmm_) {
+    raising.smiLatched_ = true;
+    return;
+  }
+  raising.RaiseSmi(std::nullopt);
 }
 
 void SimulatedPlatform::RaiseSmiFrom(SmiSource source) {
@@ -281,16 +296,19 @@ std::vector<UINTN> SimulatedPlatform::RegisteredFunctions() const {
 
 bool SimulatedPlatform::ModuleTableHolds(UINTN functionNumber) const {
   // Asked on every SMI: reads the table in place, without a list.
-  if (!DispatcherModuleRecord().Running()) return false;
-  const DriverImage& image = DispatcherImage();
-  if (moduleTable_.image != &image) {
-    moduleTable_ = {&image, static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable")),
-                    &image.Global<UINTN>("mSmiFunctionCount")};
-  }
+  const SmmModule& dispatcher = DispatcherModuleRecord();
+  if (!dispatcher.Running()) return false;
+  const DriverImage& image = *dispatcher.image;
+  if (moduleTable_.image != &image) LookUpModuleTable(image);
   for (UINTN index = 0; index < *moduleTable_.count; ++index) {
     if (moduleTable_.rows[index * kRowWords] == functionNumber) return true;
   }
   return false;
+}
+
+void SimulatedPlatform::LookUpModuleTable(const DriverImage& image) const {
+  moduleTable_ = {&image, static_cast<const UINTN*>(image.Symbol("mSmiFunctionTable")),
+                  &image.Global<UINTN>("mSmiFunctionCount")};
 }
 
 std::vector<std::string> SimulatedPlatform::DispatcherDebugLog() const {

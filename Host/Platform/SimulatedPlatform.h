@@ -291,10 +291,17 @@ class SimulatedPlatform {
  private:
   // Whether the dispatcher module's table holds a function number.
   bool ModuleTableHolds(UINTN functionNumber) const;
+  // Where the running dispatcher image keeps its table, into moduleTable_.
+  [[gnu::noinline]] void LookUpModuleTable(const DriverImage& image) const;
   // The chipset raises an SMI: every CPU enters SMM now, or, while an SMI
   // runs, once it has ended. `ioWriter` is the CPU whose OUT to the APM
   // control port raised it.
   void RaiseSmi(std::optional<size_t> ioWriter);
+  // The chipset's part of a write to the APM control port: the APM status,
+  // where it records one, and the SMI, for a CPU's write and for SMM
+  // code's, whose SMI is latched for after the current one.
+  static void RaiseApmSmi(void* platform, size_t cpu);
+  static void EFIAPI RaiseApmSmiFromSmm(void* platform);
   void EnterSmm();
   // The modules of the flavour that boots.
   size_t DriverIndex() const { return mmCore_ == MmCoreKind::kStandalone ? standaloneDriverIndex_ : driverIndex_; }

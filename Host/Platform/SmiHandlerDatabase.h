@@ -5,7 +5,6 @@
 #pragma once
 
 #include <list>
-#include <optional>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -46,18 +45,25 @@ class SmiHandlerDatabase {
  private:
   struct Handler {
     EFI_SMM_HANDLER_ENTRY_POINT2 entry = nullptr;
-    std::optional<EFI_GUID> type;  // empty: a root handler
+    EFI_GUID type{};  // a GUID-keyed handler's; unused for a root handler
     bool toRemove = false;
   };
 
+  // What a handler's status makes of SmiManage's: whether it stops the
+  // walk (a GUID-keyed handler that handled the SMI) and what the status
+  // so far becomes.
+  [[gnu::always_inline]] inline bool EFIAPI Note(EFI_STATUS status, bool root, EFI_STATUS& returnStatus);
   // Both in the firmware's convention too, and never inlined, for Manage to
   // call without itself calling into the host's convention.
   [[gnu::noinline]] void EFIAPI RemoveMarked();
   [[gnu::noinline]] void EFIAPI NoteUnexpectedStatus(EFI_STATUS status);
 
   // A handler's dispatch handle is the address of its node, which a list
-  // keeps stable.
-  std::list<Handler> handlers_;
+  // keeps stable. Root handlers and GUID-keyed ones are kept apart, as the
+  // SMM core keeps its root entry apart from the entries of each GUID: an
+  // SMI walks the root handlers alone, each in registration order.
+  std::list<Handler> rootHandlers_;
+  std::list<Handler> guidHandlers_;
   unsigned manageDepth_ = 0;
   // Whether a handler is marked for removal: SmiManage runs on every SMI and
   // looks through the list only then.

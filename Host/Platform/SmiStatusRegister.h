@@ -38,7 +38,9 @@ class SmiStatusRegister {
   bool SourcesRecorded() const { return sourcesRecorded_; }
 
   // The chipset's part of an SMI: the bit of its source, where it has one.
-  void RecordApmWrite();
+  void RecordApmWrite() {
+    if (sourcesRecorded_) value_ |= kApmStatus;
+  }
   void Record(SmiSource source);
 
   UINT32 Value() const { return value_; }
@@ -48,7 +50,15 @@ class SmiStatusRegister {
   void Reset() { value_ = 0; }
 
  private:
+  // One byte of the register as a write from SMM code reaches it.
+  struct ByteClearer {
+    SmiStatusRegister* smiStatus = nullptr;
+    unsigned shift = 0;
+  };
+  static void EFIAPI ClearFromSmm(void* clearer, UINT8 written);
+
   UINT32 value_ = 0;
+  ByteClearer clearers_[sizeof(UINT32)] = {};
   bool sourcesRecorded_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "SmmCpuService.h"
 
 #include <cstring>
-#include <utility>
+#include <iterator>
 
 #include "SmmCore.h"
 
@@ -13,7 +13,6 @@ namespace {
 SmmCpuService* gInstalledService = nullptr;
 
 constexpr UINTN kRegisterWidth = sizeof(UINT64);
-constexpr UINT8 kFloatingBus = 0xFF;
 
 }  // namespace
 
@@ -29,25 +28,17 @@ void SmmCpuService::SetCpuCount(size_t cpuCount) {
 }
 
 void SmmCpuService::ClaimIoPort(UINT16 port, IoPort handlers) {
-  for (auto& [claimed, existing] : ioPorts_) {
-    if (claimed == port) {
-      existing = std::move(handlers);
+  for (size_t index = 0; index < ioPortNumbers_.size(); ++index) {
+    if (ioPortNumbers_[index] == port) {
+      ioPorts_[index] = handlers;
       return;
     }
   }
-  ioPorts_.emplace_back(port, std::move(handlers));
+  ioPortNumbers_.push_back(port);
+  ioPorts_.push_back(handlers);
 }
 
-const IoPort* EFIAPI SmmCpuService::FindIoPort(UINT16 port) const {
-  for (const auto& [claimed, handlers] : ioPorts_) {
-    if (claimed == port) return &handlers;
-  }
-  return nullptr;
-}
-
-void SmmCpuService::RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data) {
-  ioWriter_.reset();
-  if (!ioRecordsSaved_ || !writer) return;
+void SmmCpuService::RecordIo(size_t writer, UINT16 port, UINT8 data) {
   ioWriter_ = writer;
   ioRecord_ = EFI_SMM_SAVE_STATE_IO_INFO{};
   ioRecord_.IoData = data;
@@ -67,101 +58,89 @@ void SmmCpuService::Install(SmmCore& core) {
   EnterSmm(smst);
 }
 
-void SmmCpuService::EnterSmm(EFI_SMM_SYSTEM_TABLE2& smst) const {
-  smst.NumberOfCpus = saveStates_.size();
-  smst.CurrentlyExecutingCpu = kBsp;
-}
+namespace {
 
-UINT64* SmmCpuService::GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu) {
-  CpuRegisters& registers = saveStates_[cpu];
-  switch (reg) {
-    case EFI_SMM_SAVE_STATE_REGISTER_RAX:
-      return &registers.rax;
-    case EFI_SMM_SAVE_STATE_REGISTER_RBX:
-      return &registers.rbx;
-    case EFI_SMM_SAVE_STATE_REGISTER_RCX:
-      return &registers.rcx;
-    case EFI_SMM_SAVE_STATE_REGISTER_RDX:
-      return &registers.rdx;
-    default:
-      return nullptr;
-  }
+// The general registers by their save-state numbers, which run RAX, RBX,
+// RCX, RDX without a gap: the number less RAX's indexes the table.
+constexpr UINT64 CpuRegisters::*kGeneralRegisters[] = {&CpuRegisters::rax, &CpuRegisters::rbx, &CpuRegisters::rcx,
+                                                       &CpuRegisters::rdx};
+static_assert(EFI_SMM_SAVE_STATE_REGISTER_RBX == EFI_SMM_SAVE_STATE_REGISTER_RAX + 1 &&
+              EFI_SMM_SAVE_STATE_REGISTER_RCX == EFI_SMM_SAVE_STATE_REGISTER_RAX + 2 &&
+              EFI_SMM_SAVE_STATE_REGISTER_RDX == EFI_SMM_SAVE_STATE_REGISTER_RAX + 3);
+
+// The index of a general register in kGeneralRegisters, or a number past
+// its end for any other register.
+constexpr UINTN GeneralRegisterIndex(EFI_SMM_SAVE_STATE_REGISTER reg) {
+  return static_cast<UINTN>(reg) - static_cast<UINTN>(EFI_SMM_SAVE_STATE_REGISTER_RAX);
 }
+constexpr UINTN kGeneralRegisterCount = std::size(kGeneralRegisters);
+static_assert(GeneralRegisterIndex(EFI_SMM_SAVE_STATE_REGISTER_RDX) == kGeneralRegisterCount - 1);
+static_assert(GeneralRegisterIndex(EFI_SMM_SAVE_STATE_REGISTER_PROCESSOR_ID) >= kGeneralRegisterCount &&
+              GeneralRegisterIndex(EFI_SMM_SAVE_STATE_REGISTER_IO) >= kGeneralRegisterCount);
+
+}  // namespace
 
 // As the SMM CPU driver reads a save state: an index past the CPUs or no
 // buffer is refused; a width up to the register's reads its low bytes. The
 // I/O pseudo-register is not found on a CPU without a record (every CPU on
 // QEMU), and needs a buffer of the whole EFI_SMM_SAVE_STATE_IO_INFO.
-EFI_STATUS EFIAPI SmmCpuService::ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
-  if (cpu >= saveStates_.size() || buffer == nullptr) {
-    ++refusedCalls_;
-    return EFI_INVALID_PARAMETER;
-  }
+EFI_STATUS EFIAPI SmmCpuService::ReadSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
+                                                    EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
+  if (self == nullptr) return EFI_INVALID_PARAMETER;
+  SmmCpuService& service = *reinterpret_cast<const Instance*>(self)->owner;
+  if (cpu >= service.saveStates_.size() || buffer == nullptr) return service.Refuse();
+  const UINTN general = GeneralRegisterIndex(reg);
+  if (general >= kGeneralRegisterCount) return service.ReadOtherRegister(width, reg, cpu, buffer);
+  if (width > kRegisterWidth) return service.Refuse();
+  const UINT64& value = service.saveStates_[cpu].*kGeneralRegisters[general];
+  if (width != kRegisterWidth) return CopyLowBytes(buffer, &value, width);
+  std::memcpy(buffer, &value, kRegisterWidth);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SmmCpuService::ReadOtherRegister(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu,
+                                                   VOID* buffer) {
   if (reg == EFI_SMM_SAVE_STATE_REGISTER_PROCESSOR_ID) {
-    if (width != kRegisterWidth) {
-      ++refusedCalls_;
-      return EFI_INVALID_PARAMETER;
-    }
+    if (width != kRegisterWidth) return Refuse();
     UINT64 apicId = cpu;
     std::memcpy(buffer, &apicId, sizeof apicId);
     return EFI_SUCCESS;
   }
   if (reg == EFI_SMM_SAVE_STATE_REGISTER_IO) {
     if (ioWriter_ != cpu) return EFI_NOT_FOUND;
-    if (width < sizeof ioRecord_) {
-      ++refusedCalls_;
-      return EFI_INVALID_PARAMETER;
-    }
+    if (width < sizeof ioRecord_) return Refuse();
     std::memcpy(buffer, &ioRecord_, sizeof ioRecord_);
     return EFI_SUCCESS;
   }
-  UINT64* value = GeneralRegister(reg, cpu);
-  if (value == nullptr) return EFI_NOT_FOUND;
-  if (width > kRegisterWidth) {
-    ++refusedCalls_;
-    return EFI_INVALID_PARAMETER;
-  }
-  if (width == kRegisterWidth) {
-    std::memcpy(buffer, value, kRegisterWidth);
-  } else {
-    CopyLowBytes(buffer, value, width);
-  }
-  return EFI_SUCCESS;
+  return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI SmmCpuService::WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu,
-                                                const VOID* buffer) {
-  if (cpu >= saveStates_.size() || buffer == nullptr) {
-    ++refusedCalls_;
-    return EFI_INVALID_PARAMETER;
-  }
-  if (reg == EFI_SMM_SAVE_STATE_REGISTER_PROCESSOR_ID) return EFI_SUCCESS;
-  UINT64* value = GeneralRegister(reg, cpu);
-  if (value == nullptr) return EFI_NOT_FOUND;
-  if (width > kRegisterWidth) {
-    ++refusedCalls_;
-    return EFI_INVALID_PARAMETER;
-  }
-  if (width == kRegisterWidth) {
-    std::memcpy(value, buffer, kRegisterWidth);
-  } else {
-    CopyLowBytes(value, buffer, width);
-  }
-  return EFI_SUCCESS;
-}
-
-void EFIAPI SmmCpuService::CopyLowBytes(VOID* to, const VOID* from, UINTN width) { std::memcpy(to, from, width); }
-
-EFI_STATUS EFIAPI SmmCpuService::ReadSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
-                                                    EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer) {
-  if (self == nullptr) return EFI_INVALID_PARAMETER;
-  return reinterpret_cast<const Instance*>(self)->owner->ReadSaveState(width, reg, cpu, buffer);
-}
-
+// A write to the processor ID is taken and changes nothing; the I/O record
+// and the registers the platform does not keep are not found.
 EFI_STATUS EFIAPI SmmCpuService::WriteSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
                                                      EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer) {
   if (self == nullptr) return EFI_INVALID_PARAMETER;
-  return reinterpret_cast<const Instance*>(self)->owner->WriteSaveState(width, reg, cpu, buffer);
+  SmmCpuService& service = *reinterpret_cast<const Instance*>(self)->owner;
+  if (cpu >= service.saveStates_.size() || buffer == nullptr) return service.Refuse();
+  const UINTN general = GeneralRegisterIndex(reg);
+  if (general >= kGeneralRegisterCount) {
+    return reg == EFI_SMM_SAVE_STATE_REGISTER_PROCESSOR_ID ? EFI_SUCCESS : EFI_NOT_FOUND;
+  }
+  if (width > kRegisterWidth) return service.Refuse();
+  UINT64& value = service.saveStates_[cpu].*kGeneralRegisters[general];
+  if (width != kRegisterWidth) return CopyLowBytes(&value, buffer, width);
+  std::memcpy(&value, buffer, kRegisterWidth);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SmmCpuService::Refuse() {
+  ++refusedCalls_;
+  return EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS EFIAPI SmmCpuService::CopyLowBytes(VOID* to, const VOID* from, UINTN width) {
+  std::memcpy(to, from, width);
+  return EFI_SUCCESS;
 }
 
 // The platform's ports are byte-wide; a wider access reaches the ports
@@ -181,30 +160,50 @@ size_t IoWidthBytes(EFI_SMM_IO_WIDTH width) {
 }
 }  // namespace
 
-EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
+// The one access of nearly every SMI, IoRead8 or IoWrite8 of a port, is
+// served first, without the loops and the registers they need; it checks
+// what the loops check of it.
+EFI_STATUS EFIAPI SmmCpuService::IoReadThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
+                                             UINT64 address, UINTN count, VOID* buffer) {
+  if (width == SMM_IO_UINT8 && count == 1 && buffer != nullptr && address <= 0xFFFF) {
+    *static_cast<UINT8*>(buffer) = gInstalledService->ReadIoPort(static_cast<UINT16>(address));
+    return EFI_SUCCESS;
+  }
+  return IoReadPorts(self, width, address, count, buffer);
+}
+
+EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
+                                              UINT64 address, UINTN count, VOID* buffer) {
+  if (width == SMM_IO_UINT8 && count == 1 && buffer != nullptr && address <= 0xFFFF) {
+    gInstalledService->WriteIoPort(static_cast<UINT16>(address), *static_cast<const UINT8*>(buffer));
+    return EFI_SUCCESS;
+  }
+  return IoWritePorts(self, width, address, count, buffer);
+}
+
+EFI_STATUS EFIAPI SmmCpuService::IoReadPorts(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
                                              UINTN count, VOID* buffer) {
   size_t bytesEach = IoWidthBytes(width);
   if (buffer == nullptr || bytesEach == 0 || address + bytesEach - 1 > 0xFFFF) return EFI_INVALID_PARAMETER;
+  const SmmCpuService& service = *gInstalledService;
   auto* bytes = static_cast<UINT8*>(buffer);
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
-      const IoPort* port = gInstalledService->FindIoPort(static_cast<UINT16>(address + byte));
-      bytes[index * bytesEach + byte] = port == nullptr ? kFloatingBus : *port->value;
+      bytes[index * bytesEach + byte] = service.ReadIoPort(static_cast<UINT16>(address + byte));
     }
   }
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SmmCpuService::IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
+EFI_STATUS EFIAPI SmmCpuService::IoWritePorts(const EFI_SMM_CPU_IO2_PROTOCOL*, EFI_SMM_IO_WIDTH width, UINT64 address,
                                               UINTN count, VOID* buffer) {
   size_t bytesEach = IoWidthBytes(width);
   if (buffer == nullptr || bytesEach == 0 || address + bytesEach - 1 > 0xFFFF) return EFI_INVALID_PARAMETER;
+  const SmmCpuService& service = *gInstalledService;
   const auto* bytes = static_cast<const UINT8*>(buffer);
   for (UINTN index = 0; index < count; ++index) {
     for (size_t byte = 0; byte < bytesEach; ++byte) {
-      if (const IoPort* port = gInstalledService->FindIoPort(static_cast<UINT16>(address + byte))) {
-        port->write(bytes[index * bytesEach + byte]);
-      }
+      service.WriteIoPort(static_cast<UINT16>(address + byte), bytes[index * bytesEach + byte]);
     }
   }
   return EFI_SUCCESS;

@@ -7,9 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "EdkInterfaces.h"
@@ -32,10 +30,14 @@ struct CpuRegisters {
 };
 
 // One byte-wide I/O port as the SMM CPU I/O services reach it: a read
-// returns the byte the device keeps at `value`, a write goes to the device.
+// returns the byte the device keeps at `value`, a write goes to the device,
+// `write(device, byte)`, or is dropped when the device ignores writes. The
+// write is in the firmware's convention, as the CPU I/O service that calls
+// it, which then saves no registers for it.
 struct IoPort {
   const UINT8* value = nullptr;
-  std::function<void(UINT8)> write;
+  void(EFIAPI* write)(void* device, UINT8 byte) = nullptr;
+  void* device = nullptr;
 };
 
 class SmmCpuService {
@@ -61,7 +63,10 @@ class SmmCpuService {
   void Install(SmmCore& core);
 
   // The SMM entry context of an SMI, written into the services table.
-  void EnterSmm(EFI_SMM_SYSTEM_TABLE2& smst) const;
+  void EnterSmm(EFI_SMM_SYSTEM_TABLE2& smst) const {
+    smst.NumberOfCpus = saveStates_.size();
+    smst.CurrentlyExecutingCpu = kBsp;
+  }
 
   // I/O ports that the SMM CPU I/O services reach; unclaimed ports read 0xFF
   // and ignore writes, as on the bus.
@@ -77,7 +82,10 @@ class SmmCpuService {
   // The I/O records of an SMM entry: `writer` executed the one-byte OUT of
   // `data` to `port` that raised this SMI; std::nullopt when no CPU's
   // instruction raised it.
-  void RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data);
+  void RecordSmiIo(std::optional<size_t> writer, UINT16 port, UINT8 data) {
+    ioWriter_.reset();
+    if (ioRecordsSaved_ && writer) RecordIo(*writer, port, data);
+  }
 
   // Save-state calls with a width or register the SMM CPU driver refuses,
   // counted so that tests can see a caller that relies on them.
@@ -89,6 +97,11 @@ class SmmCpuService {
     SmmCpuService* owner;
   };
 
+  // The save-state calls and the port accesses run several times in every
+  // SMI, called from the firmware's convention: each is one function in
+  // that convention, the general registers' path first, so that nothing on
+  // the way saves and restores the registers the host's convention does not
+  // keep, and the rarer registers and widths go to the functions below.
   static EFI_STATUS EFIAPI ReadSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
                                               EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer);
   static EFI_STATUS EFIAPI WriteSaveStateThunk(const EFI_SMM_CPU_PROTOCOL* self, UINTN width,
@@ -97,28 +110,50 @@ class SmmCpuService {
                                        UINTN count, VOID* buffer);
   static EFI_STATUS EFIAPI IoWriteThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
                                         UINTN count, VOID* buffer);
+  // Every access but one byte's, and the refusals.
+  [[gnu::noinline]] static EFI_STATUS EFIAPI IoReadPorts(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
+                                                         UINT64 address, UINTN count, VOID* buffer);
+  [[gnu::noinline]] static EFI_STATUS EFIAPI IoWritePorts(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width,
+                                                          UINT64 address, UINTN count, VOID* buffer);
   static EFI_STATUS EFIAPI MemAccessThunk(const EFI_SMM_CPU_IO2_PROTOCOL* self, EFI_SMM_IO_WIDTH width, UINT64 address,
                                           UINTN count, VOID* buffer);
 
-  // The save-state calls and the port reads run several times in every SMI,
-  // between two calls in the firmware's convention: in that convention
-  // too, so that no call on their way saves and restores the ten vector
-  // registers that the host's convention does not keep.
-  EFI_STATUS EFIAPI ReadSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, VOID* buffer);
-  EFI_STATUS EFIAPI WriteSaveState(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu, const VOID* buffer);
+  void RecordIo(size_t writer, UINT16 port, UINT8 data);
+  // The registers other than the general ones: the processor ID, the I/O
+  // record, and those the platform does not keep.
+  [[gnu::noinline]] EFI_STATUS EFIAPI ReadOtherRegister(UINTN width, EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu,
+                                                        VOID* buffer);
+  // A call the SMM CPU driver refuses: counted, EFI_INVALID_PARAMETER.
+  [[gnu::noinline]] EFI_STATUS EFIAPI Refuse();
   // The low `width` bytes of `from` at `to`, for the widths other than a
-  // whole register; never inlined, so that its call to the host's memcpy
-  // stays out of the functions above.
-  [[gnu::noinline]] static void EFIAPI CopyLowBytes(VOID* to, const VOID* from, UINTN width);
-  UINT64* GeneralRegister(EFI_SMM_SAVE_STATE_REGISTER reg, UINTN cpu);
+  // whole register, and EFI_SUCCESS; never inlined, so that its call to the
+  // host's memcpy stays out of the functions above, which end in it.
+  [[gnu::noinline]] static EFI_STATUS EFIAPI CopyLowBytes(VOID* to, const VOID* from, UINTN width);
   // The claimed port, or nullptr for one that nothing claims.
-  const IoPort* EFIAPI FindIoPort(UINT16 port) const;
+  const IoPort* FindIoPort(UINT16 port) const {
+    for (size_t index = 0; index < ioPortNumbers_.size(); ++index) {
+      if (ioPortNumbers_[index] == port) return &ioPorts_[index];
+    }
+    return nullptr;
+  }
+  // A byte as a port gives it: what its device keeps, or the floating bus.
+  UINT8 ReadIoPort(UINT16 port) const {
+    constexpr UINT8 kFloatingBus = 0xFF;
+    const IoPort* claimed = FindIoPort(port);
+    return claimed == nullptr ? kFloatingBus : *claimed->value;
+  }
+  void WriteIoPort(UINT16 port, UINT8 byte) const {
+    const IoPort* claimed = FindIoPort(port);
+    if (claimed != nullptr && claimed->write != nullptr) claimed->write(claimed->device, byte);
+  }
 
   Instance instance_{};
   std::vector<CpuRegisters> saveStates_;
   // A handful of ports, searched on every access the SMM code makes in an
-  // SMI: a short list, kept in the order they were claimed.
-  std::vector<std::pair<UINT16, IoPort>> ioPorts_;
+  // SMI: a short list of their numbers, kept in the order they were
+  // claimed, beside what each reaches.
+  std::vector<UINT16> ioPortNumbers_;
+  std::vector<IoPort> ioPorts_;
   bool ioRecordsSaved_ = false;
   std::optional<size_t> ioWriter_;
   EFI_SMM_SAVE_STATE_IO_INFO ioRecord_{};

@@ -53,14 +53,23 @@ constexpr size_t kReadSize = size_t{64} * 1024;
 
 LineReader::LineReader(std::istream& in) : in_(in), buffer_(kMaxLineLength + 1 + kReadSize) {}
 
+const char* LineReader::BufferedNewline() const {
+  if (newline_ == kNoNewline) {
+    const auto* newline = static_cast<const char*>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+    if (newline == nullptr) return nullptr;
+    newline_ = static_cast<size_t>(newline - buffer_.data());
+  }
+  return buffer_.data() + newline_;
+}
+
 std::optional<std::string_view> LineReader::Next() {
   for (;;) {
     const char* start = buffer_.data() + begin_;
-    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-    if (newline != nullptr) {
+    if (const char* newline = BufferedNewline()) {
       size_t length = static_cast<size_t>(newline - start);
       if (length > kMaxLineLength) break;
       begin_ += length + 1;
+      newline_ = kNoNewline;
       return std::string_view(start, length);
     }
     if (end_ - begin_ > kMaxLineLength) break;
@@ -75,7 +84,7 @@ std::optional<std::string_view> LineReader::Next() {
 }
 
 bool LineReader::NextMayWait() const {
-  if (std::memchr(buffer_.data() + begin_, '\n', end_ - begin_) != nullptr) return false;
+  if (BufferedNewline() != nullptr) return false;
   return in_.rdbuf()->in_avail() <= 0;
 }
 

@@ -46,11 +46,16 @@ class LineReader {
   // Moves the partial line to the front and reads what the source has
   // ready after it; false at the end of the input.
   bool Fill();
+  // The newline that ends the next buffered line, or nullptr when no whole
+  // line is buffered. Kept once found: NextMayWait() and Next() both ask.
+  const char* BufferedNewline() const;
 
   std::istream& in_;
   std::vector<char> buffer_;
   size_t begin_ = 0;  // the first character not handed out
   size_t end_ = 0;    // past the last character read
+  static constexpr size_t kNoNewline = ~size_t{0};
+  mutable size_t newline_ = kNoNewline;  // where BufferedNewline() found it
 };
 
 // The line without its comment and surrounding blanks; empty for a blank or

@@ -29,50 +29,69 @@ std::string RegisteredList(const std::vector<UINTN>& functions) {
   return list;
 }
 
-void PutHex(char*& at, uint64_t value, int minDigits) {
-  *at++ = '0';
-  *at++ = 'x';
-  at = WriteHexDigits(at, value, minDigits);
-}
-
-void PutDecimal(char*& at, uint64_t value) {
-  // Twenty digits hold any 64-bit value.
-  constexpr size_t kMostDigits = 20;
-  at = std::to_chars(at, at + kMostDigits, value).ptr;
-}
-
-constexpr int kWordDigits = 8;
-
 }  // namespace
 
-CallLine::CallLine(std::string_view kind, UINTN function, UINT32 argument, UINT32 entryResult) {
-  *this << kind << " ";
-  Hex(function, kFunctionDigits) << " arg=";
-  Hex(argument, kWordDigits) << " result=";
-  Hex(entryResult, kWordDigits);
+// Every part of a call line has a bound: the longest line, a comm line in
+// runtime memory with two statuses of the longest form, fits, with the room
+// a part's copy takes past its text (a whole place's, 32 characters, of
+// which all but one may be unused).
+namespace {
+constexpr size_t kLongestStatus = sizeof "EFI_STATUS(0x0123456789ABCDEF)" - 1;
+constexpr size_t kLongestNumber = sizeof "0x0123456789ABCDEF" - 1;
+constexpr size_t kLongestCount = 10;  // a 32-bit count in decimal
+static_assert(sizeof "comm " - 1 + kLongestNumber + sizeof " arg=0x01234567 result=0x01234567 in runtime -> " - 1 +
+                  kLongestStatus + sizeof " call=" - 1 + kLongestStatus + sizeof " result=0x01234567 get=" - 1 +
+                  kLongestCount + sizeof " set=" - 1 + kLongestCount + 1 + 31 <=
+              CallLine::kCapacity);
+}  // namespace
+
+void CallLine::Call(UINTN function, UINT32 argument, UINT32 entryResult) {
+  *this << " 0x";
+  Put(Parts::kFunction, function) << " arg=0x";
+  Put(Parts::kArgument, argument) << " result=0x";
+  Put(Parts::kEntryResult, entryResult);
 }
 
-CallLine& CallLine::Hex(uint64_t value, int minDigits) {
-  Reserve(static_cast<size_t>(std::max(minDigits, kMaxHexDigits)) + 2);
-  PutHex(end_, value, minDigits);
-  return *this;
-}
-
-CallLine& CallLine::Status(EFI_STATUS status) {
-  std::string_view name = EfiStatusKnownName(status);
-  return name.empty() ? *this << EfiStatusName(status) : *this << name;
+void CallLine::Write(Parts::Text& text, Parts::Place place, uint64_t value) {
+  static_assert(kLongestStatus <= sizeof text.text && kLongestNumber <= sizeof text.text);
+  constexpr int kWordDigits = 8;
+  char* end = text.text;
+  switch (place) {
+    case Parts::kFunction:
+      end = WriteHexDigits(text.text, value, kFunctionDigits);
+      break;
+    case Parts::kArgument:
+    case Parts::kEntryResult:
+    case Parts::kResult:
+      end = WriteHexDigits(text.text, value, kWordDigits);
+      break;
+    case Parts::kStatus:
+    case Parts::kCallStatus: {
+      std::string_view name = EfiStatusKnownName(value);
+      std::string unknown;
+      if (name.empty()) {
+        unknown = EfiStatusName(value);
+        name = unknown;
+      }
+      end = std::copy(name.begin(), name.end(), text.text);
+      break;
+    }
+    case Parts::kGets:
+    case Parts::kSets:
+    case Parts::kPlaces:
+      end = std::to_chars(std::begin(text.text), std::end(text.text), value).ptr;
+      break;
+  }
+  text.value = value;
+  text.valid = true;
+  text.size = static_cast<uint8_t>(end - text.text);
 }
 
 CallLine& CallLine::Answer(UINT32 result, const VariableTraffic& traffic) {
-  constexpr size_t kMostDecimalDigits = 20;
-  *this << " result=";
-  Hex(result, kWordDigits) << " get=";
-  Reserve(kMostDecimalDigits);
-  PutDecimal(end_, traffic.gets);
-  *this << " set=";
-  Reserve(kMostDecimalDigits);
-  PutDecimal(end_, traffic.sets);
-  return *this;
+  *this << " result=0x";
+  Put(Parts::kResult, result) << " get=";
+  Put(Parts::kGets, traffic.gets) << " set=";
+  return Put(Parts::kSets, traffic.sets);
 }
 
 std::string_view CallLine::Line() {
@@ -91,32 +110,28 @@ std::string BootLine(const BootReport& report) {
          Traffic(report.traffic);
 }
 
-CallLine SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report) {
-  CallLine line("smi", function, argument, entryResult);
+CallLine& SmiLine(CallLine& line, const SmiReport& report) {
   line << " -> ";
-  if (!report.registered) {
-    line << "unregistered";
-  } else {
-    line.Status(report.status).Answer(report.result, report.traffic);
-  }
-  return line;
+  if (!report.registered) return line << "unregistered";
+  return line.Status(report.status).Answer(report.result, report.traffic);
 }
 
-CallLine CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
-                  const CommunicationReport& report) {
-  const char* where = memory == CommunicationMemory::kRegion                ? "region"
-                      : memory == CommunicationMemory::kRuntimeServicesData ? "runtime"
-                                                                            : "boot";
-  CallLine line("comm", function, argument, entryResult);
-  line << " in " << where << " -> ";
-  line.Status(report.status);
-  if (!report.answered) {
-    line << " no answer";
-  } else {
-    line << " call=";
-    line.Status(report.returnStatus).Answer(report.result, report.traffic);
+CallLine& CommLine(CallLine& line, CommunicationMemory memory, const CommunicationReport& report) {
+  switch (memory) {
+    case CommunicationMemory::kRegion:
+      line << " in region -> ";
+      break;
+    case CommunicationMemory::kRuntimeServicesData:
+      line << " in runtime -> ";
+      break;
+    case CommunicationMemory::kBootServicesData:
+      line << " in boot -> ";
+      break;
   }
-  return line;
+  line.Status(report.status);
+  if (!report.answered) return line << " no answer";
+  line << " call=";
+  return line.CallStatus(report.returnStatus).Answer(report.result, report.traffic);
 }
 
 std::string SmiFromLine(SmiSource source, const std::vector<SmiFromAnswer>& answered, const VariableTraffic& traffic) {

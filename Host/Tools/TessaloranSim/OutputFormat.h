@@ -21,23 +21,52 @@ std::string BootLine(const BootReport& report);
 
 // smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> STATUS result=0xRRRRRRRR get=G set=S
 // smi 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR -> unregistered
-// An smi or comm line, built in place: a scenario prints one for every call
-// it makes, and each part of it has a bound, so that a fixed buffer holds
-// the longest and no part needs a string of its own.
+// An smi or comm line, built in place where the caller will write it from:
+// a scenario prints one for every call it makes, and each part of it has a
+// bound, so that kCapacity characters hold the longest line and no part
+// needs a string of its own or a check of the room left.
 class CallLine {
  public:
-  CallLine(std::string_view kind, UINTN function, UINT32 argument, UINT32 entryResult);
+  // The text of each varying part of the last call line, kept by the
+  // caller from line to line. The lines of a scenario mostly repeat them
+  // (the same function, arguments of zero, the same answer), and a part the
+  // same as in the line before is copied from it instead of written anew.
+  class Parts {
+   private:
+    friend class CallLine;
+    enum Place : size_t { kFunction, kArgument, kEntryResult, kStatus, kCallStatus, kResult, kGets, kSets, kPlaces };
+    struct Text {
+      uint64_t value = 0;
+      bool valid = false;
+      uint8_t size = 0;
+      char text[32] = {};  // room for the longest part, a status
+    };
+    Text places_[kPlaces];
+  };
 
-  // Inline, so that a literal's copy is a few moves of a size known when
-  // compiling rather than a call to memmove.
-  CallLine& operator<<(std::string_view text) {
-    Reserve(text.size());
-    std::memcpy(end_, text.data(), text.size());
-    end_ += text.size();
+  // Room for the longest line and its newline.
+  static constexpr size_t kCapacity = 256;
+
+  // Starts "KIND 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR" at `text`, which has
+  // room for kCapacity characters.
+  template <size_t kSize>
+  CallLine(char* text, Parts& parts, const char (&kind)[kSize], UINTN function, UINT32 argument, UINT32 entryResult)
+      : end_(text), text_(text), parts_(parts) {
+    *this << kind;
+    Call(function, argument, entryResult);
+  }
+
+  // The fixed parts are literals, whose copies inline to a few moves of a
+  // size known when compiling.
+  template <size_t kSize>
+  CallLine& operator<<(const char (&literal)[kSize]) {
+    std::memcpy(end_, literal, kSize - 1);
+    end_ += kSize - 1;
     return *this;
   }
-  CallLine& Hex(uint64_t value, int minDigits);
-  CallLine& Status(EFI_STATUS status);
+  // The status an SMI or Communicate returned, and a comm call's own.
+  CallLine& Status(EFI_STATUS status) { return Put(Parts::kStatus, status); }
+  CallLine& CallStatus(EFI_STATUS status) { return Put(Parts::kCallStatus, status); }
   // " result=0xRRRRRRRR get=G set=S"
   CallLine& Answer(UINT32 result, const VariableTraffic& traffic);
 
@@ -45,24 +74,32 @@ class CallLine {
   std::string_view Line();
 
  private:
-  static constexpr size_t kCapacity = 256;
-
-  // Throws std::length_error when `size` more characters would not fit;
-  // one place is kept for the newline.
-  void Reserve(size_t size) const {
-    if (size >= static_cast<size_t>(text_ + kCapacity - end_)) throw std::length_error("call line over its bound");
+  void Call(UINTN function, UINT32 argument, UINT32 entryResult);
+  // A part's text for `value`: function numbers in hex with at least two
+  // digits, 32-bit words in eight, statuses by name, counts in decimal.
+  // Inline for the copy of a repeated part, which is a few moves.
+  CallLine& Put(Parts::Place place, uint64_t value) {
+    Parts::Text& text = parts_.places_[place];
+    if (!text.valid || text.value != value) Write(text, place, value);
+    // A whole place's room, of which the line keeps the text: a copy of a
+    // fixed size.
+    std::memcpy(end_, text.text, sizeof text.text);
+    end_ += text.size;
+    return *this;
   }
+  // The text of a part that is not its place's last.
+  static void Write(Parts::Text& text, Parts::Place place, uint64_t value);
 
-  char text_[kCapacity] = {};
-  char* end_ = text_;
+  char* end_;
+  char* const text_;
+  Parts& parts_;
 };
 
-CallLine SmiLine(UINTN function, UINT32 argument, UINT32 entryResult, const SmiReport& report);
+CallLine& SmiLine(CallLine& line, const SmiReport& report);
 
 // comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS call=STATUS result=0xRRRRRRRR get=G set=S
 // comm 0xFN arg=0xAAAAAAAA result=0xRRRRRRRR in WHERE -> STATUS no answer
-CallLine CommLine(UINTN function, UINT32 argument, UINT32 entryResult, CommunicationMemory memory,
-                  const CommunicationReport& report);
+CallLine& CommLine(CallLine& line, CommunicationMemory memory, const CommunicationReport& report);
 
 // A CPU whose registers an SMI of another source answered, and the status
 // it got in RBX.

@@ -1,5 +1,8 @@
 #include "ScenarioRunner.h"
 
+#include <cstring>
+#include <stdexcept>
+
 #include "DisplayText.h"
 #include "InputError.h"
 #include "LineText.h"
@@ -9,14 +12,18 @@
 
 namespace tessaloran::sim {
 
-void ScenarioRunner::WriteLine(std::string_view line) {
+void ScenarioRunner::FlushPending() {
   // Straight to the stream's buffer: the output is never tied to another
   // stream, and a short write marks the stream as a failed write would.
-  auto size = static_cast<std::streamsize>(line.size());
-  if (out_.rdbuf()->sputn(line.data(), size) != size) out_.setstate(std::ios_base::badbit);
+  auto size = static_cast<std::streamsize>(pendingSize_);
+  pendingSize_ = 0;
+  if (size != 0 && out_.rdbuf()->sputn(pending_.get(), size) != size) out_.setstate(std::ios_base::badbit);
 }
 
 void ScenarioRunner::Execute(const ScenarioCommand& command) {
+  // Every other command writes to the stream itself, after the call lines
+  // before it.
+  if (!std::holds_alternative<SmiCommand>(command) && !std::holds_alternative<CommCommand>(command)) FlushPending();
   std::visit([this](const auto& specific) { (*this)(specific); }, command);
   // The simulator never looks at the store's log of writes; a long scenario
   // would otherwise keep every one of them.
@@ -56,13 +63,15 @@ void ScenarioRunner::operator()(const BootCommand& command) {
 
 void ScenarioRunner::operator()(const SmiCommand& command) {
   SmiReport report = platform_.Smi(command.function, command.argument, command.result);
-  WriteLine(SmiLine(command.function, command.argument, command.result, report).Line());
+  CallLine line(CallLineRoom(), callParts_, "smi", command.function, command.argument, command.result);
+  CommitLine(SmiLine(line, report).Line());
 }
 
 void ScenarioRunner::operator()(const CommCommand& command) {
   CommunicationReport report =
       platform_.CommunicationCall(command.function, command.argument, command.result, command.memory);
-  WriteLine(CommLine(command.function, command.argument, command.result, command.memory, report).Line());
+  CallLine line(CallLineRoom(), callParts_, "comm", command.function, command.argument, command.result);
+  CommitLine(CommLine(line, command.memory, report).Line());
 }
 
 void ScenarioRunner::operator()(const CpusCommand& command) { platform_.SetCpuCount(command.count); }
@@ -134,9 +143,25 @@ void ScenarioRunner::operator()(const ShowVarsCommand&) {
 }
 
 void ScenarioRunner::Run(std::istream& in, const std::string& source) {
+  try {
+    RunLines(in, source);
+  } catch (...) {
+    // The lines of the commands before the failure are out before it is
+    // reported.
+    FlushPending();
+    throw;
+  }
+  FlushPending();
+  out_.flush();
+}
+
+void ScenarioRunner::RunLines(std::istream& in, const std::string& source) {
   LineReader lines(in);
   for (size_t number = 1;; ++number) {
-    if (lines.NextMayWait()) out_.flush();
+    if (lines.NextMayWait()) {
+      FlushPending();
+      out_.flush();
+    }
     std::optional<std::string_view> line;
     try {
       line = lines.Next();
@@ -147,22 +172,36 @@ void ScenarioRunner::Run(std::istream& in, const std::string& source) {
     }
     if (!line) break;
     std::string_view text = LineContent(*line);
-    if (text.empty()) continue;
-    ScenarioCommand command;
-    try {
-      command = ParseCommand(text);
-    } catch (const InputError& error) {
-      throw LocatedInputError(source, number, error.what());
-    }
-    if (echo_ == Echo::kOn) out_ << EchoLine(text) << '\n';
-    try {
-      Execute(command);
-    } catch (const InputError& error) {
-      // A command that parses but asks for what the platform lacks.
-      throw LocatedInputError(source, number, error.what());
-    }
+    if (!text.empty()) RunLine(text, source, number);
   }
-  out_.flush();
+}
+
+void ScenarioRunner::RunLine(std::string_view text, const std::string& source, size_t number) {
+  // Parsing is a function of the text alone: a line the same as the last
+  // one is its command again, which runs without being parsed anew.
+  if (!lastCommand_ || text != std::string_view(lastText_.get(), lastTextSize_)) {
+    lastCommand_.reset();
+    try {
+      lastCommand_.emplace(ParseCommand(text));
+    } catch (const InputError& error) {
+      throw LocatedInputError(source, number, error.what());
+    }
+    // A line's content is never longer than the line, which the reader
+    // bounds.
+    if (text.size() > kMaxLineLength) throw std::logic_error("line over the reader's bound");
+    std::memcpy(lastText_.get(), text.data(), text.size());
+    lastTextSize_ = text.size();
+  }
+  if (echo_ == Echo::kOn) {
+    FlushPending();
+    out_ << EchoLine(text) << '\n';
+  }
+  try {
+    Execute(*lastCommand_);
+  } catch (const InputError& error) {
+    // A command that parses but asks for what the platform lacks.
+    throw LocatedInputError(source, number, error.what());
+  }
 }
 
 void ScenarioRunner::operator()(const ToolCommand& command) {

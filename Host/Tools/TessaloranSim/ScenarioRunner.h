@@ -7,10 +7,13 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "LineText.h"
+#include "OutputFormat.h"
 #include "ScenarioCommand.h"
 #include "SimulatedLinux.h"
 #include "SimulatedPlatform.h"
@@ -32,9 +35,12 @@ class ScenarioRunner {
   // before it have run.
   void Run(std::istream& in, const std::string& source);
 
+ private:
+  void RunLines(std::istream& in, const std::string& source);
+  // One line's command, `text` as LineContent gives it.
+  void RunLine(std::string_view text, const std::string& source, size_t number);
   void Execute(const ScenarioCommand& command);
 
- private:
   // One overload for each alternative of ScenarioCommand.
   void operator()(const SetStatusCommand& command);
   void operator()(const SetRecordCommand& command);
@@ -60,8 +66,16 @@ class ScenarioRunner {
   void operator()(const RaiseCommand& command);  // OsCommands.cpp
   void operator()(const OsCommand& command);     // OsCommands.cpp
 
-  // Writes a line that ends in its newline, in one piece.
-  void WriteLine(std::string_view line);
+  // The smi and comm lines, one for every call, are built where they wait
+  // for the stream, and go to it in large pieces: before any other output,
+  // before the runner waits for input, and when the run ends, however it
+  // ends. CallLineRoom() is room for one line; CommitLine() keeps it.
+  char* CallLineRoom() {
+    if (kPendingCapacity - pendingSize_ < CallLine::kCapacity) FlushPending();
+    return pending_.get() + pendingSize_;
+  }
+  void CommitLine(std::string_view line) { pendingSize_ += line.size(); }
+  void FlushPending();
 
   SimulatedPlatform& platform_;
   std::ostream& out_;
@@ -69,6 +83,15 @@ class ScenarioRunner {
   std::unique_ptr<UefiShell> shell_;            // started by the first tool command
   std::unique_ptr<os_sim::SimulatedLinux> os_;  // started by the first os command
   bool booted_ = false;
+  static constexpr size_t kPendingCapacity = size_t{64} * 1024;
+  std::unique_ptr<char[]> pending_ = std::make_unique<char[]>(kPendingCapacity);
+  size_t pendingSize_ = 0;
+  CallLine::Parts callParts_;
+  // The last line's command and its text, in room for the longest line: a
+  // scenario of many calls repeats its lines.
+  std::optional<ScenarioCommand> lastCommand_;
+  std::unique_ptr<char[]> lastText_ = std::make_unique<char[]>(kMaxLineLength);
+  size_t lastTextSize_ = 0;
 };
 
 }  // namespace tessaloran::sim

@@ -49,6 +49,39 @@ TEST(SaveState, RefusesWhatTheSmmCpuDriverRefuses) {
   EXPECT_EQ(buffer[0], 1u);
 }
 
+// The registers beside the four general ones, by read and by write: the
+// processor ID reads as the CPU's index and takes a write without a change,
+// the I/O record is the processor's to write, and a register the platform
+// keeps none of is not found, at any width.
+TEST(SaveState, RegistersOtherThanTheGeneralOnesAnswerAsTheSmmCpuDriverDoes) {
+  SmmCpuService cpus(2);
+  cpus.Registers(1) = CpuRegisters{1, 2, 3, 4};
+  EFI_SMM_CPU_PROTOCOL* protocol = cpus.Protocol();
+  struct Case {
+    EFI_SMM_SAVE_STATE_REGISTER reg;
+    UINTN width;
+    EFI_STATUS read;
+    EFI_STATUS write;
+  };
+  const Case cases[] = {
+      {EFI_SMM_SAVE_STATE_REGISTER_PROCESSOR_ID, 8, EFI_SUCCESS, EFI_SUCCESS},
+      {EFI_SMM_SAVE_STATE_REGISTER_IO, 16, EFI_NOT_FOUND, EFI_NOT_FOUND},
+      {EFI_SMM_SAVE_STATE_REGISTER_LMA, 4, EFI_NOT_FOUND, EFI_NOT_FOUND},
+      // R15 and RSP, the numbers either side of RAX..RDX.
+      {static_cast<EFI_SMM_SAVE_STATE_REGISTER>(EFI_SMM_SAVE_STATE_REGISTER_RAX - 1), 16, EFI_NOT_FOUND, EFI_NOT_FOUND},
+      {static_cast<EFI_SMM_SAVE_STATE_REGISTER>(EFI_SMM_SAVE_STATE_REGISTER_RDX + 1), 8, EFI_NOT_FOUND, EFI_NOT_FOUND},
+  };
+  for (const Case& call : cases) {
+    SCOPED_TRACE(static_cast<int>(call.reg));
+    UINT64 buffer[2] = {0x5A5A5A5A5A5A5A5A, 0};
+    EXPECT_EQ(Status{protocol->ReadSaveState(protocol, call.width, call.reg, 1, buffer)}, Status{call.read});
+    EXPECT_EQ(buffer[0], call.read == EFI_SUCCESS ? 1u : 0x5A5A5A5A5A5A5A5Au);
+    EXPECT_EQ(Status{protocol->WriteSaveState(protocol, call.width, call.reg, 1, buffer)}, Status{call.write});
+    EXPECT_EQ(cpus.Registers(1), (CpuRegisters{1, 2, 3, 4}));
+  }
+  EXPECT_EQ(cpus.RefusedSaveStateCalls(), 0u);
+}
+
 TEST(SaveState, EverySmiEntersWithTheBspExecutingAndEveryCpuCounted) {
   DispatcherBench bench;
   bench.Boot(3);

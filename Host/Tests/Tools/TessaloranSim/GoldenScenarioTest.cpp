@@ -79,6 +79,38 @@ TEST_P(GoldenScenarioOnMmCore, ForgedCallScenarioPrintsExactlyTheExpectedLines) 
   EXPECT_EQ(Lines(run.out), Lines(expected));
 }
 
+// A long scenario repeats its lines: every part of a call line changes from
+// one line to the next and back, a line repeats as another text, and other
+// output comes between the calls. Each line prints as it would alone.
+TEST(GoldenScenario, RepeatedAndChangingLinesPrintAsEachOnItsOwn) {
+  std::string expected = ReadFile(kGoldenDirectory / "repeats.expected");
+
+  SimulatorRun run = RunSimulator({"run", (kGoldenDirectory / "repeats.scenario").string()});
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out), Lines(expected));
+  EXPECT_EQ(run.out, expected);
+}
+
+// The longest line the reader takes, its command words at both ends, is a
+// command like any other, and runs again when it repeats.
+TEST(GoldenScenario, TheLongestLineRunsAndRepeats) {
+  constexpr size_t kLongestLine = 65536;
+  std::string line = "smi 0x88";
+  line += std::string(kLongestLine - line.size() - 2, ' ') + " 0";
+  ASSERT_EQ(line.size(), kLongestLine);
+
+  SimulatorRun run = RunSimulator({"run", "-"}, "status 01\nrecord 000000000001\nboot\n" + line + "\n" + line + "\n");
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string answer = "smi 0x88 arg=0x00000000 result=0x00000000 -> EFI_SUCCESS result=0x00000000 get=0 set=0";
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{"boot -> EFI_SUCCESS registered=0x85,0x87,0x88,0x8D,0x8E get=2 set=0", answer,
+                                      answer}));
+}
+
 INSTANTIATE_TEST_SUITE_P(MmCore, GoldenScenarioOnMmCore, testing::Values("traditional", "standalone"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
