@@ -1,6 +1,7 @@
-// The CPU I/O services of the simulated SMM services table against the PI
-// specification's and upstream's: widths and counts, the port range, the
-// floating bus, and what a write reaches in the APM ports and SMI_STS.
+// The CPU I/O services of the simulated SMM services table against what PI
+// defines for them and upstream's SMM core does: widths and counts, the port
+// range, the floating bus, and what a write reaches in the APM ports and
+// SMI_STS.
 #include <gtest/gtest.h>
 
 #include <cstdint>
