@@ -17,33 +17,6 @@
 STATIC BOOLEAN  mHandlerRunning;
 
 /**
-  Finds the registration of a function number, through the table's index.
-
-  @param[in] FunctionNumber  The SMI function number.
-
-  @return The registration, or NULL when the number has none.
-**/
-STATIC
-SMI_FUNCTION_REGISTRATION *
-EFIAPI
-FindSmiFunctionRegistration (
-  IN UINTN  FunctionNumber
-  )
-{
-  UINTN                      Slot;
-  SMI_FUNCTION_REGISTRATION  *Registration;
-
-  for (Slot = FunctionNumber & SMI_FUNCTION_INDEX_MASK; mSmiFunctionIndex[Slot] != 0; Slot = (Slot + 1) & SMI_FUNCTION_INDEX_MASK) {
-    Registration = &mSmiFunctionTable[(UINTN)mSmiFunctionIndex[Slot] - 1];
-    if (Registration->FunctionNumber == FunctionNumber) {
-      return Registration;
-    }
-  }
-
-  return NULL;
-}
-
-/**
   Serves one SMI function call: the routine every way in ends at.
 
   Each way in has already copied the call's block onto the SMRAM stack, and
@@ -68,17 +41,19 @@ DispatchSmiFunction (
   )
 {
   EFI_STATUS                 Status;
+  UINTN                      Slot;
   SMI_FUNCTION_REGISTRATION  *Registration;
 
   if (mHandlerRunning) {
     return EFI_ALREADY_STARTED;
   }
 
-  Registration = FindSmiFunctionRegistration (FunctionNumber);
-  if (Registration == NULL) {
+  Slot = FindSmiFunctionSlot (FunctionNumber);
+  if (mSmiFunctionIndex[Slot] == 0) {
     return EFI_NOT_FOUND;
   }
 
+  Registration    = &mSmiFunctionTable[(UINTN)mSmiFunctionIndex[Slot] - 1];
   mHandlerRunning = TRUE;
   Status          = Registration->Handler (Parameters);
   mHandlerRunning = FALSE;

@@ -57,7 +57,6 @@ SmiFunctionRegister (
   )
 {
   UINTN  Slot;
-  UINTN  Row;
 
   if ((This == NULL) || (Handler == NULL)) {
     DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: no handler\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
@@ -69,12 +68,10 @@ SmiFunctionRegister (
     return EFI_ACCESS_DENIED;
   }
 
-  for (Slot = FunctionNumber & SMI_FUNCTION_INDEX_MASK; mSmiFunctionIndex[Slot] != 0; Slot = (Slot + 1) & SMI_FUNCTION_INDEX_MASK) {
-    Row = (UINTN)mSmiFunctionIndex[Slot] - 1;
-    if (mSmiFunctionTable[Row].FunctionNumber == FunctionNumber) {
-      DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: already registered\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
-      return EFI_ALREADY_STARTED;
-    }
+  Slot = FindSmiFunctionSlot (FunctionNumber);
+  if (mSmiFunctionIndex[Slot] != 0) {
+    DEBUG ((DEBUG_ERROR, "%a: registration of function 0x%lx refused: already registered\n", gEfiCallerBaseName, (UINT64)FunctionNumber));
+    return EFI_ALREADY_STARTED;
   }
 
   if (mSmiFunctionCount == ARRAY_SIZE (mSmiFunctionTable)) {

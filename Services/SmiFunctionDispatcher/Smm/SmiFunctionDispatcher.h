@@ -64,6 +64,35 @@ extern UINT8                           mSmiFunctionIndex[SMI_FUNCTION_INDEX_SIZE
 extern BOOLEAN                         mSmiFunctionTableClosed;
 extern EFI_SMM_CPU_PROTOCOL            *mSmmCpu;
 
+/**
+  Finds a function number's slot in the table's index: the slot that holds
+  the number's row, or the free slot that ends the search when the number
+  has none, which is where its registration goes. Inline, since both the
+  lookup of every call and the registration search the index this way.
+
+  @param[in] FunctionNumber  The SMI function number.
+
+  @return The slot's position in mSmiFunctionIndex; the slot is 0 when the
+          number is not registered.
+**/
+STATIC inline
+UINTN
+EFIAPI
+FindSmiFunctionSlot (
+  IN UINTN  FunctionNumber
+  )
+{
+  UINTN  Slot;
+
+  for (Slot = FunctionNumber & SMI_FUNCTION_INDEX_MASK; mSmiFunctionIndex[Slot] != 0; Slot = (Slot + 1) & SMI_FUNCTION_INDEX_MASK) {
+    if (mSmiFunctionTable[(UINTN)mSmiFunctionIndex[Slot] - 1].FunctionNumber == FunctionNumber) {
+      break;
+    }
+  }
+
+  return Slot;
+}
+
 //
 // The dispatcher's own routines are EFIAPI, as the handlers that the MM
 // core calls are. Under GCC a routine of the Microsoft calling convention
